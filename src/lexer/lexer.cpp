@@ -1,0 +1,754 @@
+#include "lexer/lexer.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <mutex>
+
+namespace zk {
+
+namespace {
+
+constexpr const char* UNEXPECTED_CHARACTER = "unexpected character '{}'";
+constexpr const char* UNEXPECTED_NON_ASCII = "unexpected non-ASCII character outside of string or character literal";
+constexpr const char* EOF_IN_COMMENT = "eof in comment";
+constexpr const char* MALFORMED_HEX = "malformed hex constant";
+constexpr const char* MALFORMED_EXPONENT = "malformed floating point constant exponent";
+constexpr const char* INVALID_LITERAL_OPERATOR = "invalid numeric literal operator '{}'";
+constexpr const char* INVALID_OCTAL_DIGIT = "invalid digit '{}' in octal constant";
+constexpr const char* INVALID_BINARY_DIGIT = "invalid digit '{}' in binary constant";
+constexpr const char* INT_TOO_LARGE = "integer constant {} is too large";
+constexpr const char* FLOAT_TOO_LARGE = "floating point constant {} is too large";
+constexpr const char* EOF_IN_STRING = "eof in string";
+constexpr const char* NEWLINE_IN_STRING = "newline in string";
+constexpr const char* UNKNOWN_ESCAPE = "unknown escape sequence: {}";
+constexpr const char* UNKNOWN_CHAR_ESCAPE = "unknown escape sequence: \\{}";
+constexpr const char* NON_OCTAL_ESCAPE = "non-octal character in escape sequence: '{}'";
+constexpr const char* OCTAL_ESCAPE_TOO_LARGE = "octal escape value > 255: {}";
+constexpr const char* NON_HEX_ESCAPE = "non-hex character in escape sequence: '{}'";
+constexpr const char* INVALID_ESCAPE_CODE_POINT = "invalid Unicode code point in escape sequence: {:#x}";
+constexpr const char* EMPTY_CHAR_LITERAL = "empty character literal";
+constexpr const char* MISSING_CLOSING_QUOTE = "missing closing '";
+constexpr const char* INVALID_UTF8_START = "invalid UTF-8 start byte: {:#x}";
+constexpr const char* INVALID_UTF8_CONTINUATION = "invalid UTF-8 continuation byte";
+constexpr const char* INVALID_CODE_POINT = "invalid Unicode codepoint: {:#x}";
+constexpr const char* OVERLONG_UTF8 = "overlong UTF-8 encoding for codepoint: {:#x}";
+
+inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_iden_char(char c) { return is_letter(c) || is_digit(c); }
+inline bool is_octal(char c) { return c >= '0' && c <= '7'; }
+inline int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+inline bool is_non_ascii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// Reads `text` as an unsigned number in `base`; false on overflow.
+bool parse_unsigned(const std::string& text, int base, uint64_t& out) {
+    uint64_t value = 0;
+    for (char c : text) {
+        auto digit = static_cast<uint64_t>(hex_value(c));
+        if (value > (UINT64_MAX - digit) / static_cast<uint64_t>(base)) return false;
+        value = value * static_cast<uint64_t>(base) + digit;
+    }
+    out = value;
+    return true;
+}
+
+// Number conversion must not depend on the host process's locale.
+double parse_double(const std::string& text) {
+    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+const std::pair<const char*, TokenType> KEYWORDS[] = {
+    {"break", TokenType::KW_BREAK},       {"case", TokenType::KW_CASE},
+    {"var", TokenType::KW_VAR},           {"let", TokenType::KW_LET},
+    {"const", TokenType::KW_CONST},       {"continue", TokenType::KW_CONTINUE},
+    {"else", TokenType::KW_ELSE},         {"enum", TokenType::KW_ENUM},
+    {"for", TokenType::KW_FOR},           {"func", TokenType::KW_FUNC},
+    {"goto", TokenType::KW_GOTO},         {"while", TokenType::KW_WHILE},
+    {"if", TokenType::KW_IF},             {"private", TokenType::KW_PRIVATE},
+    {"protected", TokenType::KW_PROTECTED}, {"return", TokenType::KW_RETURN},
+    {"select", TokenType::KW_SELECT},     {"static", TokenType::KW_STATIC},
+    {"struct", TokenType::KW_STRUCT},     {"interface", TokenType::KW_INTERFACE},
+    {"switch", TokenType::KW_SWITCH},     {"typedef", TokenType::KW_TYPEDEF},
+    {"typeof", TokenType::KW_TYPEOF},     {"new", TokenType::KW_NEW},
+    {"delete", TokenType::KW_DELETE},     {"this", TokenType::KW_THIS},
+    {"This", TokenType::KW_THIS_TYPE},    {"extern", TokenType::KW_EXTERN},
+    {"inline", TokenType::KW_INLINE},     {"union", TokenType::KW_UNION},
+    {"template", TokenType::KW_TEMPLATE}, {"try", TokenType::KW_TRY},
+    {"import", TokenType::KW_IMPORT},     {"as", TokenType::KW_AS},
+    {"from", TokenType::KW_FROM},         {"sizeof", TokenType::KW_SIZEOF},
+    {"export", TokenType::KW_EXPORT},     {"implements", TokenType::KW_IMPLEMENTS},
+    {"impl", TokenType::KW_IMPL},         {"mut", TokenType::KW_MUT},
+    {"move", TokenType::KW_MOVE},         {"in", TokenType::KW_IN},
+    {"undefined", TokenType::KW_UNDEFINED}, {"zeroinit", TokenType::KW_ZEROINIT},
+    {"async", TokenType::KW_ASYNC},       {"await", TokenType::KW_AWAIT},
+    {"throw", TokenType::KW_THROW},       {"catch", TokenType::KW_CATCH},
+    {"unsafe", TokenType::KW_UNSAFE},     {"where", TokenType::KW_WHERE},
+    {"true", TokenType::BOOL},            {"false", TokenType::BOOL},
+    {"null", TokenType::NULLP},
+};
+
+}  // namespace
+
+KeywordMap Lexer::s_keywords;
+
+Lexer::Lexer(io::Buffer* src, Tokenization* result, Revision revision)
+    : m_src(src), m_result(result), m_revision(revision) {
+    m_tok = Token();
+    reset();
+    setup_keywords();
+}
+
+void Lexer::reset() {
+    m_src->reset();
+    m_eof = false;
+    m_eof_read = false;
+    m_bufi = 0;
+    m_bufn = 0;
+    for (auto& p : m_pbuf) p = Pos{0, 0, -1};
+}
+
+void Lexer::setup_keywords() {
+    // Several add-on instances may construct their first lexers on different
+    // threads at once: fill the table exactly once.
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        if (!s_keywords.empty()) return;
+        s_keywords.reserve(std::size(KEYWORDS));
+        for (const auto& [text, type] : KEYWORDS) s_keywords.emplace(text, type);
+    });
+}
+
+void Lexer::error(std::string message, Pos pos) {
+    m_result->error = std::move(message);
+    m_result->error_pos = pos;
+}
+
+char Lexer::read() {
+    if (m_bufn > 0) {
+        --m_bufn;
+        m_bufi = (m_bufi + 1) & 3;
+        m_eof_read = false;
+        return m_buf[m_bufi];
+    }
+    char c;
+    if (m_src->read(&c)) {
+        // The end of the input, or a failed read, which is treated as the end
+        // so that scanning cannot loop on it. The ring is left as it is.
+        m_eof = true;
+        m_eof_read = true;
+        return 0;
+    }
+    m_eof_read = false;
+    const Pos& prev = m_pbuf[m_bufi];
+    m_bufi = (m_bufi + 1) & 3;
+    m_buf[m_bufi] = c;
+    Pos& p = m_pbuf[m_bufi];
+    if (c == '\n') {
+        p = Pos{prev.line + 1, 0, prev.offset + 1};
+    } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+        p = Pos{prev.line, prev.col, prev.offset + 1};
+    } else {
+        p = Pos{prev.line, prev.col + 1, prev.offset + 1};
+    }
+    return c;
+}
+
+void Lexer::unread() {
+    // Taking back an end-of-input read changes nothing: the next read meets
+    // the end again, and the character before it is not delivered twice.
+    if (m_eof_read) {
+        m_eof_read = false;
+        return;
+    }
+    ++m_bufn;
+    m_bufi = (m_bufi + 3) & 3;
+}
+
+char Lexer::peek() {
+    char c = read();
+    unread();
+    return c;
+}
+
+bool Lexer::read_expect(char ch) {
+    char c = read();
+    if (c == ch && !m_eof_read) return true;
+    unread();
+    return false;
+}
+
+TokenType Lexer::read_rep(char ch, TokenType first, TokenType second) {
+    return read_expect(ch) ? first : second;
+}
+
+std::string& Lexer::new_buf(size_t reserve) {
+    m_cbuf.clear();
+    m_cbuf.reserve(reserve);
+    return m_cbuf;
+}
+
+void Lexer::tokenize() {
+    while (!m_eof) {
+        m_result->tokens.emplace_back();
+        next(m_result->tokens.back());
+    }
+}
+
+void Lexer::next(Token& token) {
+    m_tok.type = TokenType::END;
+    m_tok.val.i = 0;
+    m_tok.str.clear();
+    scan();
+    token = std::move(m_tok);
+}
+
+TokenType Lexer::previous_token_type() const {
+    const auto& tokens = m_result->tokens;
+    if (tokens.size() < 2) return TokenType::END;
+    return tokens[tokens.size() - 2].type;
+}
+
+void Lexer::read_line_comment(std::string text, Pos pos) {
+    for (;;) {
+        char c = read();
+        if (m_eof_read || c == '\n' || c == '\0') break;
+        text += c;
+    }
+    m_result->comments.add(Comment{std::move(text), pos});
+}
+
+void Lexer::read_block_comment(Pos pos) {
+    std::string text = "/*";
+    for (;;) {
+        char c = read();
+        if (m_eof_read) {
+            error(EOF_IN_COMMENT, this->pos());
+            return;
+        }
+        text += c;
+        if (c == '*') {
+            while (read_expect('*')) text += '*';
+            if (read_expect('/')) {
+                text += '/';
+                m_result->comments.add(Comment{std::move(text), pos});
+                return;
+            }
+        }
+    }
+}
+
+void Lexer::scan() {
+    for (;;) {
+        char c;
+        do {
+            c = read();
+        } while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+        m_tok.pos = pos();
+
+        if (is_letter(c)) return read_iden(c);
+        if (is_non_ascii(c)) {
+            read_utf8_codepoint(c);
+            error(UNEXPECTED_NON_ASCII, pos());
+            return;
+        }
+        if (m_eof_read) return;
+        if (is_digit(c)) return read_number(c);
+
+        switch (c) {
+            case '.': {
+                char n = peek();
+                if (is_digit(n) && !m_eof) {
+                    TokenType prev = previous_token_type();
+                    if (prev == TokenType::RPAREN || prev == TokenType::RBRACK || prev == TokenType::IDEN ||
+                        prev == TokenType::INT) {
+                        m_tok.type = TokenType::DOT;
+                    } else {
+                        read_number('.');
+                    }
+                } else if (read_expect('.')) {
+                    m_tok.type = read_rep('.', TokenType::ELLIPSIS, TokenType::DOT_DOT);
+                } else {
+                    m_tok.type = TokenType::DOT;
+                }
+                return;
+            }
+            case '"': return read_string();
+            case '`': return read_raw_string();
+            case '\'': {
+                char f = read();
+                bool f_eof = m_eof_read;
+                if (!f_eof && is_letter(f)) {
+                    char g = read();
+                    bool lifetime = m_eof_read || g != '\'';
+                    unread();
+                    unread();
+                    if (lifetime) return read_lifetime();
+                    return read_rune();
+                }
+                unread();
+                return read_rune();
+            }
+            case '#': read_line_comment("#", m_tok.pos); continue;
+            case '/':
+                if (read_expect('/')) {
+                    read_line_comment("//", pos());
+                    continue;
+                }
+                if (read_expect('*')) {
+                    read_block_comment(pos());
+                    if (m_eof) return;
+                    continue;
+                }
+                m_tok.type = read_rep('=', TokenType::DIV_ASS, TokenType::DIV);
+                return;
+            case ':': m_tok.type = TokenType::COLON; return;
+            case ';': m_tok.type = TokenType::SEMICOLON; return;
+            case ',': m_tok.type = TokenType::COMMA; return;
+            case '(': m_tok.type = TokenType::LPAREN; return;
+            case ')': m_tok.type = TokenType::RPAREN; return;
+            case '[': m_tok.type = TokenType::LBRACK; return;
+            case ']': m_tok.type = TokenType::RBRACK; return;
+            case '{': m_tok.type = TokenType::LBRACE; return;
+            case '}': m_tok.type = TokenType::RBRACE; return;
+            case '@': m_tok.type = TokenType::AT; return;
+            case '~': m_tok.type = TokenType::NOT; return;
+            case '?': m_tok.type = read_rep('.', TokenType::QUES_DOT, TokenType::QUES); return;
+            case '+':
+                m_tok.type = read_expect('+') ? TokenType::INC : read_rep('=', TokenType::ADD_ASS, TokenType::ADD);
+                return;
+            case '-':
+                m_tok.type = read_expect('-') ? TokenType::DEC : read_rep('=', TokenType::SUB_ASS, TokenType::SUB);
+                return;
+            case '*': m_tok.type = read_rep('=', TokenType::MUL_ASS, TokenType::MUL); return;
+            case '%': m_tok.type = read_rep('=', TokenType::MOD_ASS, TokenType::MOD); return;
+            case '^': m_tok.type = read_rep('=', TokenType::XOR_ASS, TokenType::XOR); return;
+            case '!': m_tok.type = read_rep('=', TokenType::NE, TokenType::LNOT); return;
+            case '=':
+                m_tok.type = read_expect('>') ? TokenType::ARROW : read_rep('=', TokenType::EQ, TokenType::ASS);
+                return;
+            case '<':
+                if (read_expect('<')) {
+                    m_tok.type = read_rep('=', TokenType::LSHIFT_ASS, TokenType::LSHIFT);
+                } else {
+                    m_tok.type = read_rep('=', TokenType::LE, TokenType::LT);
+                }
+                return;
+            case '>':
+                if (read_expect('>')) {
+                    if (read_expect('=')) {
+                        m_tok.type = TokenType::RSHIFT_ASS;
+                    } else {
+                        // The parser joins two GT where it needs a shift.
+                        unread();
+                        m_tok.type = TokenType::GT;
+                    }
+                } else {
+                    m_tok.type = read_rep('=', TokenType::GE, TokenType::GT);
+                }
+                return;
+            case '&':
+                m_tok.type = read_rep('&', TokenType::LAND, TokenType::AND);
+                if (read_expect('=')) m_tok.type = TokenType::AND_ASS;
+                return;
+            case '|':
+                m_tok.type = read_rep('|', TokenType::LOR, TokenType::OR);
+                if (read_expect('=')) m_tok.type = TokenType::OR_ASS;
+                return;
+            default:
+                error(fmt::format(UNEXPECTED_CHARACTER, c), m_tok.pos);
+                return;
+        }
+    }
+}
+
+void Lexer::read_iden(char first) {
+    std::string& text = m_tok.str;
+    text += first;
+    for (;;) {
+        char c = read();
+        if (m_eof_read || !is_iden_char(c)) {
+            unread();
+            break;
+        }
+        text += c;
+    }
+    if (text.size() == 1 && text[0] == 'c') {
+        if (read_expect('"')) {
+            m_tok.str.clear();
+            return read_c_string();
+        }
+    }
+    if (text.size() > 1) {
+        auto it = s_keywords.find(text);
+        if (it != s_keywords.end()) {
+            m_tok.type = it->second;
+            if (m_tok.type == TokenType::BOOL) m_tok.val.b = text == "true";
+            return;
+        }
+    }
+    m_tok.type = TokenType::IDEN;
+}
+
+void Lexer::convert_number(const std::string& text, int base, bool is_float, Pos pos) {
+    if (is_float) {
+        double value = parse_double(text);
+        if (std::isinf(value) && value > 0) error(fmt::format(FLOAT_TOO_LARGE, text), pos);
+        m_tok.type = TokenType::FLOAT;
+        m_tok.val.d = value;
+        return;
+    }
+    uint64_t value;
+    if (!parse_unsigned(text, base, value)) {
+        error(fmt::format(INT_TOO_LARGE, text), pos);
+        value = UINT64_MAX;
+    }
+    m_tok.type = TokenType::INT;
+    m_tok.val.i = static_cast<int64_t>(value);
+    m_tok.int_base = static_cast<uint8_t>(base);
+}
+
+void Lexer::read_number(char first) {
+    std::string& text = new_buf(32);
+    const Pos start = m_tok.pos;
+    int base = 10;
+    bool is_float = false;
+    char bad_octal = 0;
+    char ch = 0;
+    bool in_fraction = false;
+
+    if (first == '.') {
+        in_fraction = true;
+    } else if (first == '0') {
+        text += '0';
+        ch = read();
+        if (!m_eof_read && (ch == 'x' || ch == 'X')) {
+            size_t digits = 0;
+            for (;;) {
+                ch = read();
+                if (m_eof_read || hex_value(ch) < 0) break;
+                text += ch;
+                ++digits;
+            }
+            if (digits == 0) {
+                error(MALFORMED_HEX, start);
+                return;
+            }
+            unread();
+            return convert_number(text, 16, false, start);
+        }
+        if (!m_eof_read && (ch == 'b' || ch == 'B')) {
+            for (;;) {
+                ch = read();
+                if (m_eof_read || (ch != '0' && ch != '1')) break;
+                text += ch;
+            }
+            if (m_revision == Revision::Later && !m_eof_read && ch >= '2' && ch <= '9') {
+                error(fmt::format(INVALID_BINARY_DIGIT, ch), pos());
+                return;
+            }
+            unread();
+            return convert_number(text, 2, false, start);
+        }
+        if (!m_eof_read && is_digit(ch)) {
+            base = 8;
+            for (;;) {
+                if (!bad_octal && (ch == '8' || ch == '9')) bad_octal = ch;
+                text += ch;
+                ch = read();
+                if (m_eof_read || !is_digit(ch)) break;
+            }
+        }
+        // Otherwise "0" stands alone and goes through the same suffix step
+        // as any other literal, so trailing letters are reported.
+    } else {
+        text += first;
+        for (;;) {
+            ch = read();
+            if (m_eof_read || !is_digit(ch)) break;
+            text += ch;
+        }
+    }
+
+    if (!in_fraction && ch == '.' && !m_eof_read) in_fraction = true;
+
+    if (in_fraction) {
+        // The '.' has been read.
+        if (previous_token_type() == TokenType::DOT || peek() == '.') {
+            unread();
+            goto finish_integer;
+        }
+        text += '.';
+        for (;;) {
+            ch = read();
+            if (m_eof_read || !is_digit(ch)) break;
+            text += ch;
+        }
+        is_float = true;
+    }
+
+    if (!m_eof_read && (ch == 'e' || ch == 'E')) {
+        text += ch;
+        ch = read();
+        if (!m_eof_read && (ch == '+' || ch == '-')) {
+            text += ch;
+            ch = read();
+        }
+        if (m_eof_read || !is_digit(ch)) {
+            error(MALFORMED_EXPONENT, pos());
+            return;
+        }
+        while (!m_eof_read && is_digit(ch)) {
+            text += ch;
+            ch = read();
+        }
+        is_float = true;
+    }
+
+    if (!m_eof_read && is_letter(ch)) {
+        error(fmt::format(INVALID_LITERAL_OPERATOR, ch), pos());
+        return;
+    }
+    unread();
+
+finish_integer:
+    if (is_float) return convert_number(text, 10, true, start);
+    if (bad_octal) {
+        error(fmt::format(INVALID_OCTAL_DIGIT, bad_octal), pos());
+        return;
+    }
+    convert_number(text, base, false, start);
+}
+
+bool Lexer::read_char(char quote, std::string& out) {
+    for (;;) {
+        char c = read();
+        if (m_eof_read) {
+            error(EOF_IN_STRING, pos());
+            unread();
+            return false;
+        }
+        if (c == '\n') {
+            error(NEWLINE_IN_STRING, pos());
+            unread();
+            return false;
+        }
+        if (c == quote) return false;
+        if (c != '\\') {
+            out += c;
+            return true;
+        }
+        char d = read();
+        switch (d) {
+            case '\n': continue;
+            case '\r': read_expect('\n'); continue;
+            case 'a': out += '\a'; return true;
+            case 'b': out += '\b'; return true;
+            case 'f': out += '\f'; return true;
+            case 'n': out += '\n'; return true;
+            case 'r': out += '\r'; return true;
+            case 't': out += '\t'; return true;
+            case 'v': out += '\v'; return true;
+            case '\\': out += '\\'; return true;
+            case 'x': out += static_cast<char>(read_hex_char(2)); return true;
+            case 'u': append_utf8(out, read_unicode_char(4)); return true;
+            case 'U': append_utf8(out, read_unicode_char(8)); return true;
+            default: break;
+        }
+        if (d == quote && !m_eof_read) {
+            out += quote;
+            return true;
+        }
+        if (is_octal(d) && !m_eof_read) {
+            const Pos first_digit = pos();
+            uint32_t value = static_cast<uint32_t>(d - '0');
+            for (int i = 0; i < 2; ++i) {
+                char o = read();
+                if (m_eof_read || !is_octal(o)) {
+                    error(fmt::format(NON_OCTAL_ESCAPE, o), pos());
+                    unread();
+                    return false;
+                }
+                value = value * 8 + static_cast<uint32_t>(o - '0');
+            }
+            if (value > 255) {
+                error(fmt::format(OCTAL_ESCAPE_TOO_LARGE, value), first_digit);
+                return false;
+            }
+            out += static_cast<char>(value);
+            return true;
+        }
+        error(fmt::format(UNKNOWN_ESCAPE, d), pos());
+        return false;
+    }
+}
+
+void Lexer::read_string() {
+    std::string& text = m_tok.str;
+    while (read_char('"', text)) {
+    }
+    m_tok.type = TokenType::STRING;
+}
+
+void Lexer::read_c_string() {
+    std::string& text = m_tok.str;
+    while (read_char('"', text)) {
+    }
+    m_tok.type = TokenType::C_STRING;
+}
+
+void Lexer::read_raw_string() {
+    std::string& text = m_tok.str;
+    for (;;) {
+        char c = read();
+        if (m_eof_read) {
+            error(EOF_IN_STRING, pos());
+            break;
+        }
+        if (c == '`') break;
+        if (c != '\r') text += c;
+    }
+    m_tok.type = TokenType::STRING;
+}
+
+uint32_t Lexer::read_hex_char(int n) {
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) {
+        char c = read();
+        int digit = m_eof_read ? -1 : hex_value(c);
+        if (digit < 0) {
+            error(fmt::format(NON_HEX_ESCAPE, c), pos());
+            unread();
+            return value;
+        }
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+uint32_t Lexer::read_unicode_char(int n) {
+    const Pos at = pos();
+    uint32_t value = read_hex_char(n);
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        error(fmt::format(INVALID_ESCAPE_CODE_POINT, value), at);
+        return 0;
+    }
+    return value;
+}
+
+uint32_t Lexer::read_utf8_codepoint(char first) {
+    auto lead = static_cast<unsigned char>(first);
+    int extra;
+    uint32_t value;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        value = lead & 0x07;
+    } else {
+        error(fmt::format(INVALID_UTF8_START, static_cast<unsigned>(lead)), pos());
+        return 0;
+    }
+    for (int i = 0; i < extra; ++i) {
+        char c = read();
+        if (m_eof_read || (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            error(INVALID_UTF8_CONTINUATION, pos());
+            unread();
+            return 0;
+        }
+        value = (value << 6) | (static_cast<unsigned char>(c) & 0x3F);
+    }
+    if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        error(fmt::format(INVALID_CODE_POINT, value), pos());
+        return 0;
+    }
+    if ((extra == 1 && value < 0x80) || (extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000)) {
+        error(fmt::format(OVERLONG_UTF8, value), pos());
+        return 0;
+    }
+    return value;
+}
+
+void Lexer::read_rune() {
+    m_tok.type = TokenType::CHAR;
+    m_tok.val.i = 0;
+    char ch = read();
+    if (m_eof_read || ch == '\'') {
+        error(EMPTY_CHAR_LITERAL, pos());
+        return;
+    }
+    uint32_t value;
+    if (ch == '\\') {
+        char d = read();
+        switch (m_eof_read ? '\0' : d) {
+            case '\'': value = 39; break;
+            case '\\': value = 92; break;
+            case 'a': value = 7; break;
+            case 'b': value = 8; break;
+            case 'f': value = 12; break;
+            case 'n': value = 10; break;
+            case 'r': value = 13; break;
+            case 't': value = 9; break;
+            case 'v': value = 11; break;
+            case 'x': value = read_hex_char(2); break;
+            case 'u': value = read_hex_char(4); break;
+            case 'U': value = read_hex_char(8); break;
+            default:
+                if (!m_eof_read && is_octal(d)) {
+                    value = static_cast<uint32_t>(d - '0');
+                    for (int i = 0; i < 2; ++i) {
+                        char o = read();
+                        if (m_eof_read || !is_octal(o)) {
+                            error(fmt::format(NON_OCTAL_ESCAPE, o), pos());
+                            unread();
+                            break;
+                        }
+                        value = value * 8 + static_cast<uint32_t>(o - '0');
+                    }
+                } else {
+                    error(fmt::format(UNKNOWN_CHAR_ESCAPE, d), pos());
+                    value = static_cast<unsigned char>(d);
+                }
+                break;
+        }
+    } else if (is_non_ascii(ch)) {
+        value = read_utf8_codepoint(ch);
+    } else {
+        value = static_cast<unsigned char>(ch);
+    }
+    char close = read();
+    if (m_eof_read || close != '\'') {
+        error(MISSING_CLOSING_QUOTE, pos());
+        unread();
+    }
+    m_tok.val.i = value;
+}
+
+void Lexer::read_lifetime() {
+    std::string& text = m_tok.str;
+    for (;;) {
+        char c = read();
+        if (m_eof_read || !is_iden_char(c)) {
+            unread();
+            break;
+        }
+        text += c;
+    }
+    m_tok.type = TokenType::LIFETIME;
+}
+
+}  // namespace zk

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "lexer/token.h"
+
+namespace {
+
+TEST(TokenPlaceholder, DefaultTokenIsEnd) { EXPECT_EQ(zk::Token().type, zk::TokenType::END); }
+
+}  // namespace
