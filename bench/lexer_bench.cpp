@@ -56,9 +56,10 @@ export func main() -> int {
     return out;
 }
 
-void BM_LexLargeFile(benchmark::State& state) {
+// state.range(0): the size of the generated source in bytes.
+void BM_Lex(benchmark::State& state) {
     size_t lines = 0;
-    const std::string source = generate_source(1 << 20, &lines);
+    const std::string source = generate_source(static_cast<size_t>(state.range(0)), &lines);
     size_t tokens = 0;
     for (auto _ : state) {
         auto buffer = zk::io::Buffer::from_string(source);
@@ -66,13 +67,14 @@ void BM_LexLargeFile(benchmark::State& state) {
         zk::Lexer lexer(&buffer, &result);
         lexer.tokenize();
         tokens = result.tokens.size();
-        benchmark::DoNotOptimize(result.tokens.data());
+        benchmark::DoNotOptimize(result.tokens.back());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
     state.counters["lines/s"] =
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["tokens"] = static_cast<double>(tokens);
 }
-BENCHMARK(BM_LexLargeFile)->Unit(benchmark::kMillisecond);
+// A typical document, and a large (about 1 MB) one.
+BENCHMARK(BM_Lex)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

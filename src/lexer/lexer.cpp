@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstring>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,45 @@ const std::pair<const char*, TokenType> KEYWORDS[] = {
     {"null", TokenType::NULLP},
 };
 
+// A direct index over the keyword table by length and first letter, built
+// with it: identifiers are looked up without hashing their text.
+struct KeywordIndex {
+    static constexpr size_t MAX_LEN = 10;
+    static constexpr size_t SLOTS = 4;
+    int8_t slots[MAX_LEN + 1][128][SLOTS];
+
+    KeywordIndex() {
+        std::memset(slots, -1, sizeof slots);
+        for (size_t k = 0; k < std::size(KEYWORDS); ++k) {
+            size_t len = std::strlen(KEYWORDS[k].first);
+            auto first = static_cast<unsigned char>(KEYWORDS[k].first[0]);
+            for (auto& slot : slots[len][first]) {
+                if (slot < 0) {
+                    slot = static_cast<int8_t>(k);
+                    break;
+                }
+            }
+        }
+    }
+
+    // The keyword's index in KEYWORDS, or -1.
+    int find(const std::string& text) const {
+        if (text.size() < 2 || text.size() > MAX_LEN) return -1;
+        auto first = static_cast<unsigned char>(text[0]);
+        if (first >= 128) return -1;
+        for (int8_t k : slots[text.size()][first]) {
+            if (k < 0) return -1;
+            if (std::memcmp(KEYWORDS[k].first, text.data(), text.size()) == 0) return k;
+        }
+        return -1;
+    }
+};
+
+const KeywordIndex& keyword_index() {
+    static const KeywordIndex index;
+    return index;
+}
+
 }  // namespace
 
 KeywordMap Lexer::s_keywords;
@@ -126,53 +166,13 @@ void Lexer::setup_keywords() {
         if (!s_keywords.empty()) return;
         s_keywords.reserve(std::size(KEYWORDS));
         for (const auto& [text, type] : KEYWORDS) s_keywords.emplace(text, type);
+        keyword_index();
     });
 }
 
 void Lexer::error(std::string message, Pos pos) {
     m_result->error = std::move(message);
     m_result->error_pos = pos;
-}
-
-char Lexer::read() {
-    if (m_bufn > 0) {
-        --m_bufn;
-        m_bufi = (m_bufi + 1) & 3;
-        m_eof_read = false;
-        return m_buf[m_bufi];
-    }
-    char c;
-    if (m_src->read(&c)) {
-        // The end of the input, or a failed read, which is treated as the end
-        // so that scanning cannot loop on it. The ring is left as it is.
-        m_eof = true;
-        m_eof_read = true;
-        return 0;
-    }
-    m_eof_read = false;
-    const Pos& prev = m_pbuf[m_bufi];
-    m_bufi = (m_bufi + 1) & 3;
-    m_buf[m_bufi] = c;
-    Pos& p = m_pbuf[m_bufi];
-    if (c == '\n') {
-        p = Pos{prev.line + 1, 0, prev.offset + 1};
-    } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
-        p = Pos{prev.line, prev.col, prev.offset + 1};
-    } else {
-        p = Pos{prev.line, prev.col + 1, prev.offset + 1};
-    }
-    return c;
-}
-
-void Lexer::unread() {
-    // Taking back an end-of-input read changes nothing: the next read meets
-    // the end again, and the character before it is not delivered twice.
-    if (m_eof_read) {
-        m_eof_read = false;
-        return;
-    }
-    ++m_bufn;
-    m_bufi = (m_bufi + 3) & 3;
 }
 
 char Lexer::peek() {
@@ -220,6 +220,7 @@ TokenType Lexer::previous_token_type() const {
 }
 
 void Lexer::read_line_comment(std::string text, Pos pos) {
+    read_run([](char b) { return b != '\n' && b != '\0'; }, &text);
     for (;;) {
         char c = read();
         if (m_eof_read || c == '\n' || c == '\0') break;
@@ -250,6 +251,7 @@ void Lexer::read_block_comment(Pos pos) {
 
 void Lexer::scan() {
     for (;;) {
+        read_run([](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }, nullptr);
         char c;
         do {
             c = read();
@@ -375,6 +377,7 @@ void Lexer::scan() {
 void Lexer::read_iden(char first) {
     std::string& text = m_tok.str;
     text += first;
+    read_run([](char b) { return is_iden_char(b); }, &text);
     for (;;) {
         char c = read();
         if (m_eof_read || !is_iden_char(c)) {
@@ -389,13 +392,10 @@ void Lexer::read_iden(char first) {
             return read_c_string();
         }
     }
-    if (text.size() > 1) {
-        auto it = s_keywords.find(text);
-        if (it != s_keywords.end()) {
-            m_tok.type = it->second;
-            if (m_tok.type == TokenType::BOOL) m_tok.val.b = text == "true";
-            return;
-        }
+    if (int k = keyword_index().find(text); k >= 0) {
+        m_tok.type = KEYWORDS[k].second;
+        if (m_tok.type == TokenType::BOOL) m_tok.val.b = text == "true";
+        return;
     }
     m_tok.type = TokenType::IDEN;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lexer/token.h"
 #include "util/io.h"
@@ -10,7 +11,16 @@
 
 namespace zk {
 
-using KeywordMap = map<std::string, TokenType>;
+// Keywords are short: a byte-wise FNV-1a hash is cheaper than the library's.
+struct KeywordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const {
+        uint64_t h = 1469598103934665603ull;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+using KeywordMap = map<std::string, TokenType, KeywordHash, std::equal_to<>>;
 
 // Turns the bytes of one buffer into tokens and comments. Scanning never
 // stops at an error: the result keeps only the last one.
@@ -39,6 +49,9 @@ private:
     TokenType read_rep(char ch, TokenType first, TokenType second);
 
     void scan();
+    // Consumes a run of bytes straight from the buffer, as if read one by one.
+    template <typename Pred>
+    size_t read_run(Pred pred, std::string* out);
     void read_iden(char first);
     void read_number(char first);
     void read_string();
@@ -69,5 +82,74 @@ private:
     Token m_tok;
     Revision m_revision;
 };
+
+__attribute__((always_inline)) inline char Lexer::read() {
+    if (m_bufn > 0) {
+        --m_bufn;
+        m_bufi = (m_bufi + 1) & 3;
+        m_eof_read = false;
+        return m_buf[m_bufi];
+    }
+    char c;
+    if (m_src->read(&c)) {
+        // The end of the input, or a failed read, which is treated as the end
+        // so that scanning cannot loop on it. The ring is left as it is.
+        m_eof = true;
+        m_eof_read = true;
+        return 0;
+    }
+    m_eof_read = false;
+    const Pos& prev = m_pbuf[m_bufi];
+    m_bufi = (m_bufi + 1) & 3;
+    m_buf[m_bufi] = c;
+    Pos& p = m_pbuf[m_bufi];
+    if (c == '\n') {
+        p = Pos{prev.line + 1, 0, prev.offset + 1};
+    } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+        p = Pos{prev.line, prev.col, prev.offset + 1};
+    } else {
+        p = Pos{prev.line, prev.col + 1, prev.offset + 1};
+    }
+    return c;
+}
+
+template <typename Pred>
+size_t Lexer::read_run(Pred pred, std::string* out) {
+    if (m_bufn != 0) return 0;
+    const char* begin = m_src->cursor();
+    const char* end = m_src->end();
+    Pos p = m_pbuf[m_bufi];
+    const char* q = begin;
+    for (; q < end && pred(*q); ++q) {
+        char c = *q;
+        ++p.offset;
+        if (c == '\n') {
+            ++p.line;
+            p.col = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++p.col;
+        }
+    }
+    auto n = static_cast<size_t>(q - begin);
+    if (n == 0) return 0;
+    if (out) out->append(begin, n);
+    m_src->advance(n);
+    m_bufi = (m_bufi + 1) & 3;
+    m_buf[m_bufi] = q[-1];
+    m_pbuf[m_bufi] = p;
+    m_eof_read = false;
+    return n;
+}
+
+__attribute__((always_inline)) inline void Lexer::unread() {
+    // Taking back an end-of-input read changes nothing: the next read meets
+    // the end again, and the character before it is not delivered twice.
+    if (m_eof_read) {
+        m_eof_read = false;
+        return;
+    }
+    ++m_bufn;
+    m_bufi = (m_bufi + 3) & 3;
+}
 
 }  // namespace zk

@@ -6,6 +6,7 @@
 
 #include "include/enum.h"
 #include "util/array.h"
+#include "util/chunked_array.h"
 #include "util/revision.h"
 
 namespace zk {
@@ -97,7 +98,7 @@ struct Comment {
 
 // What the lexer produces for one text.
 struct Tokenization {
-    array<Token> tokens;
+    chunked_array<Token> tokens;
     array<Comment> comments;
     std::optional<std::string> error;
     Pos error_pos;

@@ -42,6 +42,12 @@ public:
 
     const std::string& text() const { return m_stream->data; }
 
+    // Bulk access for scanners that consume runs of bytes at once; equivalent
+    // to reading the same bytes one by one.
+    const char* cursor() const { return m_stream->data.data() + m_stream->pos; }
+    const char* end() const { return m_stream->data.data() + m_stream->data.size(); }
+    void advance(size_t n) { m_stream->pos += n; }
+
 private:
     explicit Buffer(std::unique_ptr<MemoryStream> stream) : m_stream(std::move(stream)) {}
 
