@@ -1,5 +1,7 @@
 #include "lexer/lexer.h"
 
+#include "util/panic.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -103,7 +105,7 @@ const std::pair<const char*, TokenType> KEYWORDS[] = {
 // with it: identifiers are looked up without hashing their text.
 struct KeywordIndex {
     static constexpr size_t MAX_LEN = 10;
-    static constexpr size_t SLOTS = 4;
+    static constexpr size_t SLOTS = 8;
     int8_t slots[MAX_LEN + 1][128][SLOTS];
 
     KeywordIndex() {
@@ -111,12 +113,15 @@ struct KeywordIndex {
         for (size_t k = 0; k < std::size(KEYWORDS); ++k) {
             size_t len = std::strlen(KEYWORDS[k].first);
             auto first = static_cast<unsigned char>(KEYWORDS[k].first[0]);
+            bool placed = false;
             for (auto& slot : slots[len][first]) {
                 if (slot < 0) {
                     slot = static_cast<int8_t>(k);
+                    placed = true;
                     break;
                 }
             }
+            if (!placed) panic("keyword index bucket full for '{}'", KEYWORDS[k].first);
         }
     }
 

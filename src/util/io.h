@@ -45,7 +45,10 @@ public:
     // Bulk access for scanners that consume runs of bytes at once; equivalent
     // to reading the same bytes one by one.
     const char* cursor() const { return m_stream->data.data() + m_stream->pos; }
-    const char* end() const { return m_stream->data.data() + m_stream->data.size(); }
+    // A failed stream has nothing left to scan in bulk.
+    const char* end() const {
+        return m_stream->failed ? cursor() : m_stream->data.data() + m_stream->data.size();
+    }
     void advance(size_t n) { m_stream->pos += n; }
 
 private:
