@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ast/forward.h"
+#include "util/array.h"
+#include "util/map.h"
+
+namespace zk::ast {
+
+struct Node;
+
+// Whether a move or delete happened on every path or on some paths only.
+enum class SinkKind : uint32_t { Definite = 0, Maybe = 1 };
+
+struct SinkEdge {
+    Node* target = nullptr;
+    SinkKind kind = SinkKind::Definite;
+};
+
+// The ownership graph of one function: who borrows from whom, who holds
+// copies of whose borrows, what was moved or deleted, and which borrows an
+// exclusive-access call made unusable. A plain value: copying it copies the
+// containers, never the nodes or lifetimes they point to.
+struct FlowState {
+    map<Node*, array<Node*>> ref_edges;
+    map<Node*, array<int64_t>> ref_edge_offsets;
+    map<Node*, array<Node*>> copy_edges;
+    map<Node*, SinkEdge> sink_edges;
+    map<Node*, SinkEdge> invalidate_edges;
+    map<Node*, array<Node*>> invalidate_exempt_terminals;
+    map<Node*, uint64_t> edge_offsets;
+    map<Node*, int64_t> terminal_last_use;
+    map<Node*, Node*> terminal_last_use_node;
+    array<Node*> terminals;
+    map<Node*, ZelLifetime*> terminal_lifetimes;
+
+    void add_terminal(Node* node);
+    void add_ref_edge(Node* from, Node* to, int64_t edge_offset);
+    void add_sink_edge(Node* from, Node* to, SinkKind kind);
+    bool is_sunk(Node* node) const;
+    bool is_maybe_sunk(Node* node) const;
+    Node* sink_target(Node* node) const;
+    uint64_t current_edge_offset(Node* node) const;
+    void bump_edge_offset(Node* node);
+    void copy_ref_edges(Node* to, Node* from, bool fallback_to_source, int64_t edge_offset);
+    void copy_existing_ref_edges(Node* to, Node* from, bool fallback_to_source, int64_t edge_offset);
+};
+
+}  // namespace zk::ast

@@ -1,0 +1,68 @@
+#include "context/compilation_context.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zk {
+
+CompilationContext::CompilationContext(Revision revision_) : revision(revision_) {
+    file_extensions.add("zs");
+    file_extensions.add("z");
+    // ZEL_ROOT wins even when it is set to an empty value.
+    if (const char* root = std::getenv("ZEL_ROOT")) {
+        root_path = root;
+    } else if (const char* home = std::getenv("ZEL_HOME")) {
+        root_path = home;
+    }
+}
+
+ast::Node* CompilationContext::create_node(ast::NodeType type) {
+    ast::Node* node = ast_nodes.create(type);
+    node->id = static_cast<uint32_t>(ast_nodes.size());
+    return node;
+}
+
+ast::DeclSpec* CompilationContext::create_decl_spec() { return decl_specs.create(); }
+
+ZelType* CompilationContext::create_type(TypeKind kind) {
+    return types.create(kind, static_cast<TypeId>(types.size() + 1), type_records);
+}
+
+Scope* CompilationContext::create_scope(Scope* parent) { return scopes.create(parent); }
+
+Token* CompilationContext::create_token() { return tokens.create(); }
+
+ZelStructMember* CompilationContext::create_struct_member() { return struct_members.create(); }
+
+InterfaceImpl* CompilationContext::create_interface_impl() { return interface_impls.create(); }
+
+ZelEnumVariant* CompilationContext::create_enum_member() { return enum_members.create(); }
+
+WhereCondition* CompilationContext::create_where_condition() { return where_conditions.create(); }
+
+ZelLifetime* CompilationContext::create_lifetime(std::string name, LifetimeKind kind, ast::Node* owner,
+                                                 ZelType* origin) {
+    ZelLifetime* lifetime = lifetimes.create(std::move(name), kind, owner, origin);
+    if (revision == Revision::Later) lifetime->id = static_cast<uint32_t>(lifetimes.size());
+    return lifetime;
+}
+
+ast::Module* CompilationContext::module_from_path(ast::Package*, const std::string&, bool) {
+    throw std::logic_error("not implemented");
+}
+
+ast::Module* CompilationContext::process_source(ast::Package*, io::Buffer*, const std::string&) {
+    throw std::logic_error("not implemented");
+}
+
+std::optional<ModulePathInfo> CompilationContext::find_module_path(const std::string&, const std::string&) {
+    throw std::logic_error("not implemented");
+}
+
+std::string CompilationContext::get_stdlib_path(std::string) { throw std::logic_error("not implemented"); }
+
+ast::Package* CompilationContext::get_or_create_package(const std::string&) {
+    throw std::logic_error("not implemented");
+}
+
+}  // namespace zk

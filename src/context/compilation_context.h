@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ast/module.h"
+#include "ast/node.h"
+#include "ast/node_pool.h"
+#include "context/context.h"
+#include "lexer/token.h"
+#include "sema/lifetime.h"
+#include "sema/members.h"
+#include "sema/pool.h"
+#include "sema/scope.h"
+#include "sema/type.h"
+#include "util/array.h"
+#include "util/map.h"
+#include "util/revision.h"
+
+namespace zk {
+
+enum ProcessingFlags : uint32_t {
+    FLAG_PRINT_AST = 1,
+    FLAG_EXIT_ON_ERROR = 2,
+    FLAG_SAVE_TOKENS = 4,
+};
+
+// A package configuration is owned here but built by the configuration
+// loader, which alone knows the record: it appends the configuration together
+// with the function that frees it.
+using PackageConfigOwner = std::unique_ptr<PackageConfig, void (*)(PackageConfig*)>;
+
+// The one implementation of Context. It owns every record that one analysis
+// request creates, in pools that never move a record, and the registries that
+// tie modules and packages together. Everything it made is freed when it is
+// destroyed, and not before.
+class CompilationContext final : public Context {
+public:
+    explicit CompilationContext(Revision revision = Revision::Earlier);
+    CompilationContext(const CompilationContext&) = delete;
+    CompilationContext& operator=(const CompilationContext&) = delete;
+    ~CompilationContext() = default;
+
+    ast::Node* create_node(ast::NodeType type) override;
+    ast::DeclSpec* create_decl_spec() override;
+    ZelType* create_type(TypeKind kind) override;
+    Scope* create_scope(Scope* parent) override;
+    Token* create_token() override;
+    ZelStructMember* create_struct_member() override;
+    InterfaceImpl* create_interface_impl() override;
+    ZelEnumVariant* create_enum_member() override;
+    WhereCondition* create_where_condition() override;
+    ZelLifetime* create_lifetime(std::string name, LifetimeKind kind, ast::Node* owner, ZelType* origin) override;
+
+    // Module lookup, source processing and package creation are not built
+    // yet: each of these throws std::logic_error("not implemented").
+    ast::Module* module_from_path(ast::Package* package, const std::string& path, bool import) override;
+    ast::Module* process_source(ast::Package* package, io::Buffer* src, const std::string& path) override;
+    std::optional<ModulePathInfo> find_module_path(const std::string& path, const std::string& base_path) override;
+    std::string get_stdlib_path(std::string path) override;
+    ast::Package* get_or_create_package(const std::string& id_path) override;
+
+    map<std::string, bool>& get_platform_tags() override { return platform_tags; }
+
+    // Owning storage, released last (in reverse order) when the context goes.
+    Pool<Token> tokens;
+    ast::NodePool ast_nodes;
+    Pool<ZelType> types;
+    TypeRecordPools type_records;  // the out-of-line kind records of `types`
+    Pool<Scope> scopes;
+    Pool<ast::DeclSpec> decl_specs;
+    Pool<ZelStructMember> struct_members;
+    Pool<ZelEnumVariant> enum_members;
+    Pool<InterfaceImpl> interface_impls;
+    Pool<WhereCondition> where_conditions;
+    Pool<ZelLifetime> lifetimes;
+    array<PackageConfigOwner> package_configs;
+
+    uint32_t flags = 0;  // ProcessingFlags bits
+    array<std::string> file_extensions;  // in search order, without the dot
+    std::string root_path;  // root directory of the installation; empty when unknown
+    Pool<ast::Package> packages;  // in creation order; each owns its modules
+    map<std::string, ast::Package*> package_map;  // the newest package of each id path
+    map<std::string, bool> platform_tags;
+
+    map<std::string, ast::Module*> module_map;  // native and C-header modules by name
+    map<std::string, ast::Module*> source_modules;  // modules loaded from files, by absolute path
+    map<std::string, map<std::string, bool>> header_extracted_symbols;
+
+    ast::Package* stdlib_package = nullptr;
+    ast::Package* rt_package = nullptr;
+    ast::Module* rt_module = nullptr;
+    ast::Module* intrinsics_module = nullptr;
+
+    Revision revision;
+};
+
+}  // namespace zk

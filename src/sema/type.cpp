@@ -1,0 +1,165 @@
+#include "sema/type.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "util/panic.h"
+
+namespace zk {
+
+ZelType::ZelType(TypeKind kind_, TypeId id_, TypeRecordPools& pools) : kind(kind_), id(id_) {
+    std::memset(static_cast<void*>(&data), 0, sizeof(data));
+    switch (kind) {
+        case TypeKind::Fn: data.fn = pools.fns.create(); break;
+        case TypeKind::Struct: data.struct_ = pools.structs.create(); break;
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::This: data.pointer = pools.pointers.create(); break;
+        case TypeKind::Span: data.span = pools.spans.create(); break;
+        case TypeKind::Subtype: data.subtype = pools.subtypes.create(); break;
+        case TypeKind::Placeholder: data.placeholder = pools.placeholders.create(); break;
+        case TypeKind::FnLambda: data.fn_lambda = pools.fn_lambdas.create(); break;
+        case TypeKind::Enum: data.enum_ = pools.enums.create(); break;
+        case TypeKind::EnumValue: data.enum_value = pools.enum_values.create(); break;
+        case TypeKind::Tuple: data.tuple = pools.tuples.create(); break;
+        default: break;  // the zero fill is the whole record
+    }
+}
+
+void ZelType::clone(ZelType* dest) const {
+    if (dest == this) return;
+    if (dest->kind != kind) {
+        panic("cannot clone a {} type into a {} type", PRINT_ENUM(kind), PRINT_ENUM(dest->kind));
+    }
+    dest->name = name;
+    dest->is_placeholder = is_placeholder;
+    dest->id = id;
+    dest->display_name = display_name;
+    dest->global_id = global_id;
+
+    switch (kind) {
+        case TypeKind::Fn: *dest->data.fn = *data.fn; break;
+        case TypeKind::Struct: *dest->data.struct_ = *data.struct_; break;
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::This: *dest->data.pointer = *data.pointer; break;
+        case TypeKind::Span: *dest->data.span = *data.span; break;
+        case TypeKind::Subtype: *dest->data.subtype = *data.subtype; break;
+        case TypeKind::Placeholder: *dest->data.placeholder = *data.placeholder; break;
+        case TypeKind::FnLambda: *dest->data.fn_lambda = *data.fn_lambda; break;
+        case TypeKind::Enum: *dest->data.enum_ = *data.enum_; break;
+        case TypeKind::EnumValue: *dest->data.enum_value = *data.enum_value; break;
+        case TypeKind::Tuple: *dest->data.tuple = *data.tuple; break;
+        case TypeKind::TypeSymbol: dest->data.type_symbol = data.type_symbol; break;
+        case TypeKind::Int: dest->data.int_ = data.int_; break;
+        case TypeKind::Float: dest->data.float_ = data.float_; break;
+        case TypeKind::Array: dest->data.array = data.array; break;
+        case TypeKind::FixedArray: dest->data.fixed_array = data.fixed_array; break;
+        case TypeKind::Promise: dest->data.promise = data.promise; break;
+        case TypeKind::Module: dest->data.module = data.module; break;
+        case TypeKind::Infer: dest->data.infer = data.infer; break;
+        default: break;  // no record
+    }
+}
+
+ZelType* ZelType::get_elem() const {
+    switch (kind) {
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::This: return data.pointer->elem;
+        case TypeKind::Array: return data.array.elem;
+        case TypeKind::FixedArray: return data.fixed_array.elem;
+        case TypeKind::Span: return data.span->elem;
+        case TypeKind::Promise: return data.promise.value;
+        default: panic("unreachable");
+    }
+}
+
+bool ZelType::has_unresolved_subtype() const {
+    auto check = [](const ZelType* type) { return type && type->has_unresolved_subtype(); };
+    switch (kind) {
+        case TypeKind::Subtype: return data.subtype->final_type == nullptr;
+        case TypeKind::Fn:
+            return check(data.fn->return_type) || std::any_of(data.fn->params.begin(), data.fn->params.end(), check);
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::Array:
+        case TypeKind::FixedArray:
+        case TypeKind::Span: return check(get_elem());
+        case TypeKind::FnLambda: return check(data.fn_lambda->fn);
+        case TypeKind::Tuple:
+            return std::any_of(data.tuple->elements.begin(), data.tuple->elements.end(), check);
+        default: return false;
+    }
+}
+
+int ZelType::subtype_depth() const {
+    auto depth = [](const ZelType* type) { return type ? type->subtype_depth() : 0; };
+    auto deepest = [&](const TypeList& list, int start) {
+        int result = start;
+        for (const ZelType* type : list) result = std::max(result, depth(type));
+        return result;
+    };
+    switch (kind) {
+        case TypeKind::Subtype: return 1 + deepest(data.subtype->args, 0);
+        case TypeKind::Fn: return deepest(data.fn->params, depth(data.fn->return_type));
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::Array:
+        case TypeKind::FixedArray:
+        case TypeKind::Span: return depth(get_elem());
+        case TypeKind::FnLambda: return depth(data.fn_lambda->fn);
+        case TypeKind::Tuple: return deepest(data.tuple->elements, 0);
+        default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Function-type queries.
+
+bool ZelTypeFn::should_use_sret() const {
+    if (return_type->is_primitive_abi_type()) return false;
+    // An extern function never returns through a hidden result slot.
+    return !is_extern;
+}
+
+int ZelTypeFn::get_va_start() const {
+    int count = static_cast<int>(params.size());
+    // A variadic function of the language collects its extra arguments in its
+    // last parameter, a span; an extern one takes them without a parameter.
+    return is_variadic && !is_extern ? count - 1 : count;
+}
+
+ZelType* ZelTypeFn::get_variadic_span_param() const {
+    if (!is_variadic || is_extern || params.empty()) return nullptr;
+    ZelType* last = params.last();
+    return last && last->kind == TypeKind::Span ? last : nullptr;
+}
+
+ZelType* ZelTypeFn::get_variadic_elem_type() const {
+    ZelType* span = get_variadic_span_param();
+    return span ? span->data.span->elem : nullptr;
+}
+
+ZelType* ZelTypeFn::get_param_at(size_t index) const {
+    if (static_cast<int64_t>(index) < static_cast<int64_t>(get_va_start())) return params[index];
+    if ((is_variadic && is_extern) || params.empty()) return nullptr;
+    return get_variadic_elem_type();
+}
+
+}  // namespace zk
