@@ -1,0 +1,67 @@
+// Loads the real built add-ons into Node.js and checks the JSON boundary.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
+
+const addons = {
+  analyzer: require(path.join(buildDir, 'analyzer.node')),
+  'zel-language-server': require(path.join(buildDir, 'zel-language-server.node')),
+};
+
+for (const [name, addon] of Object.entries(addons)) {
+  test(`${name}: defines the five methods in order, with default attributes`, () => {
+    const names = ['configure', 'analyze', 'scan', 'format', 'semanticTokens'];
+    assert.deepEqual(Object.getOwnPropertyNames(addon), names);
+    for (const method of names) {
+      const descriptor = Object.getOwnPropertyDescriptor(addon, method);
+      assert.equal(typeof descriptor.value, 'function');
+      assert.equal(descriptor.enumerable, false);
+      assert.equal(descriptor.writable, false);
+      assert.equal(descriptor.configurable, false);
+    }
+  });
+
+  test(`${name}: configure answers null`, () => {
+    assert.equal(addon.configure('{}'), null);
+    assert.equal(addon.configure(JSON.stringify({ zelRoot: '/nonexistent-root' })), null);
+    assert.equal(addon.configure(JSON.stringify({ zelHome: 42 })), null);
+    assert.equal(addon.configure('not json'), null);
+  });
+
+  test(`${name}: a missing or non-string argument answers undefined`, () => {
+    for (const method of ['configure', 'analyze', 'scan', 'format', 'semanticTokens']) {
+      assert.equal(addon[method](), undefined, method);
+      assert.equal(addon[method](42), undefined, method);
+    }
+  });
+
+  test(`${name}: malformed requests never throw into the host`, () => {
+    const deep = '['.repeat(40) + ']'.repeat(40);
+    const requests = [
+      'not json',
+      '[1, 2]',
+      '{"file": 1, "source": ""}',
+      '{"source": ""}',
+      '{"file": "a.zs"}',
+      '{"file": "a.zs", "source": "x", }',
+      `{"file": "a.zs", "source": "", "x": ${deep}}`,
+      '{"file": "a.zs", "source": "\\ud800"}',
+    ];
+    for (const request of requests) {
+      const analyzed = JSON.parse(addon.analyze(request));
+      assert.equal(analyzed.errors.length, 1, request);
+      assert.deepEqual(Object.keys(analyzed.errors[0]), ['message', 'offset', 'range']);
+      assert.equal(analyzed.errors[0].offset, 0);
+      assert.equal(analyzed.errors[0].range, 0);
+      assert.equal(JSON.parse(addon.format(request)).errors.length, 1, request);
+      assert.deepEqual(JSON.parse(addon.scan(request)), {}, request);
+      assert.deepEqual(JSON.parse(addon.semanticTokens(request)), [], request);
+    }
+  });
+}
