@@ -39,3 +39,10 @@ if [ ! -f "$root/.deps/valijson/usr/include/valijson/validator.hpp" ] && [ ! -f 
   dpkg-deb -x "$tmp"/libvalijson-dev_*.deb "$root/.deps/valijson"
   rm -rf "$tmp"
 fi
+
+# Node-API headers: the installed Node.js ships them here; elsewhere the npm
+# package node-api-headers provides them.
+if [ ! -f /usr/include/node/node_api.h ] && [ ! -f "$root/node_modules/node-api-headers/include/node_api.h" ]; then
+  echo "setup: installing node-api-headers" >&2
+  (cd "$root" && npm install --no-save --no-audit --no-fund node-api-headers >&2)
+fi
