@@ -132,14 +132,10 @@ TEST(ContextTest, LifetimeIdsInEachRevision) {
     EXPECT_EQ(earlier.create_lifetime("a", zk::LifetimeKind::Param, nullptr, nullptr)->id, 0u);
 }
 
-TEST(ContextTest, OperationsOfLaterSubsystemsAreNotBuiltYet) {
+TEST(ContextTest, SourceProcessingIsNotBuiltYet) {
     CompilationContext ctx;
     zk::Context& base = ctx;
-    EXPECT_THROW(base.module_from_path(nullptr, "a.zs", false), std::logic_error);
     EXPECT_THROW(base.process_source(nullptr, nullptr, "a.zs"), std::logic_error);
-    EXPECT_THROW(base.find_module_path("a", "/"), std::logic_error);
-    EXPECT_THROW(base.get_stdlib_path("std"), std::logic_error);
-    EXPECT_THROW(base.get_or_create_package("p"), std::logic_error);
 }
 
 // Many mixed records: every pointer handed out stays valid and keeps its

@@ -5,7 +5,7 @@
 
 namespace zk {
 
-CompilationContext::CompilationContext(Revision revision_) : revision(revision_) {
+CompilationContext::CompilationContext(Revision revision_) : revision(revision_), resolve_ctx(this, revision_) {
     file_extensions.add("zs");
     file_extensions.add("z");
     // ZEL_ROOT wins even when it is set to an empty value.
@@ -14,6 +14,7 @@ CompilationContext::CompilationContext(Revision revision_) : revision(revision_)
     } else if (const char* home = std::getenv("ZEL_HOME")) {
         root_path = home;
     }
+    init_platform_tags();
 }
 
 ast::Node* CompilationContext::create_node(ast::NodeType type) {
@@ -47,21 +48,7 @@ ZelLifetime* CompilationContext::create_lifetime(std::string name, LifetimeKind 
     return lifetime;
 }
 
-ast::Module* CompilationContext::module_from_path(ast::Package*, const std::string&, bool) {
-    throw std::logic_error("not implemented");
-}
-
 ast::Module* CompilationContext::process_source(ast::Package*, io::Buffer*, const std::string&) {
-    throw std::logic_error("not implemented");
-}
-
-std::optional<ModulePathInfo> CompilationContext::find_module_path(const std::string&, const std::string&) {
-    throw std::logic_error("not implemented");
-}
-
-std::string CompilationContext::get_stdlib_path(std::string) { throw std::logic_error("not implemented"); }
-
-ast::Package* CompilationContext::get_or_create_package(const std::string&) {
     throw std::logic_error("not implemented");
 }
 

@@ -4,11 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ast/module.h"
 #include "ast/node.h"
 #include "ast/node_pool.h"
 #include "context/context.h"
+#include "resolver/resolve_context.h"
+#include "resolver/resolver.h"
 #include "lexer/token.h"
 #include "sema/lifetime.h"
 #include "sema/members.h"
@@ -54,15 +57,43 @@ public:
     WhereCondition* create_where_condition() override;
     ZelLifetime* create_lifetime(std::string name, LifetimeKind kind, ast::Node* owner, ZelType* origin) override;
 
-    // Module lookup, source processing and package creation are not built
-    // yet: each of these throws std::logic_error("not implemented").
+    // A new module of `package` for the source file `path`. Only ".zs" and
+    // ".z" are module extensions: any other one throws std::runtime_error
+    // "unknown module extension: {}" before anything is created. `import` is
+    // accepted and ignored.
     ast::Module* module_from_path(ast::Package* package, const std::string& path, bool import) override;
+    // Source processing is not built yet: throws std::logic_error("not implemented").
     ast::Module* process_source(ast::Package* package, io::Buffer* src, const std::string& path) override;
+    // The module an import path names, seen from the directory `base_path` of
+    // the importing module. Absent when nothing is found; registers the
+    // package of an existing package directory below the root's "src". A
+    // file-system query that fails for another reason than absence throws
+    // std::filesystem::filesystem_error (a std::runtime_error).
     std::optional<ModulePathInfo> find_module_path(const std::string& path, const std::string& base_path) override;
+    // root_path/"src"/"stdlib"/path, joined as file-system paths.
     std::string get_stdlib_path(std::string path) override;
     ast::Package* get_or_create_package(const std::string& id_path) override;
 
+    // A new package (kind DEFAULT) that becomes the one mapped under
+    // `id_path`; an earlier package of that id stays owned but unmapped.
+    ast::Package* add_package(std::string id_path);
+    // Creates the standard-library package "std" and the runtime package (empty
+    // id path) and returns the path of the runtime source file.
+    std::string init_rt_stdlib();
+    // Enters the eight known tags, those of the build target true.
+    void init_platform_tags();
+    // The package id and the module path of an import path: "a/b/c/d" gives
+    // ("a/b", "c.d"), "std/io/file" gives ("std", "io/file").
+    static std::pair<std::string, std::string> parse_import_path(const std::string& path);
+    // The module at a concrete path: the directory with its index file, else
+    // the file with its extension replaced by each module extension in turn.
+    std::optional<ModulePathInfo> find_module_at_path(const std::string& path, const std::string& package_path);
+
     map<std::string, bool>& get_platform_tags() override { return platform_tags; }
+
+    // The language revision of the request; first, so that every later field
+    // can be built for it.
+    Revision revision;
 
     // Owning storage, released last (in reverse order) when the context goes.
     Pool<Token> tokens;
@@ -84,6 +115,7 @@ public:
     Pool<ast::Package> packages;  // in creation order; each owns its modules
     map<std::string, ast::Package*> package_map;  // the newest package of each id path
     map<std::string, bool> platform_tags;
+    ResolveContext resolve_ctx;  // shared by every resolver of this context
 
     map<std::string, ast::Module*> module_map;  // native and C-header modules by name
     map<std::string, ast::Module*> source_modules;  // modules loaded from files, by absolute path
@@ -94,7 +126,8 @@ public:
     ast::Module* rt_module = nullptr;
     ast::Module* intrinsics_module = nullptr;
 
-    Revision revision;
+    // A resolver over this context's shared resolver state.
+    Resolver create_resolver() { return Resolver(&resolve_ctx); }
 };
 
 }  // namespace zk

@@ -35,6 +35,10 @@ struct ModulePathInfo {
     std::string package_id_path;
 };
 
+// Whether an import path is relative to the importing module: it is when it
+// starts with '.' ("./x", "../x", ".x").
+bool is_relative_path(const std::string& path);
+
 // What the front end, the resolver and the C importer see of the compilation
 // context: the factories of every record and the module and package lookups.
 // Nothing is ever destroyed through this interface, hence no virtual

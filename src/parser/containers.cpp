@@ -1,0 +1,324 @@
+// Structs, interfaces, unions and enums: heads in the first pass, bodies in
+// the second.
+#include <fmt/format.h>
+
+#include "parser/messages.h"
+#include "parser/parser.h"
+#include "resolver/scope_resolver.h"
+#include "sema/kinds.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+using ast::Node;
+using ast::NodeType;
+namespace msg = parser_messages;
+
+ContainerKind Parser::get_container_kind(TokenType keyword) {
+    switch (keyword) {
+        case TokenType::KW_ENUM: return ContainerKind::Enum;
+        case TokenType::KW_INTERFACE: return ContainerKind::Interface;
+        case TokenType::KW_UNION: return ContainerKind::Union;
+        default: return ContainerKind::Struct;
+    }
+}
+
+Node* Parser::create_struct_node(Token* keyword, const std::string& name) {
+    Node* node = create_node(NodeType::StructDecl, keyword);
+    node->data.struct_decl->kind = get_container_kind(keyword->type);
+    node->name = name;
+    return node;
+}
+
+// ---- Struct-like declarations ------------------------------------------------
+
+Node* Parser::parse_struct_decl(TokenType keyword, ast::DeclSpec* spec) {
+    spec = parse_decl_spec(spec);
+    Token* keyword_token = expect(keyword);
+    Token* name = expect(TokenType::IDEN);
+    Node* node = create_struct_node(keyword_token, name->get_name());
+    name->semantic_node = node;
+    node->start_token = keyword_token;
+    ast::StructDecl* data = node->data.struct_decl;
+    data->decl_spec = spec;
+
+    if (next_is(TokenType::LT)) {
+        expect(TokenType::LT);
+        if (!parse_type_param_list(TypeParamForm::Struct, node, &data->type_params, &data->lifetime_params)) {
+            return node;
+        }
+    }
+    skip_decl_body(node);
+    if (next_is(TokenType::SEMICOLON)) next();
+    node->end_token = lookahead(-1);
+    add_to_scope(node);
+    return node;
+}
+
+void Parser::parse_struct_block(Node* decl) {
+    ast::StructDecl* data = decl->data.struct_decl;
+    m_ctx->resolver->push_scope(decl);
+    for (Node* param : data->type_params) add_to_scope(param);
+    expect(TokenType::LBRACE);
+    for (;;) {
+        Token* token = get();
+        if (token->type == TokenType::RBRACE) {
+            m_ctx->resolver->pop_scope();
+            expect(TokenType::RBRACE);
+            return;
+        }
+        if (token->type == TokenType::END) {
+            error(token, msg::UNEXPECTED_EOF);
+            m_ctx->resolver->pop_scope();
+            return;
+        }
+        uint64_t start = m_toki;
+        Node* member = parse_struct_member(data->kind, decl);
+        data->members.add(member);
+        member->parent = decl;
+        if (m_toki == start) {
+            error(get(), msg::UNEXPECTED_IN_STRUCT, get()->to_string());
+            next();
+        }
+    }
+}
+
+Node* Parser::parse_struct_member(ContainerKind kind, Node* parent) {
+    (void)parent;
+    if (kind == ContainerKind::Interface) {
+        if (next_is(TokenType::ELLIPSIS)) {
+            next();
+            Node* embed = create_node(NodeType::VarDecl, get());
+            ast::VarDecl* data = embed->data.var_decl;
+            data->type = parse_type_expr(true);
+            embed->name = "__embed";
+            data->is_embed = true;
+            data->is_field = false;
+            expect(TokenType::SEMICOLON);
+            return embed;
+        }
+        return parse_fn_decl(0, nullptr);
+    }
+    if (next_is(TokenType::KW_IMPL)) return parse_implement_block();
+    ast::DeclSpec* spec = parse_decl_spec(nullptr);
+    if (next_is(TokenType::KW_FUNC)) return parse_fn_decl(ast::FN_BODY_REQUIRED, spec);
+    return parse_var_decl(true, spec);
+}
+
+Node* Parser::parse_implement_block() {
+    Token* keyword = expect(TokenType::KW_IMPL);
+    Node* block = create_node(NodeType::ImplementBlock, keyword);
+    block->start_token = keyword;
+    ast::ImplementBlockData* data = block->data.implement_block;
+
+    if (!next_is(TokenType::KW_WHERE)) {
+        for (;;) {
+            data->interface_types.add(parse_type_expr(true));
+            if (!next_is(TokenType::COMMA)) break;
+            next();
+        }
+    }
+    if (next_is(TokenType::KW_WHERE)) {
+        next();
+        for (;;) {
+            Token* param_name = expect(TokenType::IDEN);
+            expect(TokenType::COLON);
+            for (;;) {
+                data->where_clauses.add(ast::WhereClause{param_name, parse_type_expr(true)});
+                if (!next_is(TokenType::ADD)) break;
+                next();
+            }
+            if (!next_is(TokenType::COMMA)) break;
+            next();
+        }
+    }
+
+    expect(TokenType::LBRACE);
+    while (!next_is(TokenType::RBRACE)) {
+        if (next_is(TokenType::END)) {
+            error(get(), msg::UNEXPECTED_EOF);
+            break;
+        }
+        uint64_t start = m_toki;
+        Node* fn = parse_fn_decl(ast::FN_BODY_REQUIRED, nullptr);
+        data->members.add(fn);
+        fn->parent = block;
+        // A member that is no function and consumed nothing (the prototype
+        // gives up at "{", "}" and ";") must not stall the loop.
+        if (m_toki == start) unexpected(get());
+    }
+    block->end_token = get();
+    expect(TokenType::RBRACE);
+    return block;
+}
+
+// ---- Enums -------------------------------------------------------------------
+
+Node* Parser::parse_enum_decl(ast::DeclSpec* spec) {
+    spec = parse_decl_spec(spec);
+    Token* keyword = expect(TokenType::KW_ENUM);
+    Node* node = create_node(NodeType::EnumDecl, expect(TokenType::IDEN));
+    node->start_token = keyword;
+    ast::EnumDecl* data = node->data.enum_decl;
+    data->decl_spec = spec;
+
+    if (next_is(TokenType::LT)) {
+        expect(TokenType::LT);
+        if (!parse_type_param_list(TypeParamForm::Enum, node, &data->type_params, nullptr)) return node;
+    }
+    if (next_is(TokenType::COLON)) {
+        next();
+        data->discriminator_type = parse_type_expr(true);
+        if (next_is(TokenType::KW_AS)) {
+            next();
+            data->discriminator_field = expect(TokenType::IDEN);
+        }
+    }
+    skip_decl_body(node);
+    if (next_is(TokenType::SEMICOLON)) next();
+    node->end_token = lookahead(-1);
+    add_to_scope(node);
+    return node;
+}
+
+void Parser::parse_enum_block(Node* decl) {
+    ast::EnumDecl* data = decl->data.enum_decl;
+    m_ctx->resolver->push_scope(decl);
+    for (Node* param : data->type_params) add_to_scope(param);
+    expect(TokenType::LBRACE);
+    bool variants_ended = false;
+    for (;;) {
+        Token* token = get();
+        if (token->type == TokenType::RBRACE) {
+            m_ctx->resolver->pop_scope();
+            expect(TokenType::RBRACE);
+            return;
+        }
+        if (token->type == TokenType::END) {
+            error(token, msg::UNEXPECTED_EOF);
+            m_ctx->resolver->pop_scope();
+            return;
+        }
+        if (token->type == TokenType::SEMICOLON) {
+            next();
+        } else if (!variants_ended) {
+            uint64_t start = m_toki;
+            data->variants.add(parse_enum_member(decl));
+            if (m_toki == start) {
+                error(get(), msg::UNEXPECTED_IN_ENUM, get()->to_string());
+                next();
+            }
+            continue;
+        }
+
+        // The base struct: members shared by every variant.
+        Token* keyword = get();
+        if (keyword->type != TokenType::KW_STRUCT) {
+            error(keyword, msg::EXPECTED_STRUCT, keyword->to_string());
+            next();
+            m_ctx->resolver->pop_scope();
+            return;
+        }
+        next();
+        // Without its "{" the base struct would read past the enum's end.
+        if (!next_is(TokenType::LBRACE)) {
+            expect(TokenType::LBRACE);
+            m_ctx->resolver->pop_scope();
+            return;
+        }
+        Node* base = create_struct_node(get(), fmt::format("{}.BaseStruct", decl->name));
+        data->base_struct = base;
+        parse_struct_block(base);
+        variants_ended = true;
+    }
+}
+
+Node* Parser::parse_enum_member(Node* enum_decl) {
+    Token* name = expect(TokenType::IDEN);
+    Node* variant = create_node(NodeType::EnumVariant, name);
+    ast::EnumVariant* data = variant->data.enum_variant;
+    data->name = name;
+    data->parent = enum_decl;
+
+    if (next_is(TokenType::LPAREN)) {
+        next();
+        Node* body = create_struct_node(name, name->get_name());
+        body->parent = variant;
+        data->struct_body = body;
+        data->is_tuple_form = true;
+        ast::StructDecl* body_data = body->data.struct_decl;
+        int position = 0;
+        for (;;) {
+            Token* token = get();
+            if (token->type == TokenType::RPAREN) break;
+            if (token->type == TokenType::END) {
+                error(token, msg::UNEXPECTED_EOF);
+                break;
+            }
+            // An unclosed list stops at the enum's "}".
+            if (token->type == TokenType::RBRACE) break;
+            Node* type = parse_type_expr(true);
+            data->tuple_types.add(type);
+            Token* field_token = token;
+            Node* field = create_node(NodeType::VarDecl, field_token);
+            field->name = fmt::format("{}", position);
+            ast::VarDecl* field_data = field->data.var_decl;
+            field_data->is_field = true;
+            field_data->identifier = field_token;
+            field_data->type = type;
+            field->parent = body;
+            body_data->members.add(field);
+            ++position;
+
+            Token* after = get();
+            if (after->type == TokenType::COMMA) {
+                next();
+            } else if (after->type == TokenType::RPAREN || after->type == TokenType::RBRACE) {
+                break;
+            } else {
+                error(after, msg::EXPECTED_COMMA_AFTER_TUPLE_TYPE, after->to_string());
+                next();
+            }
+        }
+        expect(TokenType::RPAREN);
+    } else if (next_is(TokenType::LBRACE)) {
+        next();
+        Node* body = create_struct_node(name, name->get_name());
+        body->parent = variant;
+        data->struct_body = body;
+        ast::StructDecl* body_data = body->data.struct_decl;
+        // Each payload body is a scope of its own, so that two variants may
+        // both have a field `x`. The variant owns it (not the payload
+        // struct): fields are still entered in it and a function written
+        // here stays a top-level one, as without the scope.
+        m_ctx->resolver->push_scope(variant);
+        while (!next_is(TokenType::RBRACE)) {
+            if (next_is(TokenType::END)) {
+                error(get(), msg::UNEXPECTED_EOF);
+                break;
+            }
+            uint64_t start = m_toki;
+            body_data->members.add(parse_struct_member(ContainerKind::Struct, body));
+            if (m_toki == start) {
+                error(get(), msg::UNEXPECTED_IN_STRUCT, get()->to_string());
+                next();
+            }
+        }
+        m_ctx->resolver->pop_scope();
+        expect(TokenType::RBRACE);
+    }
+
+    if (next_is(TokenType::ASS)) {
+        next();
+        data->value = parse_expr_clause(false);
+    }
+    Token* token = get();
+    if (token->type == TokenType::RBRACE || token->type == TokenType::SEMICOLON || token->type == TokenType::END) {
+        return variant;
+    }
+    if (token->type != TokenType::COMMA) error(token, msg::EXPECTED_COMMA_AFTER_ENUM_MEMBER, token->to_string());
+    next();
+    return variant;
+}
+
+}  // namespace zk

@@ -1,0 +1,495 @@
+// Declaration specs and attributes, functions (prototypes, parameters and
+// bodies), type-parameter lists, typedefs, extern blocks and lambdas.
+#include "parser/parser.h"
+
+#include "parser/messages.h"
+#include "resolver/scope_resolver.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+using ast::Node;
+using ast::NodeType;
+namespace msg = parser_messages;
+
+namespace {
+
+uint32_t modifier_flag(TokenType t) {
+    switch (t) {
+        case TokenType::KW_PRIVATE: return ast::DECL_PRIVATE;
+        case TokenType::KW_PROTECTED: return ast::DECL_PROTECTED;
+        case TokenType::KW_STATIC: return ast::DECL_STATIC;
+        case TokenType::KW_MUT: return ast::DECL_MUTABLE;
+        case TokenType::KW_ASYNC: return ast::DECL_ASYNC;
+        case TokenType::KW_UNSAFE: return ast::DECL_UNSAFE;
+        default: return ast::DECL_NONE;
+    }
+}
+
+// Tokens at which a parameter or type-parameter list gives up instead of
+// reporting and swallowing them: an unclosed list must not eat the body that
+// follows, the enclosing "}" or the next declaration (half-typed code).
+// `mut`, `async` and "@" are left to the list's own error handling because
+// they also occur inside declarations.
+bool ends_decl_list(TokenType t) {
+    switch (t) {
+        case TokenType::LBRACE:
+        case TokenType::RBRACE:
+        case TokenType::SEMICOLON:
+            return true;
+        case TokenType::KW_MUT:
+        case TokenType::KW_ASYNC:
+        case TokenType::AT:
+            return false;
+        default:
+            return Parser::is_declaration_start(t);
+    }
+}
+
+}  // namespace
+
+// ---- Specs and attributes ----------------------------------------------------
+
+ast::DeclSpec* Parser::parse_decl_spec(ast::DeclSpec* spec) {
+    if (!spec) spec = m_ctx->allocator->create_decl_spec();
+    parse_attributes(&spec->attributes);
+    for (;;) {
+        uint32_t flag = modifier_flag(get()->type);
+        if (flag == ast::DECL_NONE) break;
+        next();
+        spec->flags |= flag;
+    }
+    return spec;
+}
+
+void Parser::parse_attributes(array<Node*>* out) {
+    while (next_is(TokenType::AT)) out->add(parse_attribute());
+}
+
+Node* Parser::parse_attribute() {
+    Token* at = expect(TokenType::AT);
+    expect(TokenType::LBRACK);
+    Node* term = parse_attribute_term();
+    m_attr_unwinding = false;
+    Node* node = create_node(NodeType::DeclAttribute, at);
+    node->data.decl_attribute->term = term;
+    expect(TokenType::RBRACK);
+    return node;
+}
+
+Node* Parser::parse_attribute_term() {
+    DepthGuard guard(this, get());
+    if (!guard) {
+        // Too deeply nested: drop the rest of the attribute and let every
+        // enclosing term return without reporting its own missing ")".
+        m_attr_unwinding = true;
+        recover_to_synchronization_point();
+        return create_node(NodeType::Error, get());
+    }
+    Token* first = get();
+    if (first->type != TokenType::IDEN && first->type != TokenType::KW_IF) {
+        unexpected(first);
+        return create_error_node();
+    }
+    Node* term = create_node(NodeType::Identifier, first);
+    if (first->type == TokenType::KW_IF) term->name = "if";
+    next();
+    while (next_is(TokenType::DOT)) term = parse_dot_expr(term, false);
+    if (!next_is(TokenType::LPAREN)) return term;
+
+    Node* call = create_node(NodeType::FnCallExpr, first);
+    call->data.fn_call_expr->fn_ref_expr = term;
+    expect(TokenType::LPAREN);
+    while (!next_is(TokenType::RPAREN) && !next_is(TokenType::END)) {
+        call->data.fn_call_expr->args.add(parse_attribute_term());
+        if (m_attr_unwinding) return call;
+        if (!next_is(TokenType::COMMA)) break;
+        next();
+    }
+    expect(TokenType::RPAREN);
+    return call;
+}
+
+// ---- Type-parameter lists ----------------------------------------------------
+
+bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>* type_params,
+                                   array<Node*>* lifetime_params) {
+    const bool allows_lifetimes = form == TypeParamForm::Function || form == TypeParamForm::Struct;
+    const bool allows_default = form != TypeParamForm::Function;
+    for (;;) {
+        Token* token = get();
+        if (token->type == TokenType::END) {
+            error(token, msg::UNEXPECTED_EOF);
+            return false;
+        }
+        if (token->type == TokenType::GT) break;
+        if (ends_decl_list(token->type) || token->type == TokenType::LPAREN) break;
+
+        if (token->type == TokenType::LIFETIME && allows_lifetimes) {
+            Node* lifetime = parse_lifetime_param(token);
+            if (form == TypeParamForm::Function) {
+                lifetime->data.lifetime_param->index = static_cast<int64_t>(lifetime_params->size());
+                lifetime->data.lifetime_param->source_decl = decl;
+            }
+            lifetime_params->add(lifetime);
+        } else {
+            bool variadic = false;
+            if (next_is(TokenType::ELLIPSIS)) {
+                next();
+                variadic = true;
+            }
+            Token* name = expect(TokenType::IDEN);
+            Node* param = create_node(NodeType::TypeParam, name);
+            ast::TypeParam* data = param->data.type_param;
+            data->index = static_cast<int64_t>(type_params->size());
+            data->source_decl = decl;
+            data->is_variadic = variadic;
+            if (next_is(TokenType::COLON)) {
+                next();
+                if (allows_lifetimes && next_is(TokenType::LIFETIME)) {
+                    data->lifetime_bound = next()->get_name();
+                } else {
+                    for (;;) {
+                        data->type_bounds.add(parse_type_expr(true));
+                        if (!next_is(TokenType::ADD)) break;
+                        next();
+                    }
+                }
+            }
+            if (allows_default && next_is(TokenType::ASS)) {
+                next();
+                data->default_type = parse_type_expr(true);
+            }
+            type_params->add(param);
+            if (form == TypeParamForm::Function) add_to_scope(param);
+        }
+
+        TokenType after = get()->type;
+        if (ends_decl_list(after) || after == TokenType::LPAREN) break;
+        if (!at_comma(TokenType::GT)) break;
+        next();
+    }
+    expect(TokenType::GT);
+    return true;
+}
+
+// ---- Functions ---------------------------------------------------------------
+
+void Parser::skip_decl_body(Node* decl) {
+    if (next_is(TokenType::LBRACE)) {
+        m_block_pos[decl] = m_toki;
+        skip_block();
+        return;
+    }
+    // No body here (half-typed code): report the missing "{" without
+    // skipping anything, so the declarations that follow survive. At the end
+    // of input skip_block reports exactly that and consumes nothing.
+    if (next_is(TokenType::END)) {
+        skip_block();
+        return;
+    }
+    expect(TokenType::LBRACE);
+}
+
+Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
+    spec = parse_decl_spec(spec);
+    expect(TokenType::KW_FUNC);
+    Token* name = nullptr;
+    ast::FnKind kind = parse_fn_identifier(&name);
+
+    Node* fn = create_node(NodeType::FnDef, name);
+    fn->start_token = name;
+    fn->name = name->get_name();
+    Node* proto = parse_fn_proto(name, fn);
+    ast::FnDef* def = fn->data.fn_def;
+    def->fn_proto = proto;
+    proto->data.fn_proto->fn_def_node = fn;
+    def->fn_kind = kind;
+    def->decl_spec = spec;
+    def->body = nullptr;
+
+    if (flags & ast::FN_BODY_NONE) {
+        expect(TokenType::SEMICOLON);
+    } else {
+        if (kind == ast::FnKind::TopLevel) {
+            // Parsed by the second pass (never, inside an enum).
+            skip_decl_body(fn);
+        } else if (flags & ast::FN_BODY_REQUIRED) {
+            parse_fn_block(fn);
+        } else if (next_is(TokenType::SEMICOLON)) {
+            next();
+        } else if (next_is(TokenType::LBRACE)) {
+            parse_fn_block(fn);
+        }
+        fn->end_token = lookahead(-1);
+    }
+    add_to_scope(fn);
+    return fn;
+}
+
+ast::FnKind Parser::parse_fn_identifier(Token** name) {
+    Scope* scope = get_scope();
+    Node* owner = scope ? scope->owner : nullptr;
+    if (!owner || owner->type != NodeType::StructDecl) {
+        *name = expect(TokenType::IDEN);
+        return ast::FnKind::TopLevel;
+    }
+    if (next_is(TokenType::KW_DELETE)) {
+        *name = next();
+        return ast::FnKind::Destructor;
+    }
+    if (next_is(TokenType::KW_NEW)) {
+        *name = next();
+        return ast::FnKind::Constructor;
+    }
+    *name = expect_identifier();
+    return ast::FnKind::Method;
+}
+
+Node* Parser::parse_fn_proto(Token* token, Node* fn) {
+    Node* proto = create_node(NodeType::FnProto, token);
+    proto->name = token->get_name();
+    ast::FnProto* data = proto->data.fn_proto;
+    m_ctx->resolver->push_scope(proto);
+
+    if (next_is(TokenType::LT)) {
+        expect(TokenType::LT);
+        if (!parse_type_param_list(TypeParamForm::Function, fn, &data->type_params, &data->lifetime_params)) {
+            m_ctx->resolver->pop_scope();
+            return proto;
+        }
+    }
+    expect(TokenType::LPAREN);
+    data->is_vararg = parse_fn_params(&data->params);
+    expect(TokenType::RPAREN);
+
+    TokenType t = get()->type;
+    bool has_return_type = t != TokenType::LBRACE && t != TokenType::SEMICOLON && t != TokenType::ARROW;
+    // A declaration keyword or "}" cannot start a return type: it belongs to
+    // what follows a half-typed prototype and must not be consumed as a type.
+    // `func` starts a function type unless a name follows it.
+    if (t == TokenType::KW_FUNC) {
+        if (lookahead(1)->type == TokenType::IDEN) has_return_type = false;
+    } else if (t == TokenType::RBRACE || is_declaration_start(t)) {
+        has_return_type = false;
+    }
+    if (has_return_type) data->return_type = parse_type_expr(true);
+
+    m_ctx->resolver->pop_scope();
+    return proto;
+}
+
+bool Parser::parse_fn_params(array<Node*>* params) {
+    for (;;) {
+        Token* token = get();
+        if (token->type == TokenType::END) {
+            error(token, msg::UNEXPECTED_EOF);
+            return true;
+        }
+        if (token->type == TokenType::RPAREN) break;
+        if (token->type == TokenType::ELLIPSIS && lookahead(1)->type == TokenType::RPAREN) {
+            next();
+            return true;
+        }
+        if (ends_decl_list(token->type)) break;
+        params->add(parse_fn_param());
+        if (ends_decl_list(get()->type)) break;
+        if (!at_comma(TokenType::RPAREN)) break;
+        next();
+    }
+
+    bool seen_default = false;
+    for (Node* param : *params) {
+        ast::ParamDecl* data = param->data.param_decl;
+        if (data->default_value) {
+            seen_default = true;
+        } else if (seen_default && !data->is_variadic) {
+            error(param->token, msg::REQUIRED_AFTER_OPTIONAL);
+        }
+    }
+    return false;
+}
+
+Node* Parser::parse_fn_param() {
+    bool variadic = false;
+    if (next_is(TokenType::ELLIPSIS)) {
+        next();
+        variadic = true;
+    }
+    Token* name = expect(TokenType::IDEN);
+    Node* param = create_node(NodeType::ParamDecl, name);
+    ast::ParamDecl* data = param->data.param_decl;
+    data->is_variadic = variadic;
+    if (next_is(TokenType::COLON)) data->type = parse_type_expr(false);
+    if (next_is(TokenType::ASS)) {
+        next();
+        data->default_value = parse_child_expr_construct(false, param);
+    }
+    return param;
+}
+
+void Parser::parse_fn_block(Node* fn) {
+    // A function without "{" keeps no body; parse_block would otherwise
+    // read the following members or declarations as the body.
+    if (!next_is(TokenType::LBRACE)) {
+        expect(TokenType::LBRACE);
+        return;
+    }
+    Scope* scope = m_ctx->resolver->push_scope(fn);
+    ast::FnProto* proto = fn->data.fn_def->fn_proto->data.fn_proto;
+    for (Node* param : proto->params) {
+        add_to_scope(param);
+        param->parent_fn = fn;
+    }
+    for (Node* param : proto->type_params) {
+        if (!param->name.empty()) m_ctx->resolver->declare_symbol(param->name, param);
+    }
+    fn->data.fn_def->body = parse_block(scope, nullptr);
+    m_ctx->resolver->pop_scope();
+}
+
+// ---- Lambdas -----------------------------------------------------------------
+
+Node* Parser::parse_fn_lambda() {
+    const bool func_form = next_is(TokenType::KW_FUNC);
+    Token* token = func_form ? expect(TokenType::KW_FUNC) : get();
+    Node* fn = create_node(NodeType::FnDef, token);
+    ast::FnDef* def = fn->data.fn_def;
+
+    if (func_form && next_is(TokenType::LBRACK)) {
+        do {
+            next();
+            if (next_is(TokenType::RBRACK)) break;
+            def->value_captures.add(expect(TokenType::IDEN)->str);
+        } while (next_is(TokenType::COMMA));
+        expect(TokenType::RBRACK);
+    }
+
+    Node* proto = parse_fn_proto(token, fn);
+    fn->name.clear();
+    def->fn_proto = proto;
+    def->fn_kind = ast::FnKind::Lambda;
+    def->decl_spec = m_ctx->allocator->create_decl_spec();
+    Scope* scope = get_scope();
+    fn->parent_fn = scope ? scope->find_parent(NodeType::FnDef) : nullptr;
+    proto->data.fn_proto->fn_def_node = fn;
+
+    if (next_is(TokenType::ARROW)) {
+        Token* arrow = next();
+        if (!next_is(TokenType::LBRACE)) {
+            Scope* body_scope = m_ctx->resolver->push_scope(fn);
+            for (Node* param : proto->data.fn_proto->params) {
+                add_to_scope(param);
+                param->parent_fn = fn;
+            }
+            Node* value = parse_child_expr_construct(false, fn);
+            Node* block = create_node(NodeType::Block, arrow);
+            block->data.block->is_arrow = true;
+            block->data.block->scope = body_scope;
+            Node* ret = create_node(NodeType::ReturnStmt, arrow);
+            ret->data.return_stmt->expr = value;
+            block->data.block->statements.add(ret);
+            m_ctx->resolver->pop_scope();
+            def->body = block;
+            return fn;
+        }
+    }
+    parse_fn_block(fn);
+    return fn;
+}
+
+// ---- Typedefs ----------------------------------------------------------------
+
+Node* Parser::parse_typedef() {
+    Node* node = create_node(NodeType::TypedefDecl, expect(TokenType::KW_TYPEDEF));
+    ast::TypedefDecl* data = node->data.typedef_decl;
+    Token* name = expect(TokenType::IDEN);
+    name->semantic_node = node;
+    node->name = name->get_name();
+    data->identifier = name;
+
+    if (next_is(TokenType::LT)) {
+        expect(TokenType::LT);
+        if (!parse_type_param_list(TypeParamForm::Typedef, node, &data->type_params, nullptr)) return node;
+    }
+    const bool scoped = !data->type_params.empty();
+    if (scoped) {
+        m_ctx->resolver->push_scope(node);
+        for (Node* param : data->type_params) {
+            if (!param->name.empty()) m_ctx->resolver->declare_symbol(param->name, param);
+        }
+    }
+    expect(TokenType::ASS);
+    data->type = parse_type_expr(true);
+    if (scoped) m_ctx->resolver->pop_scope();
+
+    if (!node->name.empty()) add_to_scope(node, node->name);
+    expect(TokenType::SEMICOLON);
+    return node;
+}
+
+// ---- Extern blocks -----------------------------------------------------------
+
+Node* Parser::parse_extern_decl(ast::DeclSpec* spec) {
+    Token* keyword = expect(TokenType::KW_EXTERN);
+    Token* linkage = expect(TokenType::STRING);
+    Node* node = create_node(NodeType::ExternDecl, keyword);
+    ast::ExternDecl* data = node->data.extern_decl;
+    data->type = linkage;
+    data->decl_spec = spec;
+    expect(TokenType::LBRACE);
+
+    constexpr uint32_t inherited = ast::DECL_PRIVATE | ast::DECL_UNSAFE | ast::DECL_EXPORTED;
+    for (;;) {
+        Token* token = get();
+        switch (token->type) {
+            case TokenType::END:
+                error(token, msg::UNEXPECTED_EOF);
+                return node;
+            case TokenType::RBRACE:
+                next();
+                node->end_token = token;
+                return node;
+            case TokenType::KW_IMPORT:
+                data->imports.add(parse_import_decl());
+                continue;
+            case TokenType::KW_EXPORT:
+                data->exports.add(parse_export_decl());
+                continue;
+            case TokenType::KW_STRUCT:
+            case TokenType::KW_INTERFACE:
+            case TokenType::KW_UNION:
+            case TokenType::KW_ENUM:
+            case TokenType::KW_TYPEDEF:
+            case TokenType::KW_EXTERN:
+            case TokenType::KW_VAR:
+            case TokenType::KW_LET:
+            case TokenType::KW_CONST:
+                // The block lost its "}": leave the declaration that follows
+                // to the top level instead of reading it as functions.
+                expect(TokenType::RBRACE);
+                return node;
+            case TokenType::LBRACE:
+                // A body written for an extern function: its "}" must not
+                // close the block, so the whole stray block is passed over.
+                error(token, msg::UNEXPECTED, token->to_string());
+                skip_block();
+                continue;
+            default:
+                break;
+        }
+        // The function's spec is its own; the extern flag (and what the
+        // block passes on) is in place before the name is declared, so the
+        // reserved-name check sees an extern function.
+        ast::DeclSpec* fn_spec = m_ctx->allocator->create_decl_spec();
+        fn_spec->flags |= ast::DECL_EXTERN;
+        if (spec) fn_spec->flags |= spec->flags & inherited;
+        uint64_t start = m_toki;
+        Node* fn = parse_fn_decl(ast::FN_BODY_NONE, fn_spec);
+        data->members.add(fn);
+        if (fn_spec->is_exported()) m_ctx->module->exports.add(fn);
+        if (m_toki == start) unexpected(get());
+    }
+}
+
+}  // namespace zk

@@ -1,0 +1,881 @@
+// The expression grammar: precedence climbing over binary operators, prefix
+// and suffix operators, postfix chains and operands. Names are bound
+// provisionally to what the scope stack shows while parsing.
+#include <array>
+
+#include "parser/messages.h"
+#include "parser/parser.h"
+#include "resolver/scope_resolver.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+using ast::Node;
+using ast::NodeType;
+namespace msg = parser_messages;
+
+namespace {
+
+constexpr std::array<int8_t, TOKEN_TYPE_COUNT> make_precedence_table() {
+    std::array<int8_t, TOKEN_TYPE_COUNT> table{};
+    for (auto& p : table) p = -1;
+    auto set = [&](TokenType t, int8_t p) { table[static_cast<size_t>(t)] = p; };
+    set(TokenType::KW_AS, 7);
+    for (TokenType t : {TokenType::MUL, TokenType::DIV, TokenType::MOD, TokenType::LSHIFT, TokenType::RSHIFT,
+                        TokenType::AND}) {
+        set(t, 6);
+    }
+    for (TokenType t : {TokenType::ADD, TokenType::SUB, TokenType::OR, TokenType::XOR}) set(t, 5);
+    for (TokenType t : {TokenType::LT, TokenType::LE, TokenType::GT, TokenType::GE, TokenType::EQ, TokenType::NE}) {
+        set(t, 4);
+    }
+    set(TokenType::LAND, 3);
+    set(TokenType::LOR, 2);
+    set(TokenType::COMMA, 0);
+    return table;
+}
+
+constexpr std::array<int8_t, TOKEN_TYPE_COUNT> PRECEDENCE = make_precedence_table();
+
+// Precedence of prefix operands: above every binary operator.
+constexpr int UNARY_OPERAND_PREC = 8;
+
+bool is_assignment(TokenType t) {
+    return static_cast<int>(t) >= static_cast<int>(TokenType::ASS) &&
+           static_cast<int>(t) <= static_cast<int>(TokenType::XOR_ASS);
+}
+
+bool starts_with_capital(const std::string& name) { return !name.empty() && name[0] >= 'A' && name[0] <= 'Z'; }
+
+// Keywords that only start a top-level declaration: error recovery inside an
+// expression leaves them (and "}") for the enclosing parser.
+bool is_top_level_keyword(TokenType t) {
+    switch (t) {
+        case TokenType::KW_STRUCT:
+        case TokenType::KW_ENUM:
+        case TokenType::KW_INTERFACE:
+        case TokenType::KW_UNION:
+        case TokenType::KW_IMPORT:
+        case TokenType::KW_EXPORT:
+        case TokenType::KW_TYPEDEF:
+        case TokenType::KW_EXTERN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Recovery must leave a token that belongs to the enclosing code: the
+// closing brace of a block, the end of input, or a declaration start.
+bool belongs_to_enclosing_code(TokenType t) {
+    return t == TokenType::RBRACE || t == TokenType::END || Parser::is_declaration_start(t);
+}
+
+}  // namespace
+
+int Parser::get_op_precedence(TokenType op_type) { return PRECEDENCE[static_cast<size_t>(op_type)]; }
+
+// ---- Recovery helpers ------------------------------------------------------------
+
+Node* Parser::skip_overflowed_nesting() {
+    // The limit was hit at the current token. Skip the rest of the nested
+    // construct: everything up to the closer that matches a bracket opened
+    // outside it, so the enclosing levels close normally and report nothing.
+    // A top-level declaration that starts a line ends the skip as well.
+    Token* at = get();
+    int depth = 0;
+    for (;;) {
+        Token* token = get();
+        TokenType t = token->type;
+        if (t == TokenType::END) {
+            m_overflow_hit_end = true;
+            break;
+        }
+        if (t == TokenType::LPAREN || t == TokenType::LBRACK || t == TokenType::LBRACE) {
+            ++depth;
+        } else if (t == TokenType::RPAREN || t == TokenType::RBRACK || t == TokenType::RBRACE) {
+            if (depth == 0) break;
+            --depth;
+        } else if (token->pos.col == 1 && (is_top_level_keyword(t) || t == TokenType::KW_FUNC)) {
+            break;
+        }
+        next();
+    }
+    return create_node(NodeType::Error, at);
+}
+
+bool Parser::quiet_at_end() { return m_overflow_hit_end && get()->type == TokenType::END; }
+
+Token* Parser::expect_unless_unwinding(TokenType t) {
+    if (quiet_at_end()) return m_eof_token;
+    return expect(t);
+}
+
+bool Parser::next_list_item(TokenType end) {
+    if (quiet_at_end()) return false;
+    // A "}" that does not close this list closes the enclosing block: the
+    // list ends there rather than consuming it as a stray separator.
+    if (end != TokenType::RBRACE && next_is(TokenType::RBRACE)) return false;
+    if (!at_comma(end)) return false;
+    next();
+    return true;
+}
+
+// ---- Entry points --------------------------------------------------------------
+
+Node* Parser::parse_expr() {
+    Node* lhs = parse_expr_clause(true);
+    Token* op = get();
+    if (!is_assignment(op->type)) return lhs;
+    next();
+    Node* node = create_node(NodeType::BinOpExpr, op);
+    ast::BinOpExpr* data = node->data.bin_op_expr;
+    data->op1 = lhs;
+    data->op_type = op->type;
+    data->op2 = parse_child_expr_construct(false, node);
+    return node;
+}
+
+Node* Parser::parse_expr_clause(bool lhs) { return parse_binary_expr(lhs, nullptr, 1); }
+
+Node* Parser::parse_child_expr(bool lhs, Node* parent) { return parse_binary_expr(lhs, parent, 1); }
+
+Node* Parser::parse_child_expr_construct(bool lhs, Node* parent) {
+    if (!lhs && is_construct_expr_with_type()) return parse_postfix_expr(parse_construct_expr(), false, parent);
+    return parse_child_expr(lhs, parent);
+}
+
+Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
+    DepthGuard guard(this, get());
+    if (!guard) return skip_overflowed_nesting();
+
+    Node* left = (!lhs && is_construct_expr_with_type()) ? parse_postfix_expr(parse_construct_expr(), false, parent)
+                                                         : parse_unary_expr(lhs, parent);
+    for (;;) {
+        Token* token = get();
+        TokenType op = token->type;
+        if (op == TokenType::END) {
+            if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);
+            return left;
+        }
+        if (op == TokenType::GT && lookahead(1)->type == TokenType::GT) {
+            // The lexer keeps ">>" as two tokens so that nested type-argument
+            // lists close; here they are a shift.
+            op = TokenType::RSHIFT;
+        } else if (op == TokenType::QUES) {
+            TokenType after = lookahead(1)->type;
+            if (after == TokenType::QUES) {
+                // `??` takes the operand right before it, whatever the
+                // minimum precedence.
+                next();
+                next();
+                Node* right = parse_binary_expr(lhs, parent, 3);
+                Node* node = create_node(NodeType::BinOpExpr, token);
+                ast::BinOpExpr* data = node->data.bin_op_expr;
+                data->op_type = TokenType::QUES;
+                data->op1 = left;
+                data->op2 = right;
+                left = node;
+                continue;
+            }
+            if (after != TokenType::DOT) {
+                // The conditional operator forms only at the outermost level.
+                if (prec > 1) return left;
+                next();
+                Node* if_node = create_node(NodeType::IfExpr, token);
+                m_ctx->resolver->push_scope(if_node);
+                Node* then_value = parse_child_expr_construct(false, if_node);
+                expect_unless_unwinding(TokenType::COLON);
+                Node* else_value = parse_child_expr_construct(false, if_node);
+                auto wrap = [&](Node* value) {
+                    Node* block = create_node(NodeType::Block, value->token);
+                    ast::Block* data = block->data.block;
+                    data->return_expr = value;
+                    data->is_arrow = true;
+                    data->scope = m_ctx->resolver->push_scope(block);
+                    m_ctx->resolver->pop_scope();
+                    return block;
+                };
+                ast::IfExpr* data = if_node->data.if_expr;
+                data->condition = left;
+                data->then_block = wrap(then_value);
+                data->else_node = wrap(else_value);
+                data->is_ternary = true;
+                m_ctx->resolver->pop_scope();
+                left = if_node;
+                continue;
+            }
+        }
+
+        int op_prec = get_op_precedence(op);
+        if (op_prec < prec) return left;
+        next();
+        if (op == TokenType::RSHIFT) next();
+
+        if (op == TokenType::KW_AS) {
+            Node* node = create_node(NodeType::CastExpr, token);
+            node->data.cast_expr->expr = left;
+            node->data.cast_expr->dest_type = parse_type_expr(true);
+            left = node;
+            continue;
+        }
+        Node* right = parse_binary_expr(lhs, parent, op_prec + 1);
+        Node* node = create_node(NodeType::BinOpExpr, token);
+        ast::BinOpExpr* data = node->data.bin_op_expr;
+        data->op_type = op;
+        data->op1 = left;
+        data->op2 = right;
+        left = node;
+    }
+}
+
+Node* Parser::parse_unary_expr(bool lhs, Node* parent) {
+    Token* token = get();
+    switch (token->type) {
+        case TokenType::KW_NEW:
+            return parse_construct_expr();
+        case TokenType::KW_DELETE:
+        case TokenType::KW_SIZEOF:
+            return parse_prefix_expr();
+        case TokenType::KW_TRY: {
+            next();
+            Node* node = create_node(NodeType::TryExpr, token);
+            ast::TryExpr* data = node->data.try_expr;
+            data->expr = next_is(TokenType::LBRACE) ? parse_block(nullptr, nullptr)
+                                                    : parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
+            if (!next_is(TokenType::KW_CATCH)) return node;
+            next();
+            if (next_is(TokenType::LBRACE)) {
+                data->catch_block = parse_block(nullptr, nullptr);
+                return node;
+            }
+            data->catch_expr = parse_primary_expr(false, node);
+            if (next_is(TokenType::KW_AS)) {
+                next();
+                Token* name = expect_unless_unwinding(TokenType::IDEN);
+                Node* var = create_node(NodeType::VarDecl, name);
+                var->name = name->str;
+                var->data.var_decl->identifier = name;
+                data->catch_err_var = var;
+                m_ctx->resolver->push_scope(node);
+                if (name->type == TokenType::IDEN) m_ctx->resolver->declare_symbol(name->str, var);
+                data->catch_block = parse_block(nullptr, nullptr);
+                m_ctx->resolver->pop_scope();
+            } else if (next_is(TokenType::LBRACE)) {
+                data->catch_block = parse_block(nullptr, nullptr);
+            }
+            return node;
+        }
+        case TokenType::KW_MOVE: {
+            next();
+            Node* node = create_node(NodeType::UnaryOpExpr, token);
+            node->data.unary_op_expr->op_type = TokenType::KW_MOVE;
+            node->data.unary_op_expr->op1 = parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
+            return node;
+        }
+        case TokenType::KW_AWAIT: {
+            next();
+            Node* node = create_node(NodeType::AwaitExpr, token);
+            node->data.await_expr->expr = parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
+            return node;
+        }
+        case TokenType::ADD:
+        case TokenType::SUB:
+        case TokenType::MUL:
+        case TokenType::AND:
+        case TokenType::NOT:
+        case TokenType::LNOT:
+        case TokenType::INC:
+        case TokenType::DEC: {
+            next();
+            Node* node = create_unary_expr_node(token);
+            if (token->type == TokenType::AND) {
+                if (next_is(TokenType::KW_MUT)) {
+                    next();
+                    node->data.unary_op_expr->op_type = TokenType::MUTREF;
+                } else if (next_is(TokenType::KW_MOVE)) {
+                    next();
+                    node->data.unary_op_expr->op_type = TokenType::MOVEREF;
+                }
+            }
+            Node* operand = parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
+            if (operand->type == NodeType::Error) return operand;
+            node->data.unary_op_expr->op1 = operand;
+            return node;
+        }
+        default:
+            return parse_primary_expr(lhs, parent);
+    }
+}
+
+Node* Parser::parse_primary_expr(bool lhs, Node* parent) {
+    return parse_postfix_expr(parse_operand(lhs, parent), lhs, parent);
+}
+
+Node* Parser::parse_prefix_expr() {
+    Token* keyword = next();
+    Node* node = create_node(NodeType::PrefixExpr, keyword);
+    ast::PrefixExpr* data = node->data.prefix_expr;
+    data->prefix = keyword;
+    if (keyword->type == TokenType::KW_DELETE) {
+        data->expr = parse_child_expr_construct(false, node);
+    } else if (next_is(TokenType::MUL)) {
+        // `sizeof` reads its operand with the type grammar.
+        Token* star = next();
+        Node* deref = create_node(NodeType::UnaryOpExpr, star);
+        deref->data.unary_op_expr->op_type = TokenType::MUL;
+        deref->data.unary_op_expr->op1 = parse_type_expr(true);
+        data->expr = deref;
+    } else {
+        data->expr = parse_type_expr(true);
+    }
+    return node;
+}
+
+// ---- Operands --------------------------------------------------------------------
+
+Node* Parser::parse_operand(bool lhs, Node* parent) {
+    Token* token = get();
+    switch (token->type) {
+        case TokenType::IDEN:
+        case TokenType::KW_NEW:
+        case TokenType::KW_DELETE:
+        case TokenType::KW_THIS_TYPE:
+            return parse_identifier();
+        case TokenType::KW_THIS: {
+            next();
+            Node* node = create_node(NodeType::Identifier, token);
+            node->name = "this";
+            node->data.identifier->kind = ast::IdentifierKind::This;
+            return node;
+        }
+        case TokenType::KW_IF:
+            return parse_if_expr(true);
+        case TokenType::KW_SWITCH:
+            return parse_switch_expr(true);
+        case TokenType::KW_UNDEFINED:
+        case TokenType::KW_ZEROINIT:
+        case TokenType::BOOL:
+        case TokenType::INT:
+        case TokenType::FLOAT:
+        case TokenType::CHAR:
+        case TokenType::STRING:
+        case TokenType::C_STRING:
+        case TokenType::NULLP:
+            next();
+            return create_node(NodeType::LiteralExpr, token);
+        case TokenType::LPAREN: {
+            if (is_arrow_lambda_ahead()) return parse_fn_lambda();
+            next();
+            if (next_is(TokenType::RPAREN)) {
+                next();
+                return create_node(NodeType::UnitExpr, token);
+            }
+            Node* first = parse_child_expr(lhs, parent);
+            if (!next_is(TokenType::COMMA)) {
+                Node* node = create_node(NodeType::ParenExpr, token);
+                node->data.child_expr = first;
+                expect_unless_unwinding(TokenType::RPAREN);
+                return node;
+            }
+            Node* node = create_node(NodeType::TupleExpr, token);
+            array<Node*>& items = node->data.tuple_expr->items;
+            items.add(first);
+            while (next_is(TokenType::COMMA)) {
+                next();
+                if (!next_is(TokenType::RPAREN)) items.add(parse_child_expr(lhs, parent));
+            }
+            expect_unless_unwinding(TokenType::RPAREN);
+            return node;
+        }
+        case TokenType::KW_FUNC:
+            return parse_fn_lambda();
+        case TokenType::LBRACK: {
+            TokenType closer = TokenType::RBRACK;
+            Node* node;
+            if (lookahead(1)->type == TokenType::INT && lookahead(2)->type == TokenType::RBRACK) {
+                // A typed fixed array: `[N]T{...}`.
+                Node* type = parse_type_expr(true);
+                node = create_node(NodeType::ConstructExpr, token);
+                node->data.construct_expr->type = type;
+                expect_unless_unwinding(TokenType::LBRACE);
+                closer = TokenType::RBRACE;
+            } else {
+                next();
+                node = create_node(NodeType::ConstructExpr, token);
+                node->data.construct_expr->is_array_literal = true;
+            }
+            while (!next_is(closer)) {
+                Token* item = get();
+                if (item->type == TokenType::END) {
+                    if (!quiet_at_end()) error(item, msg::UNEXPECTED_EOF);
+                    return node;
+                }
+                node->data.construct_expr->items.add(parse_child_expr_construct(false, node));
+                if (!next_list_item(closer)) break;
+            }
+            expect_unless_unwinding(closer);
+            return node;
+        }
+        case TokenType::LBRACE:
+            return parse_construct_expr();
+        case TokenType::RBRACE:
+            // Most likely the end of the enclosing block while the expression
+            // is still being typed: report it but leave it to the block.
+            error(token, msg::UNEXPECTED, token->to_string());
+            return create_node(NodeType::Error, token);
+        default: {
+            if (quiet_at_end()) return create_node(NodeType::Error, token);
+            if (token->pos.col == 1 && is_top_level_keyword(token->type)) {
+                // The next top-level declaration: the expression was left
+                // unfinished at the end of the previous one.
+                error(token, msg::UNEXPECTED, token->to_string());
+                return create_node(NodeType::Error, token);
+            }
+            Token* bad = unexpected(token);
+            // The Error node takes the token after the offending one, unless
+            // that token belongs to the code around the expression.
+            if (belongs_to_enclosing_code(get()->type)) return create_node(NodeType::Error, bad);
+            return create_error_node();
+        }
+    }
+}
+
+Node* Parser::parse_identifier() {
+    Token* token = expect_identifier();
+    Node* decl = m_ctx->resolver->find_symbol(token->str);
+    Node* node = create_identifier_node(token, decl);
+    ast::Identifier* data = node->data.identifier;
+    if (!decl) {
+        if (token->type == TokenType::KW_THIS_TYPE) {
+            data->kind = ast::IdentifierKind::ThisType;
+            return node;
+        }
+        if (m_ctx->format_mode) {
+            if (token->type == TokenType::KW_THIS) data->kind = ast::IdentifierKind::This;
+            return node;
+        }
+        if (token->str == "char") error(token, msg::USE_BYTE_NOT_CHAR);
+    }
+    if (token->type == TokenType::KW_THIS) {
+        data->kind = ast::IdentifierKind::This;
+    } else if (token->type == TokenType::KW_THIS_TYPE) {
+        data->kind = ast::IdentifierKind::ThisType;
+    }
+    return node;
+}
+
+// ---- Postfix chains ----------------------------------------------------------------
+
+Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
+    const bool later = m_ctx->revision == Revision::Later;
+    for (;;) {
+        Token* token = get();
+        switch (token->type) {
+            case TokenType::LNOT:
+            case TokenType::INC:
+            case TokenType::DEC: {
+                next();
+                Node* suffix = create_node(NodeType::UnaryOpExpr, token);
+                ast::UnaryOpExpr* data = suffix->data.unary_op_expr;
+                data->op_type = token->type;
+                data->op1 = node;
+                data->is_suffix = true;
+                node = suffix;
+                break;
+            }
+            case TokenType::LT: {
+                if (is_function_call_with_type_params()) {
+                    node = parse_fn_call_with_type_params(node, lhs, parent);
+                    break;
+                }
+                if (!is_type_access_with_type_params()) return node;  // a comparison
+                Node* subtype = create_node(NodeType::SubtypeExpr, node->token);
+                ast::SubtypeExpr* data = subtype->data.subtype_expr;
+                data->type = node;
+                expect_unless_unwinding(TokenType::LT);
+                while (!next_is(TokenType::GT)) {
+                    Token* arg = get();
+                    if (arg->type == TokenType::END) {
+                        if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
+                        return subtype;
+                    }
+                    if (arg->type == TokenType::ELLIPSIS) {
+                        next();
+                        Node* pack = create_node(NodeType::PackExpansion, arg);
+                        pack->data.pack_expansion->expr = parse_type_expr(true);
+                        data->args.add(pack);
+                    } else {
+                        data->args.add(parse_type_expr(true));
+                    }
+                    if (!next_list_item(TokenType::GT)) break;
+                }
+                expect_unless_unwinding(TokenType::GT);
+                node = subtype;
+                break;
+            }
+            case TokenType::LPAREN:
+                if (later && is_tuple_enum_construct_callee(node)) {
+                    node = parse_tuple_enum_construct_expr(node, false, parent);
+                } else {
+                    node = parse_fn_call_expr(node, lhs, parent);
+                }
+                break;
+            case TokenType::LBRACK:
+                node = parse_index_expr(node);
+                break;
+            case TokenType::DOT:
+                if (!later && lookahead(1)->type == TokenType::LPAREN) {
+                    node = parse_type_info_expr(node);
+                } else {
+                    node = parse_dot_expr(node, false);
+                }
+                break;
+            case TokenType::QUES_DOT:
+                node = parse_dot_expr(node, true);
+                break;
+            default:
+                return node;
+        }
+    }
+}
+
+Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
+    for (;;) {
+        Token* dot = expect(is_optional_chain ? TokenType::QUES_DOT : TokenType::DOT);
+        Node* node = create_node(NodeType::DotExpr, dot);
+        ast::DotExpr* data = node->data.dot_expr;
+        data->expr = expr;
+        data->is_optional_chain = is_optional_chain;
+        Token* member;
+        if (next_is(TokenType::INT)) {
+            // Tuple members: `t.0`, `t.1`; the text is the decimal value.
+            member = next();
+            member->str = std::to_string(member->val.i);
+            member->int_base = 10;
+        } else {
+            member = expect_identifier();
+        }
+        member->semantic_node = node;
+        data->field = member;
+        expr = node;
+        if (next_is(TokenType::DOT)) {
+            is_optional_chain = false;
+        } else if (next_is(TokenType::QUES_DOT)) {
+            is_optional_chain = true;
+        } else {
+            return node;
+        }
+    }
+}
+
+Node* Parser::parse_index_expr(Node* expr) {
+    Token* lb = expect_unless_unwinding(TokenType::LBRACK);
+    Node* slice;
+    if (next_is(TokenType::DOT_DOT)) {
+        next();
+        slice = create_node(NodeType::SliceExpr, lb);
+        slice->data.slice_expr->expr = expr;
+    } else {
+        Node* first = parse_child_expr_construct(false, nullptr);
+        if (!next_is(TokenType::DOT_DOT)) {
+            Node* node = create_node(NodeType::IndexExpr, lb);
+            node->data.index_expr->expr = expr;
+            node->data.index_expr->subscript = first;
+            expect_unless_unwinding(TokenType::RBRACK);
+            return node;
+        }
+        next();
+        slice = create_node(NodeType::SliceExpr, lb);
+        slice->data.slice_expr->expr = expr;
+        slice->data.slice_expr->start = first;
+    }
+    if (!next_is(TokenType::RBRACK)) slice->data.slice_expr->end = parse_child_expr_construct(false, slice);
+    expect_unless_unwinding(TokenType::RBRACK);
+    return slice;
+}
+
+Node* Parser::parse_fn_call_expr(Node* fn_expr, bool /*lhs*/, Node* parent) {
+    Node* node = create_node(NodeType::FnCallExpr, fn_expr->token);
+    ast::FnCallExpr* data = node->data.fn_call_expr;
+    data->fn_ref_expr = fn_expr;
+    expect_unless_unwinding(TokenType::LPAREN);
+    while (!next_is(TokenType::RPAREN)) {
+        Token* arg = get();
+        if (arg->type == TokenType::END) {
+            if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
+            return node;
+        }
+        if (arg->type == TokenType::ELLIPSIS) {
+            next();
+            Node* pack = create_node(NodeType::PackExpansion, arg);
+            pack->data.pack_expansion->expr = parse_child_expr_construct(false, parent);
+            data->args.add(pack);
+        } else {
+            data->args.add(parse_child_expr_construct(false, parent));
+        }
+        if (!next_list_item(TokenType::RPAREN)) break;
+    }
+    node->end_token = expect_unless_unwinding(TokenType::RPAREN);
+    return node;
+}
+
+Node* Parser::parse_fn_call_with_type_params(Node* fn_expr, bool lhs, Node* parent) {
+    Node* node = create_node(NodeType::FnCallExpr, fn_expr->token);
+    ast::FnCallExpr* data = node->data.fn_call_expr;
+    data->fn_ref_expr = fn_expr;
+    expect_unless_unwinding(TokenType::LT);
+    while (!next_is(TokenType::GT)) {
+        Token* arg = get();
+        if (arg->type == TokenType::END) {
+            if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
+            return node;
+        }
+        data->type_args.add(parse_type_expr(true));
+        if (!next_list_item(TokenType::GT)) break;
+    }
+    expect_unless_unwinding(TokenType::GT);
+    expect_unless_unwinding(TokenType::LPAREN);
+    // The arguments keep the caller's brace sensitivity.
+    while (!next_is(TokenType::RPAREN)) {
+        Token* arg = get();
+        if (arg->type == TokenType::END) {
+            if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
+            return node;
+        }
+        data->args.add(parse_child_expr(lhs, parent));
+        if (!next_list_item(TokenType::RPAREN)) break;
+    }
+    node->end_token = expect_unless_unwinding(TokenType::RPAREN);
+    return node;
+}
+
+Node* Parser::parse_type_info_expr(Node* expr) {
+    Token* dot = expect_unless_unwinding(TokenType::DOT);
+    expect_unless_unwinding(TokenType::LPAREN);
+    Token* word = get();
+    if (word->type == TokenType::IDEN && word->str == "type") {
+        next();
+    } else {
+        error(word, msg::EXPECTED_TYPE_AFTER_DOT_PAREN);
+    }
+    expect_unless_unwinding(TokenType::RPAREN);
+    Node* node = create_node(NodeType::TypeInfoExpr, dot);
+    node->data.type_info_expr->expr = expr;
+    return node;
+}
+
+// ---- Construction --------------------------------------------------------------
+
+Node* Parser::parse_construct_expr() {
+    Token* start = get();
+    DepthGuard guard(this, start);
+    if (!guard) return skip_overflowed_nesting();
+
+    Node* node = create_node(NodeType::ConstructExpr, start);
+    ast::ConstructExpr* data = node->data.construct_expr;
+    if (next_is(TokenType::KW_NEW)) {
+        next();
+        data->is_new = true;
+    }
+    if (!next_is(TokenType::LBRACE)) data->type = parse_type_expr(true);
+    expect_unless_unwinding(TokenType::LBRACE);
+
+    while (!next_is(TokenType::RBRACE)) {
+        Token* token = get();
+        TokenType t = token->type;
+        TokenType after = lookahead(1)->type;
+        if (t == TokenType::END) {
+            if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);
+            return node;
+        }
+        if (t == TokenType::ELLIPSIS) {
+            next();
+            if (data->spread_expr) error(token, msg::ONE_SPREAD_ONLY);
+            data->spread_expr = parse_child_expr_construct(false, node);
+        } else if ((t == TokenType::INT || t == TokenType::FLOAT || t == TokenType::CHAR || t == TokenType::STRING) &&
+                   after == TokenType::COLON) {
+            // A keyed entry: `"key": value`.
+            next();
+            next();
+            Node* value = parse_child_expr_construct(false, node);
+            Node* init = create_node(NodeType::FieldInitExpr, token);
+            ast::FieldInitExpr* fi = init->data.field_init_expr;
+            fi->token = token;
+            fi->field = token;
+            fi->key_expr = create_node(NodeType::LiteralExpr, token);
+            fi->value = value;
+            data->field_inits.add(init);
+        } else if (t == TokenType::COLON) {
+            next();
+            if (after == TokenType::IDEN) {
+                // Shorthand `{:name}`: the field takes the variable of that name.
+                Token* name = get();
+                Node* value = parse_identifier();
+                Node* init = create_node(NodeType::FieldInitExpr, name);
+                ast::FieldInitExpr* fi = init->data.field_init_expr;
+                fi->token = name;
+                fi->field = name;
+                fi->value = value;
+                data->field_inits.add(init);
+            }
+            // A bare ":" is the empty keyed form `{:}`.
+        } else if (t == TokenType::IDEN && after == TokenType::COLON) {
+            next();
+            next();
+            Node* value = parse_child_expr_construct(false, node);
+            Node* init = create_node(NodeType::FieldInitExpr, token);
+            ast::FieldInitExpr* fi = init->data.field_init_expr;
+            fi->token = token;
+            fi->field = token;
+            fi->value = value;
+            data->field_inits.add(init);
+        } else {
+            // A positional value; none may follow a field initializer.
+            if (!data->field_inits.empty()) unexpected(token);
+            if (next_is(TokenType::LBRACK)) {
+                unexpected(get());
+                break;
+            }
+            Node* value = parse_child_expr_construct(false, node);
+            if (value->type != NodeType::Error) {
+                data->items.add(value);
+            } else if (!next_is(TokenType::RBRACE) && !next_is(TokenType::END)) {
+                next();
+            }
+        }
+        if (!next_list_item(TokenType::RBRACE)) break;
+    }
+    node->end_token = expect_unless_unwinding(TokenType::RBRACE);
+    return node;
+}
+
+bool Parser::is_tuple_enum_construct_callee(Node* callee) {
+    if (!callee) return false;
+    // The provisional binding of a name is its declaration here: the parser
+    // has nothing resolved to follow further.
+    auto declaration = [](Node* identifier) { return identifier->data.identifier->decl; };
+    if (callee->type == NodeType::Identifier) {
+        if (Node* decl = declaration(callee)) return decl->type == NodeType::EnumVariant;
+        return starts_with_capital(callee->name);
+    }
+    if (callee->type != NodeType::DotExpr) return false;
+    Node* left = callee->data.dot_expr->expr;
+    while (left && left->type == NodeType::SubtypeExpr) left = left->data.subtype_expr->type;
+    if (left && left->type == NodeType::Identifier) {
+        if (Node* decl = declaration(left)) return decl->type == NodeType::EnumDecl;
+    }
+    Token* field = callee->data.dot_expr->field;
+    return field && starts_with_capital(field->str);
+}
+
+Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* parent) {
+    Node* node = create_node(NodeType::ConstructExpr, callee->token);
+    ast::ConstructExpr* data = node->data.construct_expr;
+    data->type = callee;
+    data->is_tuple_enum_construct = true;
+    expect_unless_unwinding(TokenType::LPAREN);
+    while (!next_is(TokenType::RPAREN)) {
+        Token* token = get();
+        if (token->type == TokenType::END) {
+            if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);
+            return node;
+        }
+        Node* value = is_construct_expr_with_type() ? parse_postfix_expr(parse_construct_expr(), false, parent)
+                                                    : parse_binary_expr(false, parent, 1);
+        data->items.add(value);
+        Token* after = get();
+        if (after->type == TokenType::COMMA) {
+            next();
+        } else if (after->type == TokenType::RPAREN || quiet_at_end()) {
+            break;
+        } else {
+            // A closing brace or a declaration belongs to the enclosing code
+            // (and was reported already when the value could not start there).
+            if (belongs_to_enclosing_code(after->type)) {
+                if (value->type != NodeType::Error || value->token != after) {
+                    error(after, msg::UNEXPECTED, after->to_string());
+                }
+                break;
+            }
+            error(after, msg::UNEXPECTED, after->to_string());
+            next();
+            if (!belongs_to_enclosing_code(get()->type)) next();
+        }
+    }
+    node->end_token = expect_unless_unwinding(TokenType::RPAREN);
+    return node;
+}
+
+// ---- Lookaheads ----------------------------------------------------------------------
+
+bool Parser::is_construct_expr_with_type() {
+    int pos = 0;
+    return try_parse_type_expr_lookahead(pos, true) && lookahead(pos)->type == TokenType::LBRACE;
+}
+
+// Type arguments from the "<" at the current token; `pos` ends after ">".
+bool Parser::type_args_lookahead(int& pos) {
+    pos = 1;
+    for (;;) {
+        TokenType t = lookahead(pos)->type;
+        if (t == TokenType::END) return false;
+        if (t == TokenType::GT) {
+            ++pos;
+            return true;
+        }
+        if (!try_parse_type_expr_lookahead(pos, false)) return false;
+        t = lookahead(pos)->type;
+        if (t == TokenType::COMMA) {
+            ++pos;
+            continue;
+        }
+        if (t != TokenType::GT) return false;
+        ++pos;
+        return true;
+    }
+}
+
+bool Parser::is_function_call_with_type_params() {
+    int pos = 0;
+    return type_args_lookahead(pos) && lookahead(pos)->type == TokenType::LPAREN;
+}
+
+bool Parser::is_type_access_with_type_params() {
+    int pos = 0;
+    return type_args_lookahead(pos) && lookahead(pos)->type == TokenType::DOT;
+}
+
+bool Parser::is_arrow_lambda_ahead() {
+    int pos = 1;
+    if (lookahead(pos)->type == TokenType::RPAREN) {
+        ++pos;
+    } else {
+        for (;;) {
+            if (lookahead(pos)->type == TokenType::ELLIPSIS) ++pos;
+            if (lookahead(pos)->type != TokenType::IDEN) return false;
+            ++pos;
+            if (lookahead(pos)->type == TokenType::COLON) {
+                ++pos;
+                if (!try_parse_type_expr_lookahead(pos, false)) return false;
+            }
+            TokenType t = lookahead(pos)->type;
+            if (t == TokenType::COMMA) {
+                ++pos;
+                if (lookahead(pos)->type == TokenType::RPAREN) {
+                    ++pos;
+                    break;
+                }
+                continue;
+            }
+            if (t != TokenType::RPAREN) return false;
+            ++pos;
+            break;
+        }
+    }
+    if (lookahead(pos)->type == TokenType::ARROW) return true;
+    if (!try_parse_type_expr_lookahead(pos, false)) return false;
+    return lookahead(pos)->type == TokenType::ARROW;
+}
+
+}  // namespace zk

@@ -1,0 +1,469 @@
+#include "parser/parser.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "parser/messages.h"
+#include "resolver/scope_resolver.h"
+#include "sema/scope.h"
+#include "util/panic.h"
+
+namespace zk {
+
+using ast::Node;
+using ast::NodeType;
+namespace msg = parser_messages;
+
+namespace {
+
+// Width of a token's text in code points (UTF-8 continuation bytes are not
+// counted).
+int64_t code_point_count(const std::string& text) {
+    int64_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+Parser::Parser(ParseContext* ctx) : m_ctx(ctx) {
+    m_eof_token = m_ctx->allocator->create_token();
+    m_eof_token->type = TokenType::END;
+}
+
+Node* Parser::parse() {
+    Node* root = parse_root();
+    m_ctx->module->root = root;
+    return root;
+}
+
+Node* Parser::parse_root() {
+    Node* root = create_node(NodeType::Root, get());
+    m_ctx->module->root = root;
+    parse_top_level_decls(&root->data.root->top_level_decls);
+    return root;
+}
+
+void Parser::parse_top_level_decls(array<Node*>* decls) {
+    while (!next_is(TokenType::END)) {
+        TokenType t = get()->type;
+        if (!is_declaration_start(t) && t != TokenType::KW_INLINE) {
+            unexpected(get());
+            recover_to_declaration_boundary();
+            continue;
+        }
+        // Neither `inline` nor a leading `static` changes a top-level
+        // declaration.
+        if (t == TokenType::KW_INLINE || t == TokenType::KW_STATIC) next();
+        Node* decl = parse_top_level_decl(nullptr);
+        decls->add(decl);
+
+        bool exported = false;
+        switch (decl->type) {
+            case NodeType::FnDef:
+                exported = decl->data.fn_def->decl_spec && decl->data.fn_def->decl_spec->is_exported();
+                break;
+            case NodeType::VarDecl:
+                exported = decl->data.var_decl->decl_spec && decl->data.var_decl->decl_spec->is_exported();
+                break;
+            case NodeType::StructDecl:
+                exported = decl->data.struct_decl->decl_spec && decl->data.struct_decl->decl_spec->is_exported();
+                break;
+            case NodeType::EnumDecl:
+                exported = decl->data.enum_decl->decl_spec && decl->data.enum_decl->decl_spec->is_exported();
+                break;
+            case NodeType::TypedefDecl:
+                exported = true;
+                break;
+            default:
+                break;
+        }
+        if (exported) m_ctx->module->exports.add(decl);
+    }
+
+    for (Node* decl : *decls) {
+        if (decl->type != NodeType::FnDef && decl->type != NodeType::StructDecl && decl->type != NodeType::EnumDecl) {
+            continue;
+        }
+        // A head that ran into the end of input (or lost its body to an
+        // error) recorded no body position; its error is already reported,
+        // and jumping anywhere would re-parse unrelated tokens as its body.
+        // Likewise when the body's "{" was missing: skip_block has reported
+        // it, and parsing from there would read the following declarations
+        // as statements.
+        const uint64_t* pos = m_block_pos.get(decl);
+        if (!pos || *pos >= m_ctx->tokens.size() || m_ctx->tokens[*pos]->type != TokenType::LBRACE) continue;
+        jump_to(*pos);
+        if (decl->type == NodeType::FnDef) {
+            parse_fn_block(decl);
+        } else if (decl->type == NodeType::StructDecl) {
+            parse_struct_block(decl);
+        } else {
+            parse_enum_block(decl);
+        }
+    }
+}
+
+Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
+    for (;;) {
+        Token* token = get();
+        switch (token->type) {
+            case TokenType::KW_VAR:
+            case TokenType::KW_LET:
+            case TokenType::KW_CONST:
+                return parse_var_decl(false, spec);
+            case TokenType::KW_ENUM:
+                return parse_enum_decl(spec);
+            case TokenType::KW_STRUCT:
+            case TokenType::KW_INTERFACE:
+            case TokenType::KW_UNION:
+                return parse_struct_decl(token->type, spec);
+            case TokenType::KW_FUNC:
+                return parse_fn_decl(ast::FN_BODY_REQUIRED, spec);
+            case TokenType::KW_EXTERN:
+                return parse_extern_decl(spec);
+            case TokenType::KW_TYPEDEF:
+                return parse_typedef();
+            case TokenType::KW_IMPORT:
+                return parse_import_decl();
+            case TokenType::KW_PRIVATE:
+            case TokenType::KW_PROTECTED:
+            case TokenType::KW_STATIC:
+            case TokenType::KW_ASYNC:
+            case TokenType::KW_UNSAFE:
+            case TokenType::AT:
+                spec = parse_decl_spec(nullptr);
+                continue;
+            case TokenType::KW_EXPORT: {
+                TokenType after = lookahead(1)->type;
+                if (after == TokenType::MUL || after == TokenType::LBRACE ||
+                    (after == TokenType::IDEN && lookahead(2)->type == TokenType::MUL)) {
+                    return parse_export_decl();
+                }
+                next();
+                if (!spec) spec = m_ctx->allocator->create_decl_spec();
+                spec->flags |= ast::DECL_EXPORTED;
+                spec = parse_decl_spec(spec);
+                continue;
+            }
+            default:
+                unexpected(token);
+                recover_to_declaration_boundary();
+                return create_recovery_error_node();
+        }
+    }
+}
+
+// ---- Cursor ----------------------------------------------------------------
+
+Token* Parser::next() {
+    if (m_toki >= m_ctx->tokens.size()) return m_eof_token;
+    return m_ctx->tokens[m_toki++];
+}
+
+Token* Parser::lookahead(int n) {
+    int64_t index = static_cast<int64_t>(m_toki) + n;
+    if (index < 0 || index >= static_cast<int64_t>(m_ctx->tokens.size())) return m_eof_token;
+    return m_ctx->tokens[static_cast<size_t>(index)];
+}
+
+Scope* Parser::get_scope() { return m_ctx->resolver->get_scope(); }
+
+// ---- Nodes -----------------------------------------------------------------
+
+Node* Parser::create_node(NodeType kind, Token* token) {
+    Node* node = m_ctx->allocator->create_node(kind);
+    node->token = token;
+    node->module = m_ctx->module;
+    if (token && (token->type == TokenType::IDEN || token->type == TokenType::KW_THIS ||
+                  token->type == TokenType::KW_THIS_TYPE)) {
+        node->name = token->str;
+        if (!token->node) token->node = node;
+    }
+    return node;
+}
+
+Node* Parser::create_unary_expr_node(Token* op) {
+    Node* node = create_node(NodeType::UnaryOpExpr, op);
+    node->data.unary_op_expr->op_type = op->type;
+    return node;
+}
+
+Node* Parser::create_error_node() { return create_node(NodeType::Error, next()); }
+
+Node* Parser::create_identifier_node(Token* iden, Node* decl) {
+    Node* node = create_node(NodeType::Identifier, iden);
+    ast::Identifier* id = node->data.identifier;
+    id->decl = decl;
+    if (decl) {
+        id->decl_is_provisional = true;
+        id->kind = get_identifier_kind(decl);
+    }
+    return node;
+}
+
+ast::IdentifierKind Parser::get_identifier_kind(Node* decl) {
+    switch (decl->type) {
+        case NodeType::Primitive:
+        case NodeType::StructDecl:
+        case NodeType::TypedefDecl:
+        case NodeType::TypeParam:
+            return ast::IdentifierKind::TypeName;
+        default:
+            return ast::IdentifierKind::Value;
+    }
+}
+
+// ---- Token classes ---------------------------------------------------------
+
+bool Parser::is_statement_start(TokenType t) {
+    switch (t) {
+        case TokenType::KW_BREAK:
+        case TokenType::KW_VAR:
+        case TokenType::KW_LET:
+        case TokenType::KW_CONTINUE:
+        case TokenType::KW_FOR:
+        case TokenType::KW_WHILE:
+        case TokenType::KW_IF:
+        case TokenType::KW_RETURN:
+        case TokenType::KW_UNSAFE:
+        case TokenType::LBRACE:
+        case TokenType::SEMICOLON:
+        case TokenType::AT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Parser::is_declaration_start(TokenType t) {
+    switch (t) {
+        case TokenType::KW_VAR:
+        case TokenType::KW_LET:
+        case TokenType::KW_CONST:
+        case TokenType::KW_ENUM:
+        case TokenType::KW_FUNC:
+        case TokenType::KW_PRIVATE:
+        case TokenType::KW_PROTECTED:
+        case TokenType::KW_STATIC:
+        case TokenType::KW_STRUCT:
+        case TokenType::KW_INTERFACE:
+        case TokenType::KW_TYPEDEF:
+        case TokenType::KW_EXTERN:
+        case TokenType::KW_UNION:
+        case TokenType::KW_IMPORT:
+        case TokenType::KW_EXPORT:
+        case TokenType::KW_MUT:
+        case TokenType::KW_ASYNC:
+        case TokenType::KW_UNSAFE:
+        case TokenType::AT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Parser::is_synchronization_point(TokenType t) {
+    return is_statement_start(t) || is_declaration_start(t) || t == TokenType::RBRACE || t == TokenType::END;
+}
+
+// ---- Errors ----------------------------------------------------------------
+
+void Parser::report(Token* at, std::string message) {
+    if (m_ctx->error_handler) {
+        Error error;
+        error.message = std::move(message);
+        error.pos = at->pos;
+        error.range = code_point_count(at->to_string());
+        m_ctx->error_handler(std::move(error));
+        return;
+    }
+    // Only a command-line host runs without a handler.
+    fmt::print("{}:{}:{}: error: {}\n", m_ctx->module->display_path(), at->pos.line + 1, at->pos.col + 1, message);
+    std::fflush(stdout);
+    ++m_error_count;
+    if (m_ctx->debug_mode) panic("parser error");
+    std::exit(1);
+}
+
+void Parser::expected_got(TokenType expected, Token* got) {
+    const char* description = nullptr;
+    switch (expected) {
+        case TokenType::IDEN: description = "an identifier"; break;
+        case TokenType::BOOL: description = "bool literal"; break;
+        case TokenType::INT: description = "int literal"; break;
+        case TokenType::FLOAT: description = "float literal"; break;
+        case TokenType::CHAR: description = "character"; break;
+        case TokenType::STRING: description = "string literal"; break;
+        case TokenType::C_STRING: description = "c-string literal"; break;
+        case TokenType::NULLP: description = "null literal"; break;
+        default: break;
+    }
+    if (description) {
+        error(got, msg::EXPECTED_GOT, description, got->to_string());
+    } else {
+        error(got, msg::EXPECTED_GOT, fmt::format("'{}'", get_token_symbol(expected)), got->to_string());
+    }
+}
+
+Token* Parser::expect(TokenType t) {
+    Token* token = next();
+    if (token->type != t) {
+        unread();
+        expected_got(t, token);
+    }
+    return token;
+}
+
+Token* Parser::unexpected(Token* token) {
+    error(token, msg::UNEXPECTED, token->to_string());
+    return next();
+}
+
+bool Parser::at_comma(TokenType end) {
+    TokenType t = get()->type;
+    if (t == TokenType::COMMA) return true;
+    if (t == end) return false;
+    unexpected(get());
+    return true;
+}
+
+Token* Parser::expect_identifier() {
+    Token* token = next();
+    switch (token->type) {
+        case TokenType::IDEN:
+        case TokenType::KW_NEW:
+        case TokenType::KW_DELETE:
+        case TokenType::KW_THIS:
+        case TokenType::KW_THIS_TYPE:
+        case TokenType::KW_CATCH:
+            break;
+        case TokenType::KW_MUT:
+        case TokenType::KW_ASYNC:
+            token->type = TokenType::IDEN;
+            break;
+        default:
+            unread();
+            expected_got(TokenType::IDEN, token);
+            break;
+    }
+    return token;
+}
+
+void Parser::skip_block() {
+    bool has_brace = expect(TokenType::LBRACE)->type == TokenType::LBRACE;
+    int depth = 1;
+    for (;;) {
+        // Without its "{" the body is not really there: stop before the
+        // next declaration or the enclosing "}" rather than swallow them.
+        if (!has_brace && depth == 1 && (next_is(TokenType::RBRACE) || is_declaration_start(get()->type))) return;
+        Token* token = next();
+        switch (token->type) {
+            case TokenType::END:
+                report_eof(token);
+                return;
+            case TokenType::LBRACE:
+                ++depth;
+                break;
+            case TokenType::RBRACE:
+                if (depth == 1) return;
+                --depth;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool Parser::enter_nesting(Token* at) {
+    if (++m_depth <= MAX_NESTING_DEPTH) return true;
+    if (!m_depth_reported) {
+        m_depth_reported = true;
+        error(at, msg::NESTED_TOO_DEEPLY);
+    }
+    return false;
+}
+
+void Parser::report_eof(Token* at) {
+    if (at->type == TokenType::END) {
+        if (m_eof_reported) return;
+        m_eof_reported = true;
+    }
+    error(at, msg::UNEXPECTED_EOF);
+}
+
+void Parser::skip_nested_group() {
+    int depth = 0;
+    for (;;) {
+        TokenType t = get()->type;
+        if (t == TokenType::END) return;
+        if (depth == 0 && (t == TokenType::SEMICOLON || t == TokenType::RBRACE)) return;
+        next();
+        if (t == TokenType::LBRACE) {
+            ++depth;
+        } else if (t == TokenType::RBRACE && --depth == 0) {
+            return;
+        }
+    }
+}
+
+// ---- Recovery --------------------------------------------------------------
+
+// Also stops at "}" and at declaration starts: an editor sees half-typed
+// code, and swallowing the enclosing block's end or the next declaration
+// would turn one error into many.
+void Parser::recover_to_statement_boundary() {
+    for (;;) {
+        TokenType t = get()->type;
+        if (t == TokenType::END || t == TokenType::RBRACE || is_statement_start(t) || is_declaration_start(t)) return;
+        next();
+    }
+}
+
+void Parser::recover_to_declaration_boundary() {
+    while (!next_is(TokenType::END) && !is_declaration_start(get()->type)) next();
+}
+
+Node* Parser::create_recovery_error_node() {
+    Token* token = get();
+    if (token->type == TokenType::END || token->type == TokenType::RBRACE || is_declaration_start(token->type)) {
+        return create_node(NodeType::Error, token);
+    }
+    return create_error_node();
+}
+
+void Parser::recover_to_synchronization_point() {
+    while (!is_synchronization_point(get()->type)) next();
+}
+
+// ---- Scopes ----------------------------------------------------------------
+
+bool Parser::should_reject_decl_name(Node* node, const std::string& name) {
+    if (name.size() < 2 || name[0] != '_' || name[1] != '_') return false;
+    if (node->type == NodeType::FnDef && node->data.fn_def->decl_spec &&
+        node->data.fn_def->decl_spec->is_extern()) {
+        return false;
+    }
+    ast::Module* module = m_ctx->module;
+    if (module && module->package) return module->package->kind == ast::PackageKind::DEFAULT;
+    return true;
+}
+
+void Parser::add_to_scope(Node* node, const std::string& name) {
+    if (m_ctx->revision == Revision::Later && should_reject_decl_name(node, name)) {
+        if (!m_ctx->format_mode) error(node->token, msg::RESERVED_NAME);
+        return;
+    }
+    if (!m_ctx->resolver->declare_symbol(name, node) && !m_ctx->format_mode) {
+        error(node->token, msg::REDECLARED, name);
+    }
+}
+
+void Parser::add_to_scope(Node* node) {
+    if (node->name.empty()) return;
+    add_to_scope(node, node->name);
+}
+
+}  // namespace zk

@@ -1,0 +1,281 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "ast/module.h"
+#include "ast/node.h"
+#include "context/context.h"
+#include "errors/error.h"
+#include "lexer/token.h"
+#include "util/array.h"
+#include "util/map.h"
+#include "util/revision.h"
+
+namespace zk {
+
+class ScopeResolver;
+struct Scope;
+
+namespace ast {
+// Bits of parse_fn_decl's flags: how the function's body is read.
+enum FnParsingFlags : unsigned {
+    FN_BODY_REQUIRED = 1,  // a body follows (parsed at once unless top-level)
+    FN_BODY_NONE = 2,      // no body: the prototype ends with ";"
+};
+}  // namespace ast
+
+// What the caller hands the parser for one module.
+struct ParseContext {
+    ast::Module* module = nullptr;
+    Context* allocator = nullptr;
+    ScopeResolver* resolver = nullptr;
+    bool debug_mode = false;
+    bool format_mode = false;
+    ErrorHandler error_handler;
+    array<Token*> tokens;
+    Revision revision = Revision::Earlier;
+
+    // Copies the lexer's tokens into tokens owned by the context.
+    template <typename TokenList>
+    void add_token_results(const TokenList& results) {
+        tokens.reserve(tokens.size() + results.size());
+        for (const Token& source : results) {
+            Token* token = allocator->create_token();
+            token->val = source.val;
+            token->str = source.str;
+            token->type = source.type;
+            token->pos = source.pos;
+            token->int_base = source.int_base;
+            token->node = source.node;
+            token->semantic_node = source.semantic_node;
+            tokens.add(token);
+        }
+    }
+};
+
+// Recursive-descent parser over one module's tokens. Top-level declarations
+// are parsed first with their bodies skipped; the bodies follow in a second
+// pass, so every top-level name is declared before any body is read.
+class Parser {
+public:
+    explicit Parser(ParseContext* ctx);
+
+    ast::Node* parse();
+
+    // ---- Framework: driver, cursor, node creation, errors, recovery, scopes ----
+    ast::Node* parse_root();
+    void parse_top_level_decls(array<ast::Node*>* decls);
+    ast::Node* parse_top_level_decl(ast::DeclSpec* spec);
+
+    Token* next();
+    Token* read() { return next(); }
+    Token* get() { return lookahead(0); }
+    Token* lookahead(int n);
+    void unread() { --m_toki; }
+    void jump_to(unsigned long pos) { m_toki = pos; }
+    bool next_is(TokenType t) { return get()->type == t; }
+    Scope* get_scope();
+
+    ast::Node* create_node(ast::NodeType kind, Token* token);
+    ast::Node* create_unary_expr_node(Token* op);
+    ast::Node* create_error_node();
+    ast::Node* create_identifier_node(Token* iden, ast::Node* decl);
+    static ast::IdentifierKind get_identifier_kind(ast::Node* decl);
+
+    static bool is_statement_start(TokenType t);
+    static bool is_declaration_start(TokenType t);
+    static bool is_synchronization_point(TokenType t);
+
+    template <typename... Args>
+    void error(Token* at, fmt::format_string<Args...> format, Args&&... args) {
+        report(at, fmt::format(format, std::forward<Args>(args)...));
+    }
+    void report(Token* at, std::string message);
+    void expected_got(TokenType expected, Token* got);
+    Token* expect(TokenType t);
+    Token* unexpected(Token* token);
+    bool at_comma(TokenType end);
+    Token* expect_identifier();
+    void skip_block();
+
+    void recover_to_statement_boundary();
+    void recover_to_declaration_boundary();
+    void recover_to_synchronization_point();
+    // The Error node ending a failed statement or declaration, made at the
+    // token where recovery stopped. That token is consumed unless it is "}",
+    // the end of input or a declaration start, so that recovery never
+    // swallows the enclosing block's end or the next declaration.
+    ast::Node* create_recovery_error_node();
+    // "unexpected end-of-file", reported once per parse: every open block
+    // meets the same END token, and repeating it tells nothing new.
+    void report_eof(Token* at);
+    // Skips what follows without building nodes once nesting is too deep:
+    // up to and including the "}" closing the first "{" met, or (before
+    // any "{") up to a ";" or "}" that is left in place.
+    void skip_nested_group();
+
+    void add_to_scope(ast::Node* node, const std::string& name);
+    void add_to_scope(ast::Node* node);
+    // Later revision: names starting with "__" are reserved for the runtime.
+    bool should_reject_decl_name(ast::Node* node, const std::string& name);
+
+    // Nesting guard for recursive entry points. enter_nesting returns false
+    // (after reporting once) when the limit is exceeded; the caller must then
+    // stop recursing. Use through DepthGuard so the count is restored.
+    static constexpr int MAX_NESTING_DEPTH = 256;
+    bool enter_nesting(Token* at);
+    void leave_nesting() { --m_depth; }
+    struct DepthGuard {
+        Parser* parser;
+        bool ok;
+        DepthGuard(Parser* p, Token* at) : parser(p), ok(p->enter_nesting(at)) {}
+        ~DepthGuard() { parser->leave_nesting(); }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+        explicit operator bool() const { return ok; }
+    };
+
+    // ---- Statements, blocks and destructuring ----
+
+    ast::Node* parse_block(Scope* scope, Token* arrow);
+    ast::Node* parse_stmt(bool* as_expr);
+    ast::Node* parse_var_decl(bool as_field, ast::DeclSpec* decl_spec);
+    ast::Node* parse_return_stmt();
+    ast::Node* parse_branch_stmt();
+    ast::Node* parse_while_stmt();
+    ast::Node* parse_for_stmt();
+    bool starts_destructure_pattern();
+    ast::Node* parse_any_destructure_pattern(ast::VarKind kind);
+    ast::Node* parse_destructure_pattern(ast::VarKind kind);
+    ast::Node* parse_array_destructure_pattern(ast::VarKind kind);
+    ast::Node* parse_tuple_destructure_pattern(ast::VarKind kind);
+    ast::Node* parse_sequence_destructure_pattern(ast::VarKind kind, TokenType start, TokenType end, bool is_array);
+    ast::Node* parse_any_destructure_decl(ast::VarKind kind);
+    ast::Node* parse_destructure_decl(ast::VarKind kind);
+    ast::Node* parse_array_destructure_decl(ast::VarKind kind);
+    ast::Node* parse_tuple_destructure_decl(ast::VarKind kind);
+    // Declares the variables of a destructuring pattern in the current scope.
+    void register_bindings(ast::Node* pattern);
+    // ---- If, switch and case ----
+
+    ast::Node* parse_if_expr(bool require_value);
+    ast::Node* parse_switch_expr(bool require_value);
+    ast::Node* parse_case_expr(bool is_type_switch);
+    bool looks_like_case_pattern_clause();
+    // Whether an `if` produces a value: every branch of its else-if chain,
+    // the final else included, ends in a trailing value.
+    static bool if_expr_returns_value(ast::Node* node);
+    // ---- Type expressions ----
+    ast::Node* parse_type_expr(bool type_only);
+    ast::Node* parse_fn_type(Token* func);
+    void parse_reference_type_prefix(ast::SigilKind& sigil_kind, std::string& lifetime);
+    static std::optional<ast::SigilKind> get_sigil_kind(TokenType token_type);
+    ast::Node* parse_lifetime_param(Token* token);
+    // Lookaheads: `pos` is an offset from the current token; nothing is
+    // consumed or reported.
+    bool try_parse_type_expr_lookahead(int& pos, bool struct_only);
+    bool try_parse_fn_type_lookahead(int& pos);
+    bool try_parse_reference_type_prefix_lookahead(int& pos, ast::SigilKind& sigil_kind);
+
+    // ---- Expressions ----
+    ast::Node* parse_expr();
+    ast::Node* parse_expr_clause(bool lhs);
+    ast::Node* parse_child_expr(bool lhs, ast::Node* parent);
+    ast::Node* parse_child_expr_construct(bool lhs, ast::Node* parent);
+    ast::Node* parse_binary_expr(bool lhs, ast::Node* parent, int prec);
+    ast::Node* parse_unary_expr(bool lhs, ast::Node* parent);
+    ast::Node* parse_primary_expr(bool lhs, ast::Node* parent);
+    ast::Node* parse_operand(bool lhs, ast::Node* parent);
+    ast::Node* parse_postfix_expr(ast::Node* node, bool lhs, ast::Node* parent);
+    ast::Node* parse_prefix_expr();
+    ast::Node* parse_identifier();
+    ast::Node* parse_dot_expr(ast::Node* expr, bool is_optional_chain);
+    ast::Node* parse_index_expr(ast::Node* expr);
+    ast::Node* parse_fn_call_expr(ast::Node* fn_expr, bool lhs, ast::Node* parent);
+    ast::Node* parse_fn_call_with_type_params(ast::Node* fn_expr, bool lhs, ast::Node* parent);
+    ast::Node* parse_construct_expr();
+    ast::Node* parse_type_info_expr(ast::Node* expr);
+    bool is_construct_expr_with_type();
+    bool is_function_call_with_type_params();
+    bool is_type_access_with_type_params();
+    bool is_arrow_lambda_ahead();
+    static int get_op_precedence(TokenType op_type);
+    // Later revision: `Variant(...)` call syntax for tuple enum variants.
+    bool is_tuple_enum_construct_callee(ast::Node* callee);
+    ast::Node* parse_tuple_enum_construct_expr(ast::Node* callee, bool lhs, ast::Node* parent);
+    // Recovery after the nesting limit was hit: skips the rest of the nested
+    // construct and returns an Error node for it.
+    ast::Node* skip_overflowed_nesting();
+    // True at the END token once a nesting overflow ran to the end of input;
+    // the levels that unwind then report nothing more there.
+    bool quiet_at_end();
+    Token* expect_unless_unwinding(TokenType t);
+    // at_comma plus the separator: true when another list item follows.
+    bool next_list_item(TokenType end);
+    bool type_args_lookahead(int& pos);
+    bool try_parse_type_tail_lookahead(int& pos, bool struct_only, bool allow_reference);
+
+    // ---- Declarations: specs, functions, typedefs, extern blocks ----
+    bool parse_fn_params(array<ast::Node*>* params);
+    ast::Node* parse_fn_lambda();
+
+    ast::DeclSpec* parse_decl_spec(ast::DeclSpec* spec);
+    void parse_attributes(array<ast::Node*>* out);
+    ast::Node* parse_attribute();
+    ast::Node* parse_attribute_term();
+    ast::Node* parse_fn_decl(unsigned flags, ast::DeclSpec* spec);
+    ast::FnKind parse_fn_identifier(Token** name);
+    ast::Node* parse_fn_proto(Token* token, ast::Node* fn);
+    ast::Node* parse_fn_param();
+    void parse_fn_block(ast::Node* fn);
+    ast::Node* parse_typedef();
+    ast::Node* parse_extern_decl(ast::DeclSpec* spec);
+    // The shared angle-bracket list of type parameters, entered after "<".
+    // Returns false when the input ended inside the list.
+    enum class TypeParamForm : uint8_t { Function, Struct, Enum, Typedef };
+    bool parse_type_param_list(TypeParamForm form, ast::Node* decl, array<ast::Node*>* type_params,
+                               array<ast::Node*>* lifetime_params);
+    // Records the body position of a top-level declaration and skips the
+    // body; a declaration without "{" gets no position and skips nothing.
+    void skip_decl_body(ast::Node* decl);
+    // ---- Structs, interfaces, unions and enums ----
+    static ContainerKind get_container_kind(TokenType keyword);
+    ast::Node* create_struct_node(Token* keyword, const std::string& name);
+    ast::Node* parse_struct_decl(TokenType keyword, ast::DeclSpec* spec);
+    void parse_struct_block(ast::Node* decl);
+    ast::Node* parse_struct_member(ContainerKind kind, ast::Node* parent);
+    ast::Node* parse_implement_block();
+    ast::Node* parse_enum_decl(ast::DeclSpec* spec);
+    void parse_enum_block(ast::Node* decl);
+    ast::Node* parse_enum_member(ast::Node* enum_decl);
+    // ---- Imports and exports ----
+    ast::Node* parse_import_decl();
+    ast::Node* parse_export_decl();
+    void parse_import_items(ast::Node* decl, bool patterns);
+    ast::Node* add_import_symbol(ast::Node* decl, Token* token);
+private:
+    ParseContext* m_ctx;
+    uint64_t m_toki = 0;
+    Token* m_eof_token = nullptr;
+    map<ast::Node*, uint64_t> m_block_pos;
+    int64_t m_error_count = 0;
+    // Current nesting depth of recursive parse functions.
+    int m_depth = 0;
+    // Set once "expression nested too deeply" has been reported.
+    bool m_depth_reported = false;
+    // Recursion depth of the type lookaheads (they stop, answering false, at the nesting limit).
+    int m_lookahead_depth = 0;
+    // A nesting overflow skipped to the end of input.
+    bool m_overflow_hit_end = false;
+    // Set once "unexpected end-of-file" has been reported (see report_eof).
+    bool m_eof_reported = false;
+    // Set when an attribute term hit the nesting limit, so the enclosing
+    // terms unwind without reporting their missing ")".
+    bool m_attr_unwinding = false;
+};
+
+}  // namespace zk

@@ -1,0 +1,559 @@
+// Blocks, statements, variable declarations, loops and destructuring.
+#include "parser/messages.h"
+#include "parser/parser.h"
+#include "resolver/scope_resolver.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+using ast::Node;
+using ast::NodeType;
+using ast::VarKind;
+namespace msg = parser_messages;
+
+namespace {
+
+// The function whose body encloses the current scope, or null at module level.
+Node* enclosing_fn(Scope* scope) { return scope ? scope->find_parent(NodeType::FnDef) : nullptr; }
+
+// Declares the variables bound by a destructuring pattern (nested patterns
+// included). The VarDecl nodes are held by the scope only.
+void register_destructure_bindings(Parser* parser, Node* pattern) {
+    if (!pattern || pattern->type != NodeType::DestructureDecl) return;
+    ast::DestructureDecl* decl = pattern->data.destructure_decl;
+    for (Node* field_node : decl->fields) {
+        ast::DestructureField* field = field_node->data.destructure_field;
+        if (field->nested) {
+            register_destructure_bindings(parser, field->nested);
+        } else if (field->binding_name) {
+            Token* binding = field->binding_name;
+            Node* var = parser->create_node(NodeType::VarDecl, binding);
+            var->name = binding->get_name();
+            var->data.var_decl->identifier = binding;
+            var->data.var_decl->kind = decl->kind;
+            parser->add_to_scope(var);
+        }
+    }
+}
+
+}  // namespace
+
+void Parser::register_bindings(Node* pattern) { register_destructure_bindings(this, pattern); }
+
+// ---- Blocks ----------------------------------------------------------------
+
+Node* Parser::parse_block(Scope* scope, Token* arrow) {
+    DepthGuard guard(this, arrow ? arrow : get());
+    if (!guard) {
+        // Too deep: skip the block's tokens without building anything.
+        Node* block = create_node(NodeType::Block, arrow ? arrow : get());
+        block->start_token = block->token;
+        block->data.block->is_arrow = arrow != nullptr;
+        block->data.block->has_braces = next_is(TokenType::LBRACE);
+        skip_nested_group();
+        block->end_token = lookahead(-1);
+        return block;
+    }
+
+    if (arrow && !next_is(TokenType::LBRACE)) {
+        Node* block = create_node(NodeType::Block, arrow);
+        ast::Block* data = block->data.block;
+        block->start_token = arrow;
+        data->has_braces = false;
+        data->is_arrow = true;
+        bool pushed = scope == nullptr;
+        data->scope = pushed ? m_ctx->resolver->push_scope(block) : scope;
+        Node* value = parse_child_expr_construct(false, block);
+        data->return_expr = value;
+        if (value) {
+            value->parent = block;
+            value->start_token = arrow;
+            value->end_token = lookahead(-1);
+        }
+        if (pushed) m_ctx->resolver->pop_scope();
+        return block;
+    }
+
+    Node* block = nullptr;
+    if (arrow) {
+        next();  // the "{"
+        block = create_node(NodeType::Block, arrow);
+        block->data.block->is_arrow = true;
+    } else {
+        Token* open = expect(TokenType::LBRACE);
+        block = create_node(NodeType::Block, open);
+        if (open->type != TokenType::LBRACE) {
+            // No block here: reading statements up to some later "}" would
+            // take the enclosing block's end or the following declarations.
+            // The missing "{" is reported; the block stays empty.
+            block->start_token = open;
+            block->data.block->has_braces = false;
+            block->data.block->scope = scope ? scope : get_scope();
+            return block;
+        }
+    }
+    ast::Block* data = block->data.block;
+    block->start_token = block->token;
+    data->has_braces = true;
+    bool pushed = scope == nullptr;
+    data->scope = pushed ? m_ctx->resolver->push_scope(block) : scope;
+
+    for (;;) {
+        Token* token = get();
+        if (token->type == TokenType::END) {
+            report_eof(token);
+            break;
+        }
+        if (token->type == TokenType::RBRACE) {
+            next();
+            block->end_token = token;
+            break;
+        }
+        bool as_expr = false;
+        Node* stmt = parse_stmt(&as_expr);
+        if (!stmt) {
+            recover_to_statement_boundary();
+            continue;
+        }
+        stmt->parent = block;
+        stmt->start_token = token;
+        stmt->end_token = lookahead(-1);
+        if (as_expr) {
+            data->return_expr = stmt;
+            block->end_token = expect(TokenType::RBRACE);
+            break;
+        }
+        stmt->index = static_cast<int32_t>(data->statements.size());
+        data->statements.add(stmt);
+    }
+
+    if (pushed) m_ctx->resolver->pop_scope();
+    return block;
+}
+
+// ---- Statements ------------------------------------------------------------
+
+namespace {
+
+bool block_has_value(Node* node) {
+    return node && node->type == NodeType::Block && node->data.block->return_expr != nullptr;
+}
+
+}  // namespace
+
+Node* Parser::parse_stmt(bool* as_expr) {
+    array<Node*> attributes;
+    while (next_is(TokenType::AT)) attributes.add(parse_attribute());
+
+    Token* token = get();
+    Node* stmt = nullptr;
+    bool keep_attributes = true;
+    switch (token->type) {
+        case TokenType::KW_VAR:
+        case TokenType::KW_LET:
+            stmt = parse_var_decl(false, nullptr);
+            keep_attributes = false;
+            break;
+        case TokenType::IDEN:
+        case TokenType::KW_NEW:
+        case TokenType::KW_DELETE:
+        case TokenType::KW_THIS:
+        case TokenType::KW_AWAIT:
+        case TokenType::BOOL:
+        case TokenType::INT:
+        case TokenType::FLOAT:
+        case TokenType::CHAR:
+        case TokenType::STRING:
+        case TokenType::C_STRING:
+        case TokenType::NULLP:
+        case TokenType::ADD:
+        case TokenType::SUB:
+        case TokenType::MUL:
+        case TokenType::AND:
+        case TokenType::XOR:
+        case TokenType::NOT:
+        case TokenType::INC:
+        case TokenType::DEC:
+        case TokenType::LPAREN:
+        case TokenType::LBRACK:
+            stmt = is_construct_expr_with_type() ? parse_construct_expr() : parse_expr();
+            if (next_is(TokenType::SEMICOLON)) {
+                next();
+            } else {
+                *as_expr = true;
+            }
+            keep_attributes = false;
+            break;
+        case TokenType::KW_BREAK:
+        case TokenType::KW_CONTINUE:
+            stmt = parse_branch_stmt();
+            break;
+        case TokenType::KW_FOR:
+            stmt = parse_for_stmt();
+            break;
+        case TokenType::KW_WHILE:
+            stmt = parse_while_stmt();
+            break;
+        case TokenType::KW_IF:
+            stmt = parse_if_expr(false);
+            if (next_is(TokenType::RBRACE) && if_expr_returns_value(stmt)) *as_expr = true;
+            break;
+        case TokenType::KW_RETURN:
+            stmt = parse_return_stmt();
+            break;
+        case TokenType::KW_SWITCH: {
+            stmt = parse_switch_expr(false);
+            if (next_is(TokenType::SEMICOLON)) {
+                next();
+            } else if (next_is(TokenType::RBRACE) && stmt->type == NodeType::SwitchExpr) {
+                const array<Node*>& cases = stmt->data.switch_expr->cases;
+                bool all = !cases.empty();
+                for (Node* c : cases) {
+                    if (c->type != NodeType::CaseExpr || !block_has_value(c->data.case_expr->body)) all = false;
+                }
+                if (all) *as_expr = true;
+            }
+            break;
+        }
+        case TokenType::KW_TRY:
+            stmt = parse_expr();
+            if (stmt->type == NodeType::TryExpr && stmt->data.try_expr->catch_block) {
+                if (next_is(TokenType::SEMICOLON)) {
+                    next();
+                } else if (next_is(TokenType::RBRACE)) {
+                    *as_expr = true;
+                }
+            } else if (next_is(TokenType::SEMICOLON)) {
+                next();
+            } else {
+                *as_expr = true;
+            }
+            break;
+        case TokenType::KW_THROW: {
+            stmt = create_node(NodeType::ThrowStmt, expect(TokenType::KW_THROW));
+            stmt->data.throw_stmt->expr = parse_child_expr_construct(false, stmt);
+            expect(TokenType::SEMICOLON);
+            break;
+        }
+        case TokenType::KW_UNSAFE:
+            next();
+            stmt = parse_block(nullptr, nullptr);
+            stmt->data.block->is_unsafe = true;
+            break;
+        case TokenType::LBRACE:
+            stmt = parse_block(nullptr, nullptr);
+            break;
+        case TokenType::SEMICOLON:
+            stmt = create_node(NodeType::EmptyStmt, next());
+            break;
+        default:
+            unexpected(token);
+            recover_to_statement_boundary();
+            stmt = create_recovery_error_node();
+            break;
+    }
+    if (keep_attributes) {
+        for (Node* attribute : attributes) stmt->attributes.add(attribute);
+    }
+    return stmt;
+}
+
+Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
+    ast::DeclSpec* spec = parse_decl_spec(decl_spec);
+    Node* var = nullptr;
+    Token* iden = nullptr;
+
+    if (as_field) {
+        bool embed = false;
+        if (next_is(TokenType::ELLIPSIS)) {
+            next();
+            embed = true;
+            if (next_is(TokenType::IDEN) && lookahead(1)->type != TokenType::COLON) {
+                Node* node = create_node(NodeType::VarDecl, get());
+                node->data.var_decl->is_embed = true;
+                node->data.var_decl->type = parse_type_expr(true);
+                node->name = "__embed";
+                expect(TokenType::SEMICOLON);
+                return node;
+            }
+        }
+        iden = expect(TokenType::IDEN);
+        if (iden->type != TokenType::IDEN) return create_error_node();
+        var = create_node(NodeType::VarDecl, iden);
+        ast::VarDecl* data = var->data.var_decl;
+        data->identifier = iden;
+        data->kind = VarKind::Mutable;
+        data->is_field = true;
+        data->is_embed = embed;
+        data->decl_spec = spec;
+    } else {
+        VarKind kind = VarKind::Mutable;
+        if (next_is(TokenType::KW_LET)) {
+            next();
+            kind = VarKind::Immutable;
+        } else if (next_is(TokenType::KW_CONST)) {
+            next();
+            kind = VarKind::Constant;
+        } else {
+            expect(TokenType::KW_VAR);
+        }
+        if (starts_destructure_pattern()) return parse_any_destructure_decl(kind);
+        iden = expect(TokenType::IDEN);
+        if (iden->type != TokenType::IDEN) return create_error_node();
+        var = create_node(NodeType::VarDecl, iden);
+        ast::VarDecl* data = var->data.var_decl;
+        data->identifier = iden;
+        data->kind = kind;
+        data->decl_spec = spec;
+        var->parent_fn = enclosing_fn(get_scope());
+        if (kind == VarKind::Mutable && !var->parent_fn) error(iden, msg::GLOBAL_VARIABLE);
+    }
+
+    ast::VarDecl* data = var->data.var_decl;
+    if (!next_is(TokenType::ASS)) {
+        TokenType t = get()->type;
+        if (t == TokenType::RBRACE || t == TokenType::SEMICOLON || t == TokenType::END) {
+            error(iden, msg::MISSING_VAR_TYPE, var->name);
+            data->type = create_node(NodeType::Error, get());
+        } else {
+            data->type = parse_type_expr(false);
+        }
+    }
+    if (next_is(TokenType::ASS)) {
+        next();
+        data->expr = parse_child_expr_construct(false, var);
+        data->initialized_at = var;
+    }
+    expect(TokenType::SEMICOLON);
+
+    Scope* scope = get_scope();
+    if (!(scope && scope->owner && scope->owner->type == NodeType::StructDecl)) add_to_scope(var);
+    return var;
+}
+
+Node* Parser::parse_return_stmt() {
+    Node* stmt = create_node(NodeType::ReturnStmt, expect(TokenType::KW_RETURN));
+    if (!next_is(TokenType::SEMICOLON)) stmt->data.return_stmt->expr = parse_child_expr_construct(false, stmt);
+    expect(TokenType::SEMICOLON);
+    return stmt;
+}
+
+Node* Parser::parse_branch_stmt() {
+    Node* stmt = create_node(NodeType::BranchStmt, next());
+    expect(TokenType::SEMICOLON);
+    return stmt;
+}
+
+Node* Parser::parse_while_stmt() {
+    Node* stmt = create_node(NodeType::WhileStmt, expect(TokenType::KW_WHILE));
+    Scope* scope = m_ctx->resolver->push_scope(stmt);
+    if (!next_is(TokenType::LBRACE)) stmt->data.while_stmt->condition = parse_expr();
+    stmt->data.while_stmt->body = parse_block(scope, nullptr);
+    m_ctx->resolver->pop_scope();
+    return stmt;
+}
+
+Node* Parser::parse_for_stmt() {
+    Node* stmt = create_node(NodeType::ForStmt, expect(TokenType::KW_FOR));
+    ast::ForStmt* data = stmt->data.for_stmt;
+    Scope* scope = m_ctx->resolver->push_scope(stmt);
+
+    enum class Form { Body, Ternary, In };
+    Form form = Form::Body;
+    TokenType t = get()->type;
+    if (t == TokenType::LBRACE) {
+        form = Form::Body;
+    } else if (t == TokenType::KW_VAR || t == TokenType::KW_LET) {
+        data->init = parse_var_decl(false, nullptr);
+        form = Form::Ternary;
+    } else if (t == TokenType::AND) {
+        next();
+        data->bind_sigil = ast::SigilKind::Reference;
+        if (next_is(TokenType::KW_MUT)) {
+            next();
+            data->bind_sigil = ast::SigilKind::MutRef;
+        }
+        form = Form::In;
+    } else if (lookahead(1)->type != TokenType::KW_IN && lookahead(1)->type != TokenType::COMMA) {
+        data->init = parse_expr();
+        if (next_is(TokenType::SEMICOLON)) {
+            next();
+            form = Form::Ternary;
+        } else {
+            // A condition-only loop is written with `while`.
+            unexpected(get());
+            form = Form::Body;
+        }
+    } else {
+        form = Form::In;
+    }
+
+    if (form == Form::Ternary) {
+        data->kind = ast::ForLoopKind::Ternary;
+        if (!next_is(TokenType::SEMICOLON)) data->condition = parse_expr();
+        expect(TokenType::SEMICOLON);
+        if (!next_is(TokenType::LBRACE)) data->post = parse_expr();
+    } else if (form == Form::In) {
+        Node* bind = create_node(NodeType::BindIdentifier, expect(TokenType::IDEN));
+        bind->parent_fn = enclosing_fn(scope);
+        data->bind = bind;
+        if (next_is(TokenType::COMMA)) {
+            next();
+            Node* index = create_node(NodeType::BindIdentifier, expect(TokenType::IDEN));
+            index->parent_fn = bind->parent_fn;
+            data->index_bind = index;
+        }
+        expect(TokenType::KW_IN);
+        data->kind = ast::ForLoopKind::Range;
+        Node* a = parse_expr();
+        if (next_is(TokenType::DOT_DOT)) {
+            next();
+            Node* range = create_node(NodeType::RangeExpr, a ? a->token : nullptr);
+            range->data.range_expr->start = a;
+            range->data.range_expr->end = parse_expr();
+            data->expr = range;
+        } else {
+            data->expr = a;
+        }
+        if (bind->name != "_") add_to_scope(bind);
+        if (data->index_bind && data->index_bind->name != "_") add_to_scope(data->index_bind);
+    }
+
+    data->body = parse_block(scope, nullptr);
+    m_ctx->resolver->pop_scope();
+    return stmt;
+}
+
+// ---- Destructuring ---------------------------------------------------------
+
+bool Parser::starts_destructure_pattern() {
+    TokenType t = get()->type;
+    return t == TokenType::LBRACE || t == TokenType::LBRACK || t == TokenType::LPAREN;
+}
+
+Node* Parser::parse_any_destructure_pattern(VarKind kind) {
+    switch (get()->type) {
+        case TokenType::LBRACE:
+            return parse_destructure_pattern(kind);
+        case TokenType::LBRACK:
+            return parse_array_destructure_pattern(kind);
+        case TokenType::LPAREN:
+            return parse_tuple_destructure_pattern(kind);
+        default:
+            error(get(), msg::EXPECTED_DESTRUCTURE_PATTERN);
+            return create_error_node();
+    }
+}
+
+namespace {
+
+// An optional "&" or "&mut" before a binding.
+ast::SigilKind read_binding_sigil(Parser* p) {
+    if (!p->next_is(TokenType::AND)) return ast::SigilKind::None;
+    p->next();
+    if (p->next_is(TokenType::KW_MUT)) {
+        p->next();
+        return ast::SigilKind::MutRef;
+    }
+    return ast::SigilKind::Reference;
+}
+
+}  // namespace
+
+Node* Parser::parse_destructure_pattern(VarKind kind) {
+    DepthGuard guard(this, get());
+    if (!guard) {
+        Node* error_node = create_node(NodeType::Error, get());
+        skip_nested_group();
+        return error_node;
+    }
+    Node* pattern = create_node(NodeType::DestructureDecl, expect(TokenType::LBRACE));
+    ast::DestructureDecl* data = pattern->data.destructure_decl;
+    data->kind = kind;
+    while (!next_is(TokenType::RBRACE) && !next_is(TokenType::END)) {
+        ast::SigilKind sigil = read_binding_sigil(this);
+        Token* f = expect(TokenType::IDEN);
+        if (f->type != TokenType::IDEN) break;
+        Node* field = create_node(NodeType::DestructureField, f);
+        ast::DestructureField* fd = field->data.destructure_field;
+        fd->field_name = f;
+        fd->binding_name = f;
+        fd->sigil = sigil;
+        if (next_is(TokenType::COLON)) {
+            next();
+            if (starts_destructure_pattern()) {
+                fd->nested = parse_any_destructure_pattern(kind);
+                fd->binding_name = nullptr;
+            } else {
+                fd->binding_name = expect(TokenType::IDEN);
+            }
+        }
+        data->fields.add(field);
+        field->parent = pattern;
+        if (!at_comma(TokenType::RBRACE)) break;
+        next();
+    }
+    expect(TokenType::RBRACE);
+    return pattern;
+}
+
+Node* Parser::parse_array_destructure_pattern(VarKind kind) {
+    return parse_sequence_destructure_pattern(kind, TokenType::LBRACK, TokenType::RBRACK, true);
+}
+
+Node* Parser::parse_tuple_destructure_pattern(VarKind kind) {
+    return parse_sequence_destructure_pattern(kind, TokenType::LPAREN, TokenType::RPAREN, false);
+}
+
+Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, TokenType end, bool is_array) {
+    Node* pattern = create_node(NodeType::DestructureDecl, expect(start));
+    ast::DestructureDecl* data = pattern->data.destructure_decl;
+    data->is_array = is_array;
+    data->is_tuple = !is_array;
+    data->kind = kind;
+    while (!next_is(end) && !next_is(TokenType::END)) {
+        bool rest = false;
+        ast::SigilKind sigil = ast::SigilKind::None;
+        if (next_is(TokenType::ELLIPSIS)) {
+            next();
+            rest = true;
+        } else {
+            sigil = read_binding_sigil(this);
+        }
+        Token* b = expect(TokenType::IDEN);
+        if (b->type != TokenType::IDEN) break;
+        Node* field = create_node(NodeType::DestructureField, b);
+        ast::DestructureField* fd = field->data.destructure_field;
+        fd->field_name = b;
+        fd->binding_name = b;
+        fd->sigil = sigil;
+        fd->is_rest = rest;
+        data->fields.add(field);
+        field->parent = pattern;
+        if (rest) break;
+        if (!at_comma(end)) break;
+        next();
+    }
+    expect(end);
+    return pattern;
+}
+
+Node* Parser::parse_any_destructure_decl(VarKind kind) {
+    Node* pattern = parse_any_destructure_pattern(kind);
+    pattern->parent_fn = enclosing_fn(get_scope());
+    expect(TokenType::ASS);
+    if (pattern->type == NodeType::DestructureDecl) {
+        pattern->data.destructure_decl->expr = parse_child_expr_construct(false, pattern);
+    } else {
+        parse_child_expr_construct(false, pattern);
+    }
+    expect(TokenType::SEMICOLON);
+    register_bindings(pattern);
+    return pattern;
+}
+
+Node* Parser::parse_destructure_decl(VarKind kind) { return parse_any_destructure_decl(kind); }
+Node* Parser::parse_array_destructure_decl(VarKind kind) { return parse_any_destructure_decl(kind); }
+Node* Parser::parse_tuple_destructure_decl(VarKind kind) { return parse_any_destructure_decl(kind); }
+
+}  // namespace zk

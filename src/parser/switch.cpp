@@ -1,0 +1,232 @@
+// `if` and `switch` expressions and the cases of a switch.
+#include "parser/messages.h"
+#include "parser/parser.h"
+#include "resolver/scope_resolver.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+using ast::Node;
+using ast::NodeType;
+namespace msg = parser_messages;
+
+namespace {
+
+bool block_has_value(Node* node) {
+    return node && node->type == NodeType::Block && node->data.block->return_expr != nullptr;
+}
+
+}  // namespace
+
+bool Parser::if_expr_returns_value(Node* node) {
+    while (node && node->type == NodeType::IfExpr) {
+        ast::IfExpr* data = node->data.if_expr;
+        if (!data->else_node) return false;
+        if (!block_has_value(data->then_block)) return false;
+        if (data->else_node->type == NodeType::Block) return block_has_value(data->else_node);
+        if (data->else_node->type != NodeType::IfExpr) return false;
+        node = data->else_node;
+    }
+    return false;
+}
+
+Node* Parser::parse_if_expr(bool require_value) {
+    DepthGuard guard(this, get());
+    if (!guard) {
+        Node* error_node = create_node(NodeType::Error, get());
+        skip_nested_group();
+        return error_node;
+    }
+    Token* kw = expect(TokenType::KW_IF);
+    Node* node = create_node(NodeType::IfExpr, kw);
+    ast::IfExpr* data = node->data.if_expr;
+    Scope* scope = m_ctx->resolver->push_scope(node);
+
+    if (next_is(TokenType::KW_LET) || next_is(TokenType::KW_VAR)) {
+        ast::VarKind kind = next()->type == TokenType::KW_LET ? ast::VarKind::Immutable : ast::VarKind::Mutable;
+        if (starts_destructure_pattern()) {
+            data->binding_decl = parse_any_destructure_pattern(kind);
+        } else if (looks_like_case_pattern_clause()) {
+            data->binding_clause = parse_type_expr(true);
+            data->binding_decl = parse_any_destructure_pattern(kind);
+        } else {
+            Token* iden = expect(TokenType::IDEN);
+            Node* var = create_node(NodeType::VarDecl, iden);
+            var->name = iden->get_name();
+            var->data.var_decl->kind = kind;
+            var->data.var_decl->identifier = iden;
+            data->binding_decl = var;
+        }
+        expect(TokenType::ASS);
+    }
+
+    data->condition = parse_expr();
+
+    // Declared after the condition: the condition cannot see the binding.
+    if (Node* binding = data->binding_decl) {
+        if (binding->type == NodeType::DestructureDecl) {
+            register_bindings(binding);
+        } else if (binding->type == NodeType::VarDecl) {
+            add_to_scope(binding);
+        }
+    }
+
+    Token* then_arrow = nullptr;
+    if (next_is(TokenType::ARROW)) then_arrow = next();
+    data->then_block = parse_block(scope, then_arrow);
+
+    if (next_is(TokenType::KW_ELSE)) {
+        next();
+        switch (get()->type) {
+            case TokenType::KW_IF:
+                data->else_node = parse_if_expr(require_value);
+                break;
+            case TokenType::ARROW: {
+                Token* arrow = next();
+                data->else_node = parse_block(nullptr, arrow);
+                break;
+            }
+            case TokenType::LBRACE:
+                data->else_node = parse_block(nullptr, nullptr);
+                break;
+            default:
+                error(get(), msg::EXPECTED_IF_OR_BLOCK);
+                break;
+        }
+    }
+
+    m_ctx->resolver->pop_scope();
+    if (require_value && !if_expr_returns_value(node)) error(kw, msg::IF_VALUE);
+    return node;
+}
+
+bool Parser::looks_like_case_pattern_clause() {
+    int pos = 0;
+    if (lookahead(pos)->type != TokenType::IDEN) return false;
+    Token* last = nullptr;
+    do {
+        if (lookahead(pos)->type != TokenType::IDEN) return false;
+        ++pos;
+        if (lookahead(pos)->type == TokenType::LT) {
+            int depth = 0;
+            for (;;) {
+                TokenType t = lookahead(pos)->type;
+                if (t == TokenType::END) return false;
+                ++pos;
+                if (t == TokenType::LT) {
+                    ++depth;
+                } else if (t == TokenType::GT && --depth == 0) {
+                    break;
+                }
+            }
+        }
+        last = lookahead(pos);
+        ++pos;
+    } while (last->type == TokenType::DOT);
+    TokenType t = last->type;
+    return t == TokenType::LPAREN || t == TokenType::LBRACK || t == TokenType::LBRACE;
+}
+
+namespace {
+
+bool every_case_has_value(Node* node) {
+    if (!node || node->type != NodeType::SwitchExpr) return false;
+    const array<Node*>& cases = node->data.switch_expr->cases;
+    if (cases.empty()) return false;
+    for (Node* c : cases) {
+        if (c->type != NodeType::CaseExpr || !block_has_value(c->data.case_expr->body)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Node* Parser::parse_switch_expr(bool require_value) {
+    Token* kw = expect(TokenType::KW_SWITCH);
+    Node* node = create_node(NodeType::SwitchExpr, kw);
+    ast::SwitchExpr* data = node->data.switch_expr;
+    m_ctx->resolver->push_scope(node);
+
+    Node* subject = nullptr;
+    if (m_ctx->revision == Revision::Later && next_is(TokenType::KW_TYPEOF)) {
+        // The later revision writes a type switch `switch typeof x {`.
+        Node* info = create_node(NodeType::TypeInfoExpr, next());
+        Node* expr = parse_binary_expr(true, nullptr, 1);
+        TokenType t = get()->type;
+        if (t >= TokenType::ASS && t <= TokenType::XOR_ASS) {
+            Node* assignment = create_node(NodeType::BinOpExpr, next());
+            assignment->data.bin_op_expr->op_type = t;
+            assignment->data.bin_op_expr->op1 = expr;
+            assignment->data.bin_op_expr->op2 = parse_child_expr_construct(false, assignment);
+            expr = assignment;
+        }
+        info->data.type_info_expr->expr = expr;
+        subject = info;
+    } else {
+        subject = parse_expr();
+    }
+    if (subject && subject->type == NodeType::TypeInfoExpr) {
+        data->is_type_switch = true;
+        subject = subject->data.type_info_expr->expr;
+    }
+    data->expr = subject;
+
+    expect(TokenType::LBRACE);
+    while (!next_is(TokenType::RBRACE) && !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON)) {
+        if (Node* c = parse_case_expr(data->is_type_switch)) data->cases.add(c);
+        if (!at_comma(TokenType::RBRACE)) break;
+        next();
+    }
+    expect(TokenType::RBRACE);
+    m_ctx->resolver->pop_scope();
+
+    if (require_value && !every_case_has_value(node)) error(kw, msg::SWITCH_VALUE);
+    return node;
+}
+
+Node* Parser::parse_case_expr(bool is_type_switch) {
+    Node* node = nullptr;
+    Node* pattern = nullptr;
+    if (next_is(TokenType::KW_ELSE)) {
+        node = create_node(NodeType::CaseExpr, next());
+        node->data.case_expr->is_else = true;
+    } else {
+        Node* clause = nullptr;
+        if (is_type_switch) {
+            clause = parse_type_expr(true);
+        } else if (looks_like_case_pattern_clause()) {
+            clause = parse_type_expr(true);
+            if (starts_destructure_pattern()) pattern = parse_any_destructure_pattern(ast::VarKind::Mutable);
+        } else {
+            clause = parse_expr();
+        }
+        node = create_node(NodeType::CaseExpr, clause ? clause->token : get());
+        ast::CaseExpr* data = node->data.case_expr;
+        data->clauses.add(clause);
+        data->destructure_pattern = pattern;
+
+        if (pattern && next_is(TokenType::COMMA)) {
+            error(get(), msg::SWITCH_PATTERN_CLAUSES);
+        } else if (next_is(TokenType::COMMA)) {
+            do {
+                next();
+                if (next_is(TokenType::ARROW) || next_is(TokenType::END)) break;
+                data->clauses.add(is_type_switch ? parse_type_expr(true) : parse_expr());
+            } while (at_comma(TokenType::ARROW));
+        }
+    }
+
+    ast::CaseExpr* data = node->data.case_expr;
+    Token* arrow = expect(TokenType::ARROW);
+    if (pattern) {
+        Scope* scope = m_ctx->resolver->push_scope(node);
+        register_bindings(pattern);
+        data->body = parse_block(scope, arrow);
+        m_ctx->resolver->pop_scope();
+    } else {
+        data->body = parse_block(nullptr, arrow);
+    }
+    return node;
+}
+
+}  // namespace zk

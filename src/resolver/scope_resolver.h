@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "ast/node.h"
+#include "sema/scope.h"
+#include "util/array.h"
+
+namespace zk {
+
+class Resolver;
+
+// The lexical scope stack. The parser declares every named declaration in it
+// and binds identifiers through it; the scopes it opens belong to the
+// compilation context and outlive the stack.
+class ScopeResolver {
+public:
+    // Opens the root scope (no parent, no owner) and makes it current.
+    explicit ScopeResolver(Resolver* resolver);
+
+    Scope* push_scope(ast::Node* owner);
+    // Makes the parent of the current scope current; popping the root leaves
+    // no current scope.
+    void pop_scope() {
+        if (m_current_scope) m_current_scope = m_current_scope->parent;
+    }
+    Scope* get_scope() const { return m_current_scope; }
+
+    // Binds `name` to `node` in the current scope. Refused (false) when the
+    // current scope binds the name already or when it names a builtin
+    // primitive, struct or enum.
+    bool declare_symbol(const std::string& name, ast::Node* node);
+    // Builtins first, then `scope` (the current scope when null) outward.
+    ast::Node* find_symbol(const std::string& name, Scope* scope = nullptr) const;
+    // Every declaration visible from `scope`, innermost scope first, then
+    // the builtins in order; duplicates are kept.
+    array<ast::Node*> get_all_symbols(Scope* scope = nullptr) const;
+
+private:
+    Resolver* m_resolver;
+    Scope* m_current_scope = nullptr;
+};
+
+}  // namespace zk

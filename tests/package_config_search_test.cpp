@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "analyzer/package_config_search.h"
+#include "context/compilation_context.h"
+#include "package_config/package_config.h"
+#include "temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zk::CompilationContext;
+using zk::PackageConfig;
+using zk_test::TempTree;
+
+class PackageConfigSearchTest : public ::testing::Test {
+protected:
+    PackageConfigSearchTest() { package = ctx.add_package("."); }
+
+    // The name of the configuration attached to the package, or "<none>".
+    std::string attached_name() const {
+        if (!package->config) return "<none>";
+        return package->config->name.value_or("<absent>");
+    }
+
+    TempTree tree;
+    CompilationContext ctx;
+    zk::ast::Package* package = nullptr;
+};
+
+TEST_F(PackageConfigSearchTest, NearestFileWins) {
+    tree.file("w/package.jsonc", R"({"name": "outer"})");
+    tree.file("w/a/package.jsonc", R"({"name": "inner"})");
+    zk::load_package_config(&ctx, package, tree.str("w/a/b/doc.zs"));
+    EXPECT_EQ(attached_name(), "inner");
+    ASSERT_EQ(ctx.package_configs.size(), 1u);
+    EXPECT_EQ(ctx.package_configs[0].get(), package->config);
+
+    // The document's own directory counts, and the file need not exist.
+    tree.file("w/a/b/package.jsonc", R"({"name": "own"})");
+    zk::load_package_config(&ctx, package, tree.str("w/a/b/missing.zs"));
+    EXPECT_EQ(attached_name(), "own");
+    // The earlier configuration stays owned.
+    EXPECT_EQ(ctx.package_configs.size(), 2u);
+}
+
+TEST_F(PackageConfigSearchTest, FirstExistingEntryEndsTheSearch) {
+    tree.file("w/package.jsonc", R"({"name": "outer"})");
+
+    // Unparsable nearest file: no configuration, nothing reported, no fallback upward.
+    tree.file("w/a/b/package.jsonc", R"({"name": )");
+    testing::internal::CaptureStdout();
+    zk::load_package_config(&ctx, package, tree.str("w/a/b/doc.zs"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(attached_name(), "<none>");
+
+    // A directory of that name is found, but holds nothing to read.
+    tree.dir("w/c/package.jsonc");
+    zk::load_package_config(&ctx, package, tree.str("w/c/doc.zs"));
+    EXPECT_EQ(attached_name(), "<none>");
+
+    // So is a pipe, which must not block the request.
+    tree.dir("w/d");
+    ASSERT_EQ(::mkfifo(tree.str("w/d/package.jsonc").c_str(), 0600), 0);
+    zk::load_package_config(&ctx, package, tree.str("w/d/doc.zs"));
+    EXPECT_EQ(attached_name(), "<none>");
+    EXPECT_TRUE(ctx.package_configs.empty());
+
+    // A link to the real file is read through.
+    tree.dir("w/e");
+    fs::create_symlink(tree.str("w/package.jsonc"), tree.root() / "w/e/package.jsonc");
+    zk::load_package_config(&ctx, package, tree.str("w/e/doc.zs"));
+    EXPECT_EQ(attached_name(), "outer");
+}
+
+struct TextCase {
+    const char* what;
+    std::string text;
+    bool attached;
+};
+
+TEST_F(PackageConfigSearchTest, FileTextTable) {
+    const std::string deep32 = std::string(32, '[') + std::string(32, ']');
+    const std::string deep33 = std::string(33, '[') + std::string(33, ']');
+    const TextCase cases[] = {
+        {"comments and trailing commas", "// top\n{ /* block */ \"name\": \"c\", \"include\": [\"a\",],\n}", true},
+        {"empty array", "[]", true},
+        {"number", "7", true},
+        {"depth 32", deep32, true},
+        {"depth 33", deep33, false},
+        {"empty file", "", false},
+        {"truncated", "{\"name\": \"x\"", false},
+        {"invalid UTF-8", "{\"name\": \"\xff\xfe\"}", false},
+        {"overlong UTF-8", "{\"name\": \"\xc0\xaf\"}", false},
+        {"valid UTF-8", "{\"name\": \"\xc3\xa9\"}", true},
+        {"two values", "{} {}", false},
+        {"byte-order mark", "\xef\xbb\xbf{}", false},
+    };
+    for (const TextCase& c : cases) {
+        TempTree local;
+        local.file("package.jsonc", c.text);
+        CompilationContext context;
+        zk::ast::Package* pkg = context.add_package(".");
+        zk::load_package_config(&context, pkg, local.str("doc.zs"));
+        EXPECT_EQ(pkg->config != nullptr, c.attached) << c.what;
+        EXPECT_EQ(context.package_configs.size(), c.attached ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(PackageConfigSearchTest, DefaultsAndRevision) {
+    tree.file("package.jsonc", R"({"version": "2.0", "include": ["x",]})");
+    zk::load_package_config(&ctx, package, tree.str("doc.zs"));
+    ASSERT_NE(package->config, nullptr);
+    EXPECT_EQ(package->config->revision, zk::Revision::Earlier);
+    EXPECT_EQ(package->config->name, "");
+    EXPECT_FALSE(package->config->version.has_value());
+    EXPECT_EQ(package->config->include, (zk::array<std::string>{"x"}));
+    EXPECT_FALSE(package->config->c_interop.has_value());
+
+    CompilationContext later(zk::Revision::Later);
+    zk::ast::Package* later_package = later.add_package(".");
+    zk::load_package_config(&later, later_package, tree.str("doc.zs"));
+    ASSERT_NE(later_package->config, nullptr);
+    EXPECT_EQ(later_package->config->revision, zk::Revision::Later);
+    EXPECT_FALSE(later_package->config->name.has_value());
+    EXPECT_EQ(later_package->config->version, "2.0");
+}
+
+TEST_F(PackageConfigSearchTest, WrongTypesRaiseRuntimeErrors) {
+    tree.file("package.jsonc", R"({"c_interop": {"enabled": "yes"}})");
+    try {
+        zk::load_package_config(&ctx, package, tree.str("doc.zs"));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "bool required");
+    }
+    EXPECT_EQ(package->config, nullptr);
+    EXPECT_TRUE(ctx.package_configs.empty());
+}
+
+TEST_F(PackageConfigSearchTest, NothingToSearch) {
+    tree.file("package.jsonc", R"({"name": "here"})");
+    // No package: nothing happens.
+    zk::load_package_config(&ctx, nullptr, tree.str("doc.zs"));
+    EXPECT_TRUE(ctx.package_configs.empty());
+
+    // A path without directory part searches nothing, even where a file lies
+    // in the working directory; a relative path is searched as written.
+    const fs::path saved = fs::current_path();
+    fs::current_path(tree.root());
+    zk::load_package_config(&ctx, package, "doc.zs");
+    EXPECT_EQ(attached_name(), "<none>");
+    zk::load_package_config(&ctx, package, "");
+    EXPECT_EQ(attached_name(), "<none>");
+    tree.dir("sub");
+    zk::load_package_config(&ctx, package, "sub/doc.zs");
+    EXPECT_EQ(attached_name(), "<none>");  // "sub", then "" ends the search
+    zk::load_package_config(&ctx, package, "./doc.zs");
+    EXPECT_EQ(attached_name(), "here");
+    fs::current_path(saved);
+}
+
+TEST_F(PackageConfigSearchTest, OddPathsEndTheWalk) {
+    for (const std::string& path :
+         {std::string("/"), std::string("//"), std::string("/doc.zs"), std::string("../../../../doc.zs"),
+          std::string("a//b///doc.zs"), std::string("./././doc.zs"), std::string(".."), std::string(4000, '/'),
+          tree.str("x/../../y/./doc.zs")}) {
+        try {
+            zk::load_package_config(&ctx, package, path);
+        } catch (const std::runtime_error&) {
+            // A directory that cannot be searched, or a configuration of the wrong shape.
+        }
+    }
+    SUCCEED();
+}
+
+TEST_F(PackageConfigSearchTest, FailedStatusQueryRaisesRuntimeError) {
+    // A candidate that is a link to itself cannot be followed: that is not "not found".
+    tree.dir("loop");
+    fs::create_symlink("package.jsonc", tree.root() / "loop/package.jsonc");
+    EXPECT_THROW(zk::load_package_config(&ctx, package, tree.str("loop/doc.zs")), std::runtime_error);
+    EXPECT_EQ(package->config, nullptr);
+}
+
+}  // namespace

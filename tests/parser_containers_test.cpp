@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser_harness.h"
+#include "sema/kinds.h"
+#include "sema/scope.h"
+
+namespace {
+
+using zk::ast::Node;
+using zk::ast::NodeType;
+using zk::test::dump_module;
+using zk::test::module_errors;
+using zk::test::ParseHarness;
+using zk::test::ParseOptions;
+using Errors = std::vector<std::string>;
+
+struct TreeCase {
+    const char* source;
+    const char* tree;
+};
+
+struct ErrorCase {
+    const char* source;
+    Errors errors;
+};
+
+Node* top(ParseHarness& h, size_t i) { return h.module()->root->data.root->top_level_decls.at(i); }
+
+TEST(ParserContainers, StructLikeTrees) {
+    const TreeCase cases[] = {
+        {"struct S {}", "(root (struct S))"},
+        {"interface I {}", "(root (interface I))"},
+        {"union U {}", "(root (union U))"},
+        {"struct S {};", "(root (struct S))"},
+        {"export private struct S { x: int; }", "(root (struct S :export :private (field x :type int)))"},
+        {"struct S<'a, T: 'a, U: A + B = int> { x: &'a T; }",
+         "(root (struct S :tparams ((tparam T :lifetime a) (tparam U :bounds (A B) :default int)) "
+         ":lifetimes ((lifetime a)) (field x :type (Reference a T))))"},
+        {"struct S { func new() {} func delete() {} func get() int { return 1; } static func make() {} }",
+         "(root (struct S (ctor new () :body (block)) (dtor delete () :body (block)) "
+         "(method get () :ret int :body (block (return 1))) (method make :static () :body (block))))"},
+        {"interface I { ...J; func f(); func g() {} func h() }",
+         "(root (interface I (embed __embed :type J) (method f ()) (method g () :body (block)) (method h ())))"},
+        {"struct S { impl I, J { func f() {} } }",
+         "(root (struct S (impl I J :members ((method f () :body (block))))))"},
+        {"struct S<T> { impl where T: A + B, T: C { func f() {} } }",
+         "(root (struct S :tparams ((tparam T)) (impl :where T A :where T B :where T C "
+         ":members ((method f () :body (block))))))"},
+        {"struct S { impl I where T: A {} }", "(root (struct S (impl I :where T A)))"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dump_module(c.source), c.tree) << c.source;
+}
+
+TEST(ParserContainers, EnumTrees) {
+    const TreeCase cases[] = {
+        {"enum E {}", "(root (enum E))"},
+        {"enum E { A, B = 1 << 2, C }", "(root (enum E (variant A) (variant B :value (<< 1 2)) (variant C)))"},
+        {"enum E { A(int, string, bool) }",
+         "(root (enum E (variant A :struct (struct A (field 0 :type int) (field 1 :type string) "
+         "(field 2 :type bool)) :tuple (int string bool))))"},
+        {"enum E { A { x: int; }, B }", "(root (enum E (variant A :struct (struct A (field x :type int))) (variant B)))"},
+        {"enum E<T = int> { A(T) };", "(root (enum E :tparams ((tparam T :default int)) "
+                                      "(variant A :struct (struct A (field 0 :type T)) :tuple (T))))"},
+        {"enum E: u8 as tag { A }", "(root (enum E :discriminator tag :dtype u8 (variant A)))"},
+        {"enum E { A, B; struct { n: int; func m() {} } }",
+         "(root (enum E :base (struct E.BaseStruct (field n :type int) (method m () :body (block))) "
+         "(variant A) (variant B)))"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dump_module(c.source), c.tree) << c.source;
+}
+
+TEST(ParserContainers, NodeFields) {
+    ParseHarness h("struct S<T> { x: T; impl I { func f() {} } };\nenum E { A(int, *T), B { y: int; } }");
+    h.parse_module();
+    EXPECT_TRUE(h.errors().empty());
+
+    Node* s = top(h, 0);
+    EXPECT_EQ(s->token->type, zk::TokenType::KW_STRUCT);
+    EXPECT_EQ(s->start_token, s->token);
+    EXPECT_EQ(s->end_token->type, zk::TokenType::SEMICOLON);
+    Node* name_token_owner = s->data.struct_decl->type_params[0]->data.type_param->source_decl;
+    EXPECT_EQ(name_token_owner, s);
+    for (Node* member : s->data.struct_decl->members) EXPECT_EQ(member->parent, s);
+    Node* impl = s->data.struct_decl->members[1];
+    ASSERT_EQ(impl->type, NodeType::ImplementBlock);
+    EXPECT_EQ(impl->start_token, impl->token);
+    EXPECT_EQ(impl->end_token->type, zk::TokenType::RBRACE);
+    EXPECT_EQ(impl->data.implement_block->members[0]->parent, impl);
+
+    Node* e = top(h, 1);
+    EXPECT_EQ(e->token->str, "E");
+    EXPECT_EQ(e->token->node, e);
+    EXPECT_EQ(e->start_token->type, zk::TokenType::KW_ENUM);
+    EXPECT_EQ(e->end_token->type, zk::TokenType::RBRACE);
+    Node* a = e->data.enum_decl->variants[0];
+    EXPECT_EQ(a->data.enum_variant->parent, e);
+    Node* body = a->data.enum_variant->struct_body;
+    EXPECT_EQ(body->parent, a);
+    EXPECT_EQ(body->data.struct_decl->kind, zk::ContainerKind::Struct);
+    EXPECT_TRUE(a->data.enum_variant->is_tuple_form);
+    Node* f1 = body->data.struct_decl->members[1];
+    EXPECT_EQ(f1->name, "1");
+    EXPECT_TRUE(f1->data.var_decl->is_field);
+    EXPECT_EQ(f1->parent, body);
+    // The field's token is the first token of its type.
+    EXPECT_EQ(f1->data.var_decl->identifier->type, zk::TokenType::MUL);
+    EXPECT_EQ(f1->token, f1->data.var_decl->identifier);
+    EXPECT_FALSE(e->data.enum_decl->variants[1]->data.enum_variant->is_tuple_form);
+
+    // Struct declarations are exported only with `export`.
+    EXPECT_TRUE(h.module()->exports.empty());
+}
+
+TEST(ParserContainers, Messages) {
+    const ErrorCase cases[] = {
+        {"enum E { A; x }", {"1:14: expected 'struct', got 'x'"}},
+        {"enum E { A(int string) }", {"1:17: expected ',' after tuple enum member type, got 'string'"}},
+        {"enum E { A B }", {"1:13: expected ',' after enum member, got 'B'"}},
+        {"struct S { 5 }", {"1:13: expected an identifier, got '5'"}},
+        // Each variant's payload has a scope of its own.
+        {"enum E { A { x: int; }, B { x: int; } }", {}},
+        {"enum E { A { x: int }, B { x: int } }", {"1:22: expected ';', got '}'", "1:36: expected ';', got '}'"}},
+        {"enum E { A { x: int; x: int; } }", {"1:23: 'x' redeclared"}},
+        {"struct S<T, T> {}", {"1:14: 'T' redeclared"}},
+        {"struct S {}\nenum S {}", {"2:7: 'S' redeclared"}},
+        // Both passes meet the end of input in the body.
+        {"struct S {", {"1:11: unexpected end-of-file", "1:11: unexpected end-of-file"}},
+        {"struct S {}\nstruct S {}", {"2:2: 'S' redeclared"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
+}
+
+TEST(ParserContainers, ScopeRegistration) {
+    ParseHarness h(
+        "struct S<T> { x: int; func a() {} func b() { a(); } }\n"
+        "enum E<U> { A { y: int; }; struct { func m() {} } }\n"
+        "interface I { func f(); }");
+    h.parse_module();
+    EXPECT_TRUE(h.errors().empty());
+    zk::Scope* module_scope = h.module()->scope;
+    for (const char* name : {"S", "E", "I"}) EXPECT_NE(module_scope->find_one(name, false), nullptr) << name;
+    for (const char* name : {"T", "U", "x", "y", "a", "b", "f", "m"}) {
+        EXPECT_EQ(module_scope->find_one(name, false), nullptr) << name;
+    }
+
+    // Methods and type parameters live in the struct's scope; fields do not.
+    Node* s = top(h, 0);
+    Node* b = s->data.struct_decl->members[2];
+    zk::Scope* struct_scope = b->data.fn_def->body->data.block->scope->parent;
+    EXPECT_EQ(struct_scope->owner, s);
+    EXPECT_EQ(struct_scope->find_one("a", false), s->data.struct_decl->members[1]);
+    EXPECT_EQ(struct_scope->find_one("b", false), b);
+    EXPECT_EQ(struct_scope->find_one("T", false), s->data.struct_decl->type_params[0]);
+    EXPECT_EQ(struct_scope->find_one("x", false), nullptr);
+
+    // The base struct's scope sits inside the enum's, which holds U.
+    Node* e = top(h, 1);
+    Node* m = e->data.enum_decl->base_struct->data.struct_decl->members[0];
+    zk::Scope* base_scope = m->data.fn_def->body->data.block->scope->parent;
+    EXPECT_EQ(base_scope->owner, e->data.enum_decl->base_struct);
+    EXPECT_EQ(base_scope->find_one("m", false), m);
+    EXPECT_EQ(base_scope->parent->owner, e);
+    EXPECT_EQ(base_scope->parent->find_one("U", false), e->data.enum_decl->type_params[0]);
+    EXPECT_EQ(base_scope->parent->find_one("y", false), nullptr);
+    EXPECT_EQ(base_scope->parent->parent, module_scope);
+    EXPECT_EQ(h.scopes().get_scope(), module_scope);
+}
+
+TEST(ParserContainers, HeadRunningIntoEndOfInputHasNoBody) {
+    // Nothing after the unfinished head may be read again as its body: the
+    // function before it is parsed once, and the names stay undeclared.
+    for (const char* source : {"func f() { let x = 1; }\nstruct S<T", "func f() { let x = 1; }\nenum E<T"}) {
+        ParseHarness h(source);
+        h.parse_module();
+        EXPECT_EQ(h.errors(), (Errors{"0:0: unexpected 'END'", "0:0: unexpected end-of-file"})) << source;
+        Node* decl = top(h, 1);
+        EXPECT_EQ(h.module()->scope->find_one(decl->name, false), nullptr) << source;
+        if (decl->type == NodeType::StructDecl) {
+            EXPECT_TRUE(decl->data.struct_decl->members.empty());
+        } else {
+            EXPECT_TRUE(decl->data.enum_decl->variants.empty());
+        }
+        EXPECT_EQ(zk::test::sexpr(top(h, 0)), "(fn f () :body (block (let x :init 1)))");
+    }
+}
+
+TEST(ParserContainers, UnfinishedBodiesKeepFollowingDeclarations) {
+    ParseHarness h(
+        "struct S<T {}\n"
+        "enum E { A(int }\n"
+        "struct B\n"
+        "func g() {}\n");
+    h.parse_module();
+    EXPECT_EQ(zk::test::sexpr(h.module()->root),
+              "(root (struct S :tparams ((tparam T))) (enum E (variant A :struct (struct A (field 0 :type int)) "
+              ":tuple (int))) (struct B) (fn g () :body (block)))");
+    EXPECT_EQ(h.errors(), (Errors{"1:13: expected '>', got '{'", "4:2: expected '{', got 'func'",
+                                  "2:17: expected ')', got '}'"}));
+}
+
+TEST(ParserContainers, MethodWithoutBodyKeepsNextMember) {
+    ParseHarness h("struct S { func f()\n@[x] func g() {} }\nfunc h() {}");
+    h.parse_module();
+    EXPECT_EQ(zk::test::sexpr(h.module()->root),
+              "(root (struct S (method f ()) (method g :attrs ((@ x)) () :body (block))) (fn h () :body (block)))");
+    EXPECT_EQ(h.errors(), Errors{"2:2: expected '{', got '@'"});
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "parser_harness.h"
+#include "sema/scope.h"
+
+namespace zk::test {
+namespace {
+
+using ast::Node;
+using ast::NodeType;
+using Errors = std::vector<std::string>;
+
+TEST(ParserFrameworkTest, EmptyModuleHasRootOnEndToken) {
+    ParseHarness h("");
+    Node* root = h.parse_module();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->type, NodeType::Root);
+    EXPECT_EQ(h.module()->root, root);
+    EXPECT_EQ(root->token->type, TokenType::END);
+    EXPECT_TRUE(root->data.root->top_level_decls.empty());
+    EXPECT_TRUE(h.errors().empty());
+}
+
+struct ModuleCase {
+    const char* source;
+    const char* tree;
+};
+
+class ModuleTreeTest : public testing::TestWithParam<ModuleCase> {};
+
+TEST_P(ModuleTreeTest, Parses) {
+    ParseHarness h(GetParam().source);
+    EXPECT_EQ(sexpr(h.parse_module()), GetParam().tree);
+    EXPECT_TRUE(h.errors().empty()) << testing::PrintToString(h.errors());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, ModuleTreeTest,
+    testing::Values(
+        // `inline` and a lone leading `static` change nothing at top level.
+        ModuleCase{"inline func f() {}", "(root (fn f () :body (block)))"},
+        ModuleCase{"static func f() {}", "(root (fn f () :body (block)))"},
+        ModuleCase{"private static func f() {}", "(root (fn f :private :static () :body (block)))"},
+        ModuleCase{"export func f() {}", "(root (fn f :export () :body (block)))"},
+        ModuleCase{"export private func f() {}", "(root (fn f :export :private () :body (block)))"},
+        // A body may refer to a later declaration: every top-level name is
+        // declared before any body is read.
+        ModuleCase{"func f() { let p = S{}; }\nstruct S {}",
+                   "(root (fn f () :body (block (let p :init (construct S)))) (struct S))"}));
+
+TEST(ParserFrameworkTest, LaterDeclarationIsVisibleInEarlierBody) {
+    ParseHarness h("func f() { g(); }\nfunc g() {}");
+    Node* root = h.parse_module();
+    ASSERT_EQ(root->data.root->top_level_decls.size(), 2u);
+    Node* body = root->data.root->top_level_decls[0]->data.fn_def->body;
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->data.block->statements.size(), 1u);
+    Node* call = body->data.block->statements[0];
+    ASSERT_EQ(call->type, NodeType::FnCallExpr);
+    Node* callee = call->data.fn_call_expr->fn_ref_expr;
+    EXPECT_EQ(callee->data.identifier->decl, root->data.root->top_level_decls[1]);
+}
+
+struct ExportCase {
+    const char* source;
+    std::vector<std::string> exported;
+};
+
+TEST(ParserFrameworkTest, ExportsList) {
+    const ExportCase cases[] = {
+        {"typedef T = int;", {"T"}},
+        {"export typedef T = int;", {"T"}},
+        {"struct S {}", {}},
+        {"export struct S {}", {"S"}},
+        {"export interface I {}", {"I"}},
+        {"export union U {}", {"U"}},
+        {"export enum E { A }", {"E"}},
+        {"enum E { A }", {}},
+        {"export func f() {}", {"f"}},
+        {"func f() {}", {}},
+        {"export let x = 1;", {"x"}},
+        {"let x = 1;", {}},
+        {"import a;", {}},
+        {"export * from a;", {}},
+        {"export func f() {}\nfunc g() {}\ntypedef T = int;", {"f", "T"}},
+    };
+    for (const ExportCase& c : cases) {
+        ParseHarness h(c.source);
+        h.parse_module();
+        std::vector<std::string> names;
+        for (Node* n : h.module()->exports) names.push_back(n->name);
+        EXPECT_EQ(names, c.exported) << c.source;
+    }
+}
+
+struct ErrorCase {
+    const char* source;
+    Errors errors;
+};
+
+class ModuleErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ModuleErrorTest, Reports) {
+    EXPECT_EQ(module_errors(GetParam().source), GetParam().errors) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ModuleErrorTest,
+    testing::Values(
+        // Recovery skips to the first declaration start; the rest parses.
+        ErrorCase{"} func f() {}", {"1:2: unexpected '}'"}},
+        ErrorCase{"} ) ]\nfunc f() {}", {"1:2: unexpected '}'"}},
+        ErrorCase{"func f() {}\nfunc f() {}", {"2:7: 'f' redeclared"}},
+        ErrorCase{"func f() {", {"1:11: unexpected end-of-file"}},
+        ErrorCase{"func f() { return 1 }", {"1:22: expected ';', got '}'"}},
+        // `mut` starts a declaration for the first pass but is no modifier:
+        // reported, and the following function still parses.
+        ErrorCase{"mut func f() {}", {"1:2: unexpected 'mut'"}},
+        ErrorCase{"func f() {}\n  42\nfunc g() {}", {"2:4: unexpected '42'"}}));
+
+TEST(ParserFrameworkTest, MutBeforeFunctionKeepsTheFunction) {
+    ParseHarness h("mut func f() {}");
+    Node* root = h.parse_module();
+    EXPECT_EQ(sexpr(root), "(root (error 'func') (fn f () :body (block)))");
+}
+
+TEST(ParserFrameworkTest, RedeclarationNotReportedInFormatMode) {
+    ParseOptions options;
+    options.format_mode = true;
+    EXPECT_TRUE(module_errors("func f() {}\nfunc f() {}", options).empty());
+}
+
+TEST(ParserFrameworkTest, BuiltinTypeNamesAreRefused) {
+    ParseOptions options;
+    options.primitives = true;
+    EXPECT_EQ(module_errors("func int() {}", options), Errors{"1:7: 'int' redeclared"});
+    EXPECT_EQ(module_errors("let bool = 1;", options), Errors{"1:6: 'bool' redeclared"});
+}
+
+TEST(ParserFrameworkTest, ReservedNamesInLaterRevision) {
+    struct Case {
+        Revision revision;
+        ast::PackageKind package;
+        const char* source;
+        Errors errors;
+    };
+    const Case cases[] = {
+        {Revision::Later, ast::PackageKind::DEFAULT, "let __x = 1;", {"1:6: identifiers starting with '__' are reserved"}},
+        {Revision::Later, ast::PackageKind::DEFAULT, "func __f() {}", {"1:7: identifiers starting with '__' are reserved"}},
+        {Revision::Later, ast::PackageKind::DEFAULT, "let _x = 1;", {}},
+        {Revision::Later, ast::PackageKind::BUILTIN, "let __x = 1;", {}},
+        {Revision::Later, ast::PackageKind::STDLIB, "func __f() {}", {}},
+        {Revision::Earlier, ast::PackageKind::DEFAULT, "let __x = 1;", {}},
+    };
+    for (const Case& c : cases) {
+        ParseOptions options;
+        options.revision = c.revision;
+        options.package_kind = c.package;
+        EXPECT_EQ(module_errors(c.source, options), c.errors) << c.source;
+    }
+}
+
+TEST(ParserFrameworkTest, ReservedNameIsNotDeclaredAndSilentInFormatMode) {
+    ParseOptions options;
+    options.revision = Revision::Later;
+    options.format_mode = true;
+    ParseHarness h("let __x = 1;", options);
+    h.parse_module();
+    EXPECT_TRUE(h.errors().empty());
+    EXPECT_EQ(h.module()->scope->find_one("__x", false), nullptr);
+}
+
+TEST(ParserFrameworkTest, ShouldRejectDeclName) {
+    ParseOptions options;
+    options.revision = Revision::Later;
+    ParseHarness h("", options);
+    Parser& p = h.parser();
+    Node* fn = h.context().create_node(NodeType::FnDef);
+    EXPECT_TRUE(p.should_reject_decl_name(fn, "__f"));
+    EXPECT_FALSE(p.should_reject_decl_name(fn, "_f"));
+    EXPECT_FALSE(p.should_reject_decl_name(fn, "f__"));
+    fn->data.fn_def->decl_spec = h.context().create_decl_spec();
+    fn->data.fn_def->decl_spec->flags = ast::DECL_EXTERN;
+    EXPECT_FALSE(p.should_reject_decl_name(fn, "__f"));
+    // A module without a package rejects such names.
+    h.module()->package = nullptr;
+    Node* var = h.context().create_node(NodeType::VarDecl);
+    EXPECT_TRUE(p.should_reject_decl_name(var, "__v"));
+}
+
+// A function head without "{" must not take the following declarations
+// as its body, neither in the skip of the first pass nor in the second.
+TEST(ParserFrameworkTest, MissingBodyBraceKeepsLaterDeclarations) {
+    ParseHarness h("func f() int\nfunc g() { return; }\nstruct S {}");
+    Node* root = h.parse_module();
+    EXPECT_EQ(sexpr(root),
+              "(root (fn f () :ret int) (fn g () :body (block (return))) (struct S))");
+    EXPECT_EQ(h.errors(), Errors{"2:2: expected '{', got 'func'"});
+}
+
+// A type-parameter list that runs into the end of input records no body
+// position; the second pass leaves that declaration alone.
+TEST(ParserFrameworkTest, TruncatedTypeParametersSkipSecondPass) {
+    for (const char* source : {"struct S<T", "enum E<T", "func f() {}\nstruct S<T, U"}) {
+        ParseHarness h(source);
+        Node* root = h.parse_module();
+        ASSERT_NE(root, nullptr) << source;
+        EXPECT_FALSE(h.errors().empty()) << source;
+        for (Node* decl : root->data.root->top_level_decls) {
+            if (decl->type == NodeType::StructDecl) EXPECT_TRUE(decl->data.struct_decl->members.empty());
+        }
+    }
+}
+
+TEST(ParserFrameworkTest, CursorAndExpectAtEndOfInput) {
+    ParseHarness h("x");
+    Parser& p = h.parser();
+    Token* x = p.next();
+    EXPECT_EQ(x->type, TokenType::IDEN);
+    EXPECT_EQ(p.lookahead(-1), x);
+    EXPECT_EQ(p.lookahead(5)->type, TokenType::END);
+    EXPECT_EQ(p.lookahead(-5)->type, TokenType::END);
+    // Reads past the end return the END token without advancing.
+    EXPECT_EQ(p.next()->type, TokenType::END);
+    Token* got = p.expect(TokenType::SEMICOLON);
+    EXPECT_EQ(got->type, TokenType::END);
+    EXPECT_EQ(h.errors(), Errors{"0:0: expected ';', got 'END'"});
+    EXPECT_EQ(h.error_records()[0].pos.offset, -1);
+    // The failed expect stepped back onto the last real token.
+    EXPECT_EQ(p.get(), x);
+}
+
+TEST(ParserFrameworkTest, ExpectedGotDescriptions) {
+    struct Case {
+        TokenType expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {TokenType::IDEN, "expected an identifier, got ';'"},
+        {TokenType::BOOL, "expected bool literal, got ';'"},
+        {TokenType::INT, "expected int literal, got ';'"},
+        {TokenType::FLOAT, "expected float literal, got ';'"},
+        {TokenType::CHAR, "expected character, got ';'"},
+        {TokenType::STRING, "expected string literal, got ';'"},
+        {TokenType::C_STRING, "expected c-string literal, got ';'"},
+        {TokenType::NULLP, "expected null literal, got ';'"},
+        {TokenType::RBRACE, "expected '}', got ';'"},
+        {TokenType::ARROW, "expected '=>', got ';'"},
+        // Keywords are named by their enumerator.
+        {TokenType::KW_IN, "expected 'KW_IN', got ';'"},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(";");
+        Token* t = h.parser().expect(c.expected);
+        EXPECT_EQ(t->type, TokenType::SEMICOLON);
+        ASSERT_EQ(h.error_records().size(), 1u);
+        EXPECT_EQ(h.error_records()[0].message, c.message);
+        EXPECT_EQ(h.error_records()[0].range, 1);
+        EXPECT_EQ(h.parser().get(), t);
+    }
+}
+
+TEST(ParserFrameworkTest, ErrorRangeCountsCodePoints) {
+    ParseHarness h("\"h\xc3\xa9\"");
+    Token* t = h.parser().get();
+    h.parser().unexpected(t);
+    ASSERT_EQ(h.error_records().size(), 1u);
+    EXPECT_EQ(h.error_records()[0].range, 4);
+    EXPECT_EQ(h.parser().get()->type, TokenType::END);
+}
+
+TEST(ParserFrameworkTest, ExpectIdentifierAcceptsKeywordNames) {
+    struct Case {
+        const char* source;
+        TokenType result;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"x", TokenType::IDEN, true},        {"new", TokenType::KW_NEW, true},
+        {"delete", TokenType::KW_DELETE, true}, {"this", TokenType::KW_THIS, true},
+        {"This", TokenType::KW_THIS_TYPE, true}, {"catch", TokenType::KW_CATCH, true},
+        {"mut", TokenType::IDEN, true},      {"async", TokenType::IDEN, true},
+        {"func", TokenType::KW_FUNC, false}, {"1", TokenType::INT, false},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(c.source);
+        Token* t = h.parser().expect_identifier();
+        EXPECT_EQ(t->type, c.result) << c.source;
+        EXPECT_EQ(h.errors().empty(), c.ok) << c.source;
+        EXPECT_EQ(h.parser().next_is(TokenType::END), c.ok) << c.source;
+    }
+}
+
+TEST(ParserFrameworkTest, AtCommaAndUnexpected) {
+    ParseHarness h(", ) x");
+    Parser& p = h.parser();
+    EXPECT_TRUE(p.at_comma(TokenType::RPAREN));
+    p.next();
+    EXPECT_FALSE(p.at_comma(TokenType::RPAREN));
+    p.next();
+    // Neither: reported and consumed.
+    EXPECT_TRUE(p.at_comma(TokenType::RPAREN));
+    EXPECT_EQ(h.errors(), Errors{"1:6: unexpected 'x'"});
+    EXPECT_TRUE(p.next_is(TokenType::END));
+}
+
+TEST(ParserFrameworkTest, TokenPredicates) {
+    for (TokenType t : {TokenType::KW_BREAK, TokenType::KW_VAR, TokenType::KW_LET, TokenType::KW_CONTINUE,
+                        TokenType::KW_FOR, TokenType::KW_WHILE, TokenType::KW_IF, TokenType::KW_RETURN,
+                        TokenType::KW_UNSAFE, TokenType::LBRACE, TokenType::SEMICOLON, TokenType::AT}) {
+        EXPECT_TRUE(Parser::is_statement_start(t)) << PRINT_ENUM(t);
+        EXPECT_TRUE(Parser::is_synchronization_point(t));
+    }
+    for (TokenType t : {TokenType::KW_CONST, TokenType::KW_SWITCH, TokenType::IDEN, TokenType::RBRACE}) {
+        EXPECT_FALSE(Parser::is_statement_start(t)) << PRINT_ENUM(t);
+    }
+    for (TokenType t : {TokenType::KW_VAR, TokenType::KW_LET, TokenType::KW_CONST, TokenType::KW_ENUM,
+                        TokenType::KW_FUNC, TokenType::KW_PRIVATE, TokenType::KW_PROTECTED, TokenType::KW_STATIC,
+                        TokenType::KW_STRUCT, TokenType::KW_INTERFACE, TokenType::KW_TYPEDEF, TokenType::KW_EXTERN,
+                        TokenType::KW_UNION, TokenType::KW_IMPORT, TokenType::KW_EXPORT, TokenType::KW_MUT,
+                        TokenType::KW_ASYNC, TokenType::KW_UNSAFE, TokenType::AT}) {
+        EXPECT_TRUE(Parser::is_declaration_start(t)) << PRINT_ENUM(t);
+    }
+    for (TokenType t : {TokenType::KW_INLINE, TokenType::KW_IF, TokenType::LBRACE, TokenType::IDEN}) {
+        EXPECT_FALSE(Parser::is_declaration_start(t)) << PRINT_ENUM(t);
+    }
+    EXPECT_TRUE(Parser::is_synchronization_point(TokenType::RBRACE));
+    EXPECT_TRUE(Parser::is_synchronization_point(TokenType::END));
+    EXPECT_FALSE(Parser::is_synchronization_point(TokenType::IDEN));
+}
+
+TEST(ParserFrameworkTest, NodeCreationSetsNameAndFirstNode) {
+    ParseHarness h("x this This 1");
+    Parser& p = h.parser();
+    Token* x = p.next();
+    Node* first = p.create_node(NodeType::Identifier, x);
+    Node* second = p.create_node(NodeType::Identifier, x);
+    EXPECT_EQ(first->name, "x");
+    EXPECT_EQ(second->name, "x");
+    EXPECT_EQ(x->node, first);
+    EXPECT_EQ(first->module, h.module());
+    Token* this_token = p.next();
+    EXPECT_EQ(p.create_node(NodeType::Identifier, this_token)->name, "this");
+    Token* this_type = p.next();
+    EXPECT_EQ(p.create_node(NodeType::Identifier, this_type)->name, "This");
+    Token* one = p.next();
+    Node* literal = p.create_node(NodeType::LiteralExpr, one);
+    EXPECT_TRUE(literal->name.empty());
+    EXPECT_EQ(one->node, nullptr);
+
+    Node* decl = p.create_node(NodeType::StructDecl, x);
+    Node* id = p.create_identifier_node(x, decl);
+    EXPECT_TRUE(id->data.identifier->decl_is_provisional);
+    EXPECT_EQ(id->data.identifier->kind, ast::IdentifierKind::TypeName);
+    EXPECT_FALSE(p.create_identifier_node(x, nullptr)->data.identifier->decl_is_provisional);
+
+    struct KindCase {
+        NodeType type;
+        ast::IdentifierKind kind;
+    };
+    for (KindCase c : {KindCase{NodeType::Primitive, ast::IdentifierKind::TypeName},
+                       KindCase{NodeType::StructDecl, ast::IdentifierKind::TypeName},
+                       KindCase{NodeType::TypedefDecl, ast::IdentifierKind::TypeName},
+                       KindCase{NodeType::TypeParam, ast::IdentifierKind::TypeName},
+                       KindCase{NodeType::EnumDecl, ast::IdentifierKind::Value},
+                       KindCase{NodeType::VarDecl, ast::IdentifierKind::Value}}) {
+        EXPECT_EQ(Parser::get_identifier_kind(h.context().create_node(c.type)), c.kind) << PRINT_ENUM(c.type);
+    }
+}
+
+TEST(ParserFrameworkTest, SkipBlock) {
+    {
+        ParseHarness h("{ a { b } c } d");
+        h.parser().skip_block();
+        EXPECT_TRUE(h.errors().empty());
+        EXPECT_EQ(h.parser().get()->str, "d");
+    }
+    {
+        // The lexer ends this text without an END token of its own: the
+        // parser's END token carries position -1.
+        ParseHarness h("{ a { b } c");
+        h.parser().skip_block();
+        EXPECT_EQ(h.errors(), Errors{"0:0: unexpected end-of-file"});
+        EXPECT_EQ(h.error_records()[0].pos.offset, -1);
+    }
+}
+
+TEST(ParserFrameworkTest, RecoveryStopsAtBoundaries) {
+    {
+        ParseHarness h("a b ( } c");
+        h.parser().recover_to_statement_boundary();
+        EXPECT_EQ(h.parser().get()->type, TokenType::RBRACE);
+    }
+    {
+        ParseHarness h("a b func f");
+        h.parser().recover_to_statement_boundary();
+        EXPECT_EQ(h.parser().get()->type, TokenType::KW_FUNC);
+    }
+    {
+        ParseHarness h("a } b struct");
+        h.parser().recover_to_declaration_boundary();
+        EXPECT_EQ(h.parser().get()->type, TokenType::KW_STRUCT);
+    }
+    {
+        ParseHarness h("a b ) }");
+        h.parser().recover_to_synchronization_point();
+        EXPECT_EQ(h.parser().get()->type, TokenType::RBRACE);
+    }
+}
+
+TEST(ParserFrameworkTest, DeepBraceNestingReportsOnce) {
+    std::string source = "func f() ";
+    source.append(100000, '{');
+    ParseHarness h(source);
+    h.parse_module();
+    int nested = 0;
+    for (const Error& e : h.error_records()) {
+        if (e.message == "expression nested too deeply") ++nested;
+    }
+    EXPECT_EQ(nested, 1);
+    EXPECT_LE(h.error_records().size(), 3u) << testing::PrintToString(h.errors());
+}
+
+TEST(ParserFrameworkTest, DeepNestingInsideBalancedBlocks) {
+    std::string source = "func f() ";
+    source.append(5000, '{');
+    source.append(5000, '}');
+    source += "\nfunc g() { return; }";
+    ParseHarness h(source);
+    Node* root = h.parse_module();
+    EXPECT_EQ(h.errors(), Errors{"1:267: expression nested too deeply"});
+    ASSERT_EQ(root->data.root->top_level_decls.size(), 2u);
+    EXPECT_EQ(sexpr(root->data.root->top_level_decls[1]), "(fn g () :body (block (return)))");
+}
+
+// Without a handler the parser prints one line and ends the process: only a
+// command-line host runs that way, so it is checked in a child process.
+TEST(ParserFrameworkDeathTest, NoHandlerPrintsAndExits) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    ParseOptions options;
+    options.with_handler = false;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            ParseHarness h("func f() {}\n  }", options);
+            h.parse_module();
+        },
+        testing::ExitedWithCode(1), "test\\.zs:2:4: error: unexpected '}'");
+}
+
+TEST(ParserFrameworkDeathTest, NoHandlerDebugModePanics) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    ParseOptions options;
+    options.with_handler = false;
+    options.debug_mode = true;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            ParseHarness h("}", options);
+            h.parse_module();
+        },
+        testing::KilledBySignal(SIGABRT), "test\\.zs:1:2: error: unexpected '}'\nparser error");
+}
+
+}  // namespace
+}  // namespace zk::test

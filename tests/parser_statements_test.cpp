@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser_harness.h"
+#include "sema/scope.h"
+
+namespace zk::test {
+namespace {
+
+using ast::Node;
+using ast::NodeType;
+using Errors = std::vector<std::string>;
+
+struct TreeCase {
+    const char* source;
+    const char* tree;
+};
+
+// One statement parsed inside a function body; no errors expected.
+class StatementTreeTest : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(StatementTreeTest, Parses) {
+    ParseHarness h(GetParam().source);
+    EXPECT_EQ(sexpr(h.parse_stmt()), GetParam().tree);
+    EXPECT_TRUE(h.errors().empty()) << testing::PrintToString(h.errors());
+    EXPECT_TRUE(h.at_end()) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, StatementTreeTest,
+    testing::Values(
+        TreeCase{"{ a; b }", "(block a :ret b)"},
+        TreeCase{"{ a; b; }", "(block a b)"},
+        TreeCase{"{ if c { 1 } else { 2 } }", "(block :ret (if c (block :ret 1) :else (block :ret 2)))"},
+        TreeCase{"{ if c { 1 } else { 2 } f(); }",
+                 "(block (if c (block :ret 1) :else (block :ret 2)) (call f))"},
+        TreeCase{"{ switch x { 1 => a, else => b } }", "(block :ret (switch x (case 1 (block :arrow :nobraces :ret a)) "
+                                                   "(else (block :arrow :nobraces :ret b))))"},
+        TreeCase{"{ switch x { 1 => { f(); } } }", "(block (switch x (case 1 (block :arrow (call f)))))"},
+        TreeCase{"unsafe { f(); }", "(block :unsafe (call f))"},
+        TreeCase{";", "(empty)"},
+        TreeCase{"{ ; }", "(block (empty))"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, StatementTreeTest,
+    testing::Values(
+        TreeCase{"var x: int;", "(var x :type int)"},
+        TreeCase{"let y = 1;", "(let y :init 1)"},
+        TreeCase{"var z: int = 2;", "(var z :type int :init 2)"},
+        TreeCase{"return;", "(return)"},
+        TreeCase{"return a + 1;", "(return (+ a 1))"},
+        TreeCase{"break;", "(break)"},
+        TreeCase{"continue;", "(continue)"},
+        TreeCase{"throw e;", "(throw e)"},
+        TreeCase{"x = 1;", "(= x 1)"},
+        TreeCase{"while c { f(); }", "(while c (block (call f)))"},
+        TreeCase{"while { }", "(while (block))"},
+        TreeCase{"@[unroll] for { }", "(for (block))"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, StatementTreeTest,
+    testing::Values(
+        TreeCase{"for { }", "(for (block))"},
+        TreeCase{"for var i = 0; i < n; i++ { }",
+                 "(for :ternary :init (var i :init 0) :cond (< i n) :post (post++ i) (block))"},
+        TreeCase{"for i = 0; i < n; i += 1 { }",
+                 "(for :ternary :init (= i 0) :cond (< i n) :post (+= i 1) (block))"},
+        TreeCase{"for var i = 0; ; { }", "(for :ternary :init (var i :init 0) (block))"},
+        TreeCase{"for x in items { }", "(for :in :bind (bind x) :expr items (block))"},
+        TreeCase{"for x, i in items { }", "(for :in :bind (bind x) :index (bind i) :expr items (block))"},
+        TreeCase{"for &x in items { }", "(for :in :& :bind (bind x) :expr items (block))"},
+        TreeCase{"for &mut x in items { }", "(for :in :&mut :bind (bind x) :expr items (block))"},
+        TreeCase{"for i in 0..n { }", "(for :in :bind (bind i) :expr (.. 0 n) (block))"},
+        TreeCase{"for _ in 0..3 { }", "(for :in :bind (bind _) :expr (.. 0 3) (block))"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Destructuring, StatementTreeTest,
+    testing::Values(
+        TreeCase{"let {x, y} = p;", "({} let x y :init p)"},
+        TreeCase{"let {x: px, &mut y} = p;", "({} let x:px &mut y :init p)"},
+        TreeCase{"var {&a} = p;", "({} var &a :init p)"},
+        TreeCase{"let {pos: {x, y}} = e;", "({} let pos:({} let x y) :init e)"},
+        TreeCase{"let {a: [x, y]} = s;", "({} let a:([] let x y) :init s)"},
+        TreeCase{"let [a, b, ...rest] = arr;", "([] let a b ...rest :init arr)"},
+        TreeCase{"var (a, b) = pair;", "(() var a b :init pair)"},
+        TreeCase{"let (first, ...others) = t;", "(() let first ...others :init t)"},
+        TreeCase{"let (&a, &mut b) = t;", "(() let &a &mut b :init t)"}));
+
+TEST(ParserStatementsTest, BlockRecordsParentIndexAndTokens) {
+    ParseHarness h("{ a; { b; } c }");
+    Node* block = h.parse_stmt();
+    ASSERT_EQ(block->type, NodeType::Block);
+    auto* data = block->data.block;
+    ASSERT_EQ(data->statements.size(), 2u);
+    EXPECT_EQ(block->start_token->str, "");
+    EXPECT_EQ(block->start_token->type, TokenType::LBRACE);
+    EXPECT_EQ(block->end_token->type, TokenType::RBRACE);
+    EXPECT_TRUE(data->has_braces);
+    EXPECT_NE(data->scope, nullptr);
+    EXPECT_EQ(data->scope->owner, block);
+    for (size_t i = 0; i < data->statements.size(); ++i) {
+        Node* s = data->statements[i];
+        EXPECT_EQ(s->parent, block);
+        EXPECT_EQ(s->index, static_cast<int32_t>(i));
+    }
+    // `a;`: from `a` to the `;`.
+    EXPECT_EQ(data->statements[0]->start_token->str, "a");
+    EXPECT_EQ(data->statements[0]->end_token->type, TokenType::SEMICOLON);
+    Node* inner = data->statements[1];
+    EXPECT_EQ(inner->start_token->type, TokenType::LBRACE);
+    EXPECT_EQ(inner->end_token->type, TokenType::RBRACE);
+    Node* ret = data->return_expr;
+    ASSERT_NE(ret, nullptr);
+    EXPECT_EQ(ret->parent, block);
+    EXPECT_EQ(ret->start_token->str, "c");
+    EXPECT_EQ(ret->end_token->str, "c");
+    // The block's scope was popped.
+    EXPECT_EQ(h.scopes().get_scope()->owner, h.enclosing_fn());
+}
+
+TEST(ParserStatementsTest, ArrowBlocks) {
+    {
+        ParseHarness h("=> x + 1");
+        Node* block = h.run([](Parser& p) { return p.parse_block(nullptr, p.next()); });
+        EXPECT_EQ(sexpr(block), "(block :arrow :nobraces :ret (+ x 1))");
+        EXPECT_TRUE(block->data.block->statements.empty());
+        EXPECT_EQ(block->end_token, nullptr);
+        EXPECT_EQ(block->data.block->return_expr->start_token->type, TokenType::ARROW);
+        EXPECT_EQ(block->data.block->return_expr->end_token->to_string(), "1");
+    }
+    {
+        ParseHarness h("=> { f(); }");
+        Node* block = h.run([](Parser& p) { return p.parse_block(nullptr, p.next()); });
+        EXPECT_EQ(sexpr(block), "(block :arrow (call f))");
+        EXPECT_EQ(block->token->type, TokenType::ARROW);
+        EXPECT_TRUE(h.errors().empty());
+    }
+}
+
+TEST(ParserStatementsTest, AttributesKeptOnlyOffDeclarationsAndExpressions) {
+    {
+        ParseHarness h("@[unroll] for { }");
+        Node* stmt = h.parse_stmt();
+        EXPECT_EQ(stmt->attributes.size(), 1u);
+    }
+    {
+        ParseHarness h("@[unused] let x = 1;");
+        Node* stmt = h.parse_stmt();
+        EXPECT_EQ(stmt->type, NodeType::VarDecl);
+        EXPECT_TRUE(stmt->attributes.empty());
+    }
+}
+
+TEST(ParserStatementsTest, VarDeclFields) {
+    ParseHarness h("let x: int = 1;");
+    Node* var = h.parse_stmt();
+    ASSERT_EQ(var->type, NodeType::VarDecl);
+    auto* v = var->data.var_decl;
+    EXPECT_EQ(v->identifier->str, "x");
+    EXPECT_EQ(var->token, v->identifier);
+    EXPECT_EQ(v->kind, ast::VarKind::Immutable);
+    EXPECT_EQ(v->initialized_at, var);
+    EXPECT_NE(v->decl_spec, nullptr);
+    EXPECT_EQ(var->parent_fn, h.enclosing_fn());
+    EXPECT_EQ(h.scopes().find_symbol("x"), var);
+}
+
+TEST(ParserStatementsTest, FieldsAndEmbeds) {
+    struct Case {
+        const char* source;
+        const char* tree;
+        bool is_field;
+        bool is_embed;
+    };
+    const Case cases[] = {
+        {"x: int;", "(field x :type int)", true, false},
+        {"x: int = 3;", "(field x :type int :init 3)", true, false},
+        {"...Base;", "(embed __embed :type Base)", false, true},
+        {"...base: Base;", "(field base :embed :type Base)", true, true},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(c.source);
+        Node* field = h.run([](Parser& p) { return p.parse_var_decl(true, nullptr); }, false);
+        EXPECT_EQ(sexpr(field), c.tree) << c.source;
+        EXPECT_EQ(field->data.var_decl->is_field, c.is_field) << c.source;
+        EXPECT_EQ(field->data.var_decl->is_embed, c.is_embed) << c.source;
+        EXPECT_TRUE(h.errors().empty()) << c.source;
+        EXPECT_TRUE(h.at_end()) << c.source;
+    }
+}
+
+TEST(ParserStatementsTest, ForBindingsAreDeclaredInTheLoopScope) {
+    ParseHarness h("for x, i in items { }");
+    Node* loop = h.parse_stmt();
+    Scope* scope = loop->data.for_stmt->body->data.block->scope;
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->owner, loop);
+    EXPECT_EQ(scope->find_one("x", false), loop->data.for_stmt->bind);
+    EXPECT_EQ(scope->find_one("i", false), loop->data.for_stmt->index_bind);
+    EXPECT_EQ(loop->data.for_stmt->bind->parent_fn, h.enclosing_fn());
+    EXPECT_EQ(h.scopes().find_symbol("x"), nullptr);
+
+    ParseHarness wild("for _ in 0..3 { }");
+    Node* w = wild.parse_stmt();
+    EXPECT_TRUE(w->data.for_stmt->body->data.block->scope->symbols.empty());
+}
+
+TEST(ParserStatementsTest, DestructuringDeclaresBindings) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> names;
+        ast::VarKind kind;
+    };
+    const Case cases[] = {
+        {"let {x, y} = p;", {"x", "y"}, ast::VarKind::Immutable},
+        {"let {x: px, &mut y} = p;", {"px", "y"}, ast::VarKind::Immutable},
+        {"var {pos: {x, y}, z} = e;", {"x", "y", "z"}, ast::VarKind::Mutable},
+        {"let [a, b, ...rest] = arr;", {"a", "b", "rest"}, ast::VarKind::Immutable},
+        {"var (a, b) = pair;", {"a", "b"}, ast::VarKind::Mutable},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(c.source);
+        Node* pattern = h.parse_stmt();
+        EXPECT_EQ(pattern->parent_fn, h.enclosing_fn());
+        for (const std::string& name : c.names) {
+            Node* decl = h.scopes().find_symbol(name);
+            ASSERT_NE(decl, nullptr) << c.source << " " << name;
+            EXPECT_EQ(decl->type, NodeType::VarDecl);
+            EXPECT_EQ(decl->name, name);
+            EXPECT_EQ(decl->data.var_decl->kind, c.kind);
+        }
+        EXPECT_EQ(h.scopes().get_scope()->symbols.size(), c.names.size()) << c.source;
+        // A renamed field is bound under its new name only.
+        if (std::string(c.source).find("px") != std::string::npos) {
+            EXPECT_EQ(h.scopes().find_symbol("x"), nullptr);
+        }
+    }
+}
+
+TEST(ParserStatementsTest, DestructureFieldRecords) {
+    ParseHarness h("let {a: [x, y], &b} = s;");
+    Node* pattern = h.parse_stmt();
+    auto* d = pattern->data.destructure_decl;
+    ASSERT_EQ(d->fields.size(), 2u);
+    auto* a = d->fields[0]->data.destructure_field;
+    EXPECT_EQ(a->binding_name, nullptr);
+    ASSERT_NE(a->nested, nullptr);
+    EXPECT_TRUE(a->nested->data.destructure_decl->is_array);
+    EXPECT_EQ(d->fields[0]->parent, pattern);
+    auto* b = d->fields[1]->data.destructure_field;
+    EXPECT_EQ(b->sigil, ast::SigilKind::Reference);
+    EXPECT_EQ(b->binding_name, b->field_name);
+}
+
+struct ErrorCase {
+    const char* source;
+    Errors errors;
+};
+
+// Statements inside a function body and their messages.
+class StatementErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(StatementErrorTest, Reports) {
+    std::string source = std::string("func f() {\n") + GetParam().source + "\n}";
+    EXPECT_EQ(module_errors(source), GetParam().errors) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, StatementErrorTest,
+    testing::Values(
+        ErrorCase{"var x;", {"2:6: missing type declaration for variable 'x'"}},
+        ErrorCase{"var x: int; let y = 1;", {}},
+        ErrorCase{"const x = 1;", {"2:2: unexpected 'const'"}},
+        ErrorCase{"func", {"2:2: unexpected 'func'"}},
+        ErrorCase{"{ a b }", {"2:6: expected '}', got 'b'"}},
+        ErrorCase{"for x < n { }", {"2:12: unexpected '{'", "2:14: expected '{', got '}'"}},
+        ErrorCase{"for a, a in items { }", {"2:9: 'a' redeclared"}},
+        ErrorCase{"let [a, ...rest, b] = items;",
+                  {"2:17: expected ']', got ','", "2:17: expected '=', got ','", "2:17: unexpected ','",
+                   "2:20: expected ';', got ']'", "2:20: unexpected ']'"}},
+        ErrorCase{"let x = 1; let x = 2;", {"2:17: 'x' redeclared"}},
+        ErrorCase{"let = 1;", {"2:6: expected an identifier, got '='"}},
+        ErrorCase{"let ^x = 1;", {"2:6: expected an identifier, got '^'"}},
+        ErrorCase{"for x in items { ", {"3:2: unexpected end-of-file"}},
+        ErrorCase{"Point{x: 1}.show();", {"2:13: expected '}', got '.'"}}));
+
+TEST(ParserStatementsTest, ModuleLevelVariables) {
+    EXPECT_EQ(module_errors("var x = 1;"),
+              Errors{"1:6: global variables are not supported; use 'let' or 'const' for module-level declarations"});
+    EXPECT_TRUE(module_errors("let x = 1;\nconst y: int = 2;").empty());
+    EXPECT_EQ(dump_module("const y: int = 2;"), "(root (const y :type int :init 2))");
+}
+
+TEST(ParserStatementsTest, MissingTypeLeavesTerminatorInPlace) {
+    ParseHarness h("var x;");
+    Node* var = h.parse_stmt();
+    EXPECT_EQ(sexpr(var), "(var x :type (error ';'))");
+    EXPECT_TRUE(h.at_end());
+    EXPECT_EQ(h.errors(), Errors{"1:6: missing type declaration for variable 'x'"});
+}
+
+// Recovery inside a body stops at the block's "}" and at the next top-level
+// declaration, so neither is taken by the broken statement.
+TEST(ParserStatementsTest, RecoveryKeepsEnclosingBlockAndNextDeclaration) {
+    {
+        ParseHarness h("func f() { ) x }\nfunc g() { return; }");
+        Node* root = h.parse_module();
+        EXPECT_EQ(h.errors(), Errors{"1:13: unexpected ')'"});
+        EXPECT_EQ(sexpr(root), "(root (fn f () :body (block (error '}'))) (fn g () :body (block (return))))");
+    }
+    {
+        // A body whose "}" is missing takes the rest of the file: the
+        // first pass skips braces and reports the end of input once.
+        ParseHarness h("func f() { )\nstruct S {}");
+        Node* root = h.parse_module();
+        EXPECT_EQ(h.errors(), (Errors{"2:12: unexpected end-of-file", "1:13: unexpected ')'", "2:2: unexpected 'struct'"}));
+        EXPECT_EQ(root->data.root->top_level_decls.size(), 1u);
+    }
+}
+
+TEST(ParserStatementsTest, MissingBlockBraceDoesNotReadOn) {
+    ParseHarness h("while c x = 1; }");
+    Node* loop = h.parse_stmt();
+    EXPECT_EQ(sexpr(loop), "(while c (block :nobraces))");
+    EXPECT_EQ(h.errors(), Errors{"1:10: expected '{', got 'x'"});
+    EXPECT_EQ(h.parser().get()->str, "x");
+}
+
+TEST(ParserStatementsTest, DeeplyNestedBlocksAndIfs) {
+    for (const char* unit : {"{", "if c {", "while c {", "for {"}) {
+        std::string source = "{";
+        for (int i = 0; i < 100000; ++i) source += unit;
+        ParseHarness h(source);
+        h.parse_block();
+        int nested = 0;
+        for (const Error& e : h.error_records()) {
+            if (e.message == "expression nested too deeply") ++nested;
+        }
+        EXPECT_EQ(nested, 1) << unit;
+    }
+}
+
+}  // namespace
+}  // namespace zk::test

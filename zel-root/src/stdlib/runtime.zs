@@ -1,0 +1,275 @@
+// The runtime: the structs behind arrays, spans, strings, lambdas, promises,
+// shared pointers and results, the base of every enum, and the builtins that
+// every module sees without an import. Only the exported declarations are
+// visible to user code.
+
+import { Copy, Index, IndexMut, Deref, Unsized } from "std/ops";
+
+// Services of the native runtime library.
+extern "C" {
+    // Allocates `size` bytes; never null.
+    func __zk_alloc(size: int) *void;
+    // Resizes a block from `__zk_alloc` to `size` bytes, moving it if needed.
+    func __zk_realloc(block: *void, size: int) *void;
+    // Releases a block from `__zk_alloc`; null is ignored.
+    func __zk_free(block: *void);
+    // Writes `message` to standard error and ends the process.
+    func __zk_panic(message: string) never;
+    // Whether the asynchronous operation behind `state` has completed.
+    func __zk_promise_ready(state: *void) bool;
+}
+
+// Memory intrinsics used by the containers below.
+extern "intrinsic" {
+    unsafe func __copy<T>(dst: *T, src: *T);
+    unsafe func __move<T>(dst: *T, value: T);
+    unsafe func __destroy<T: Unsized>(slot: *T);
+}
+
+// Address of element `index` of a raw buffer of `T`.
+unsafe func __slot<T>(base: *T, index: int) *T {
+    return &base[index] as *T;
+}
+
+// Base of every enum: its methods are added to the value type of each enum,
+// instantiated for the enum's discriminator type `D`.
+struct __ZkEnumBase<D> {
+    // Name of the value's variant. Each call is answered by the compiler from
+    // the enum's declaration; this body is never run.
+    func enum_name() string {
+        return "";
+    }
+
+    // Name of the field that holds the discriminator ("__value" unless the
+    // enum names it). Answered by the compiler like `enum_name`.
+    func discriminator_name() string {
+        return "";
+    }
+}
+
+// Growable array that owns its elements; `Array<T>` is also the type of
+// array literals.
+export struct Array<T> {
+    data: *T = null;
+    size: int = 0;
+    capacity: int = 0;
+
+    // Number of elements.
+    func len() int {
+        return this.size;
+    }
+
+    func is_empty() bool {
+        return this.size == 0;
+    }
+
+    // Makes room for at least `count` elements without reallocating.
+    mut func reserve(count: int) {
+        if count <= this.capacity {
+            return;
+        }
+        unsafe {
+            this.data = __zk_realloc(this.data as *void, count * (sizeof T as int)) as *T;
+        }
+        this.capacity = count;
+    }
+
+    // Appends `value`, growing the storage when it is full.
+    mut func push(value: T) {
+        if this.size == this.capacity {
+            var grown = this.capacity * 2;
+            if grown == 0 {
+                grown = 4;
+            }
+            this.reserve(grown);
+        }
+        unsafe {
+            __move(__slot(this.data, this.size), move value);
+        }
+        this.size += 1;
+    }
+
+    // Destroys every element; the storage is kept for reuse.
+    mut func clear() {
+        for var i = 0; i < this.size; i++ {
+            unsafe {
+                __destroy(__slot(this.data, i));
+            }
+        }
+        this.size = 0;
+    }
+
+    func delete() {
+        for var i = 0; i < this.size; i++ {
+            unsafe {
+                __destroy(__slot(this.data, i));
+            }
+        }
+        unsafe {
+            __zk_free(this.data as *void);
+        }
+    }
+
+    // Copies are deep: every element is copied into new storage.
+    impl Copy {
+        mut func copy(other: &This) {
+            this.data = null;
+            this.size = 0;
+            this.capacity = 0;
+            this.reserve(other.size);
+            for var i = 0; i < other.size; i++ {
+                unsafe {
+                    __copy(__slot(this.data, i), __slot(other.data, i));
+                }
+            }
+            this.size = other.size;
+        }
+    }
+
+    // `a[i]`; the index is not checked against the length.
+    impl Index<int, T>, IndexMut<int, T> {
+        func index(index: int) &T {
+            unsafe {
+                return &this.data[index];
+            }
+        }
+
+        mut func index_mut(index: int) &mut T {
+            unsafe {
+                return &mut this.data[index];
+            }
+        }
+    }
+}
+
+// The struct behind span types `&[T]` and `&mut [T]`: a view of `size`
+// elements starting at `data`, owned elsewhere.
+struct __ZkSpan<T> {
+    data: *T = null;
+    size: int = 0;
+
+    func len() int {
+        return this.size;
+    }
+
+    impl Index<int, T>, IndexMut<int, T> {
+        func index(index: int) &T {
+            unsafe {
+                return &this.data[index];
+            }
+        }
+
+        mut func index_mut(index: int) &mut T {
+            unsafe {
+                return &mut this.data[index];
+            }
+        }
+    }
+}
+
+// The struct behind `string`: `size` bytes of UTF-8 text starting at `data`.
+struct __ZkString {
+    data: *byte = null;
+    size: int = 0;
+
+    // Length in bytes.
+    func len() int {
+        return this.size;
+    }
+
+    func is_empty() bool {
+        return this.size == 0;
+    }
+}
+
+// The struct behind lambda values: the code, the size of the captured
+// values, and the captured values themselves.
+struct __ZkLambda {
+    ptr: *void = null;
+    size: uint32 = 0;
+    data: *void = null;
+}
+
+// The result of an `async` function: the value of type `T` once the
+// operation completes (`await` waits for it).
+export struct Promise<T> {
+    state: *void = null;
+
+    // Whether the value is available yet.
+    func is_ready() bool {
+        return __zk_promise_ready(this.state);
+    }
+}
+
+// Reference-counted pointer: copies share one value, which is destroyed with
+// the last copy. `T` may be an interface, as in `Shared<Error>`.
+export struct Shared<T: Unsized> {
+    ptr: *T = null;
+    count: *int = null;
+
+    // Copies share the value and raise its count.
+    impl Copy {
+        mut func copy(other: &This) {
+            this.ptr = other.ptr;
+            this.count = other.count;
+            if this.count != null {
+                unsafe {
+                    *this.count += 1;
+                }
+            }
+        }
+    }
+
+    // Members of the shared value are reached through the pointer.
+    impl Deref<T> {
+        func deref() &T {
+            unsafe {
+                return this.ptr as &T;
+            }
+        }
+    }
+
+    func delete() {
+        if this.count == null {
+            return;
+        }
+        unsafe {
+            *this.count -= 1;
+            if *this.count == 0 {
+                __destroy(this.ptr);
+                __zk_free(this.ptr as *void);
+                __zk_free(this.count as *void);
+            }
+        }
+    }
+}
+
+// Outcome of an operation that can fail: `value` on success, `error`
+// otherwise. A `try` without `catch` gives `Result<T, Shared<Error>>`.
+export struct Result<T, E> {
+    value: ?T = null;
+    error: ?E = null;
+
+    func is_ok() bool {
+        return this.error == null;
+    }
+
+    func is_err() bool {
+        return this.error != null;
+    }
+}
+
+// Implemented by every value that is thrown.
+export interface Error {
+    // Description of what went wrong.
+    func message() string;
+}
+
+// Ends the program with `message` when `condition` is false. After the call,
+// the checker treats `condition` as true (for instance, `assert(x != null)`
+// lets the rest of the block use `x` as non-null).
+export func assert(condition: bool, message: string = "assertion failed") {
+    if !condition {
+        __zk_panic(message);
+    }
+}
