@@ -1,29 +1,29 @@
 // A small Zel module: a generic struct, an enum with payloads and a switch.
-import std.io as io
+import { println } from "std/io";
 
 struct Point<T> {
-    x: T
-    y: T
+    x: T;
+    y: T;
 }
 
 enum Shape {
     Circle(float),
-    Rect { w: float, h: float },
+    Square(float),
 }
 
-func area(s: &Shape) -> float {
-    switch s {
-        case Circle(r) => 3.14159 * r * r,
-        case Rect { w, h } => w * h,
-    }
+func area(s: Shape) float {
+    return switch s {
+        Circle(r) => 3.14159 * r * r,
+        Square(w) => w * w,
+    };
 }
 
-export func main() -> int {
-    let p = Point<int> { x: 1, y: 2 }
-    var total = 0
+export func main() int {
+    let p = Point<int> { x: 1, y: 2 };
+    var total = 0;
     for i in 0..10 {
-        total += i * p.x + 0x1F
+        total += i * p.x + 0x1F;
     }
-    io.println("total: {}", total)
-    return 0
+    println("total: {}", total);
+    return 0;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${ZK_FUZZ_SECONDS:-60}"
 cmake -S "$root/fuzz" -B "$root/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$root/build-fuzz" -j "$(nproc)"
+cmake --build "$root/build-fuzz" -j "${ZK_JOBS:-$(nproc)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$root"/fuzz/corpus/* "$work/"

@@ -195,3 +195,18 @@ TEST(StdlibParse, ReflectTypeHasARawPointerConstructor) {
 }
 
 }  // namespace
+
+// The sample documents of the demo are valid Zel.
+TEST(ExamplesParse, EveryExampleParsesWithoutErrors) {
+    const fs::path dir = fs::path(ZK_SOURCE_DIR) / "examples";
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".zs" && entry.path().extension() != ".z") continue;
+        SCOPED_TRACE(entry.path().string());
+        zk::test::ParseOptions options;
+        options.primitives = true;
+        options.filename = entry.path().string();
+        zk::test::ParseHarness harness(read_file(entry.path()), options);
+        harness.parse_module();
+        EXPECT_TRUE(harness.errors().empty()) << join(harness.errors());
+    }
+}
