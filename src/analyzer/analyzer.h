@@ -20,6 +20,28 @@ public:
     Analyzer& operator=(const Analyzer&) = delete;
 
     CompilationContext* get_context() { return &m_ctx; }
+    // A new resolver over the context's shared resolver state.
+    Resolver get_resolver() { return m_ctx.create_resolver(); }
+
+    // The context's source processing: a new module of `package` for
+    // `file_name`, with its diagnostics on the module.
+    ast::Module* process_source(ast::Package* package, io::Buffer* src, const std::string& file_name);
+
+    // The runtime every request starts from: primitive types, then the
+    // intrinsics module and the runtime module of the standard library, read
+    // from disk under the root path. A file that cannot be opened throws
+    // std::runtime_error "unable to open file '{}'"; the intrinsics file is
+    // opened first.
+    void build_runtime();
+    // The same with `src` as the runtime module's text (the document is the
+    // runtime file itself); returns the runtime module.
+    ast::Module* build_runtime_from_source(io::Buffer* src);
+
+    // The format road: lexes and parses the document in format mode, without
+    // runtime, imports or resolution. Every parse error goes to the module
+    // (no limit); a lexical error is the module's only error (range 1) and
+    // leaves it without a tree. Null when no module is made for the path.
+    ast::Module* format_source(ast::Package* package, io::Buffer* src, const std::string& file_name);
 
 private:
     CompilationContext m_ctx;

@@ -65,3 +65,33 @@ for (const [name, addon] of Object.entries(addons)) {
     }
   });
 }
+
+for (const [name, addon] of Object.entries(addons)) {
+  test(`${name}: format answers the canonical text of a clean document`, () => {
+    const source = 'func main() int {\nreturn 1+2;\n}\n';
+    const answer = JSON.parse(addon.format(JSON.stringify({ file: '/nowhere/doc.zs', source })));
+    assert.deepEqual(Object.keys(answer), ['errors', 'formatted']);
+    assert.deepEqual(answer.errors, []);
+    assert.equal(answer.formatted, 'func main() int {\n    return 1 + 2;\n}\n');
+  });
+
+  test(`${name}: format answers parse errors and no text`, () => {
+    const answer = JSON.parse(addon.format(JSON.stringify({ file: '/nowhere/doc.zs', source: 'func main( {' })));
+    assert.ok(answer.errors.length >= 1);
+    assert.equal(answer.formatted, undefined);
+  });
+
+  test(`${name}: format reports a lexical error alone, with range 1 and a UTF-16 offset`, () => {
+    const answer = JSON.parse(addon.format(JSON.stringify({ file: '/nowhere/doc.zs', source: '// \u{1F600}\nlet x = $;' })));
+    assert.equal(answer.errors.length, 1);
+    assert.equal(answer.errors[0].range, 1);
+    assert.equal(answer.errors[0].offset, 14);
+    assert.equal(answer.formatted, undefined);
+  });
+
+  test(`${name}: format of an unknown extension is an error result`, () => {
+    const answer = JSON.parse(addon.format(JSON.stringify({ file: '/nowhere/doc.txt', source: '' })));
+    assert.equal(answer.errors.length, 1);
+    assert.match(answer.errors[0].message, /unknown module extension/);
+  });
+}

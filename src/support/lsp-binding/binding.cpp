@@ -20,6 +20,8 @@
 
 #include "analyzer/analyzer.h"
 #include "analyzer/diagnostics.h"
+#include "analyzer/package_config_search.h"
+#include "ast_printer/printer.h"
 #include "util/io.h"
 #include "util/panic.h"
 
@@ -251,8 +253,27 @@ napi_value ScanMethod(napi_env env, napi_callback_info info) {
     return run_request(env, info, document_work_not_built, [](const std::string&) -> json::value { return json::object(); });
 }
 
+// Lex and parse only: no runtime, no imports, no resolution. The text comes
+// back only for a module that parsed without any error.
+json::value format_document(zk::Analyzer& analyzer, const json::object&, const std::string& input_file,
+                            const std::string& source, zk::io::Buffer& buffer) {
+    zk::CompilationContext* ctx = analyzer.get_context();
+    zk::ast::Package* package = ctx->add_package(".");
+    zk::load_package_config(ctx, package, input_file);
+    zk::ast::Module* module = analyzer.format_source(package, &buffer, input_file);
+    json::object answer;
+    answer["errors"] = zk::collect_errors(module, source);
+    if (module && module->errors.empty() && module->root) {
+        zk::AstPrinter printer(module->root, ctx->revision);
+        printer.m_comments = &module->comments;
+        printer.m_max_line_length = 100;
+        answer["formatted"] = printer.format_to_string();
+    }
+    return answer;
+}
+
 napi_value FormatMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, document_work_not_built,
+    return run_request(env, info, format_document,
                        [](const std::string& message) -> json::value { return make_error_json(message); });
 }
 
