@@ -132,12 +132,6 @@ TEST(ContextTest, LifetimeIdsInEachRevision) {
     EXPECT_EQ(earlier.create_lifetime("a", zk::LifetimeKind::Param, nullptr, nullptr)->id, 0u);
 }
 
-TEST(ContextTest, SourceProcessingIsNotBuiltYet) {
-    CompilationContext ctx;
-    zk::Context& base = ctx;
-    EXPECT_THROW(base.process_source(nullptr, nullptr, "a.zs"), std::logic_error);
-}
-
 // Many mixed records: every pointer handed out stays valid and keeps its
 // contents while the pools grow, and everything is released with the context
 // (the sanitizer build checks for leaks).

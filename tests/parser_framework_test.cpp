@@ -212,7 +212,9 @@ TEST(ParserFrameworkTest, TruncatedTypeParametersSkipSecondPass) {
         ASSERT_NE(root, nullptr) << source;
         EXPECT_FALSE(h.errors().empty()) << source;
         for (Node* decl : root->data.root->top_level_decls) {
-            if (decl->type == NodeType::StructDecl) EXPECT_TRUE(decl->data.struct_decl->members.empty());
+            if (decl->type == NodeType::StructDecl) {
+                EXPECT_TRUE(decl->data.struct_decl->members.empty());
+            }
         }
     }
 }

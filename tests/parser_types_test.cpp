@@ -158,8 +158,12 @@ TEST_P(TypeLookaheadTest, RecognisesWithoutConsuming) {
     int pos = 0;
     bool result = h.parser().try_parse_type_expr_lookahead(pos, c.struct_only);
     EXPECT_EQ(result, c.recognised) << c.source;
-    if (c.recognised) EXPECT_EQ(pos, c.end_pos) << c.source;
-    if (!h.parse_context().tokens.empty()) EXPECT_EQ(h.parser().get(), h.parse_context().tokens[0]);
+    if (c.recognised) {
+        EXPECT_EQ(pos, c.end_pos) << c.source;
+    }
+    if (!h.parse_context().tokens.empty()) {
+        EXPECT_EQ(h.parser().get(), h.parse_context().tokens[0]) << c.source;
+    }
     EXPECT_TRUE(h.errors().empty());
 }
 

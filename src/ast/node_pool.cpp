@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "util/block_cache.h"
 #include "util/panic.h"
 
 namespace zk::ast {
@@ -21,6 +22,7 @@ NodePool::~NodePool() {
         }
         node->~Node();
     }
+    for (const MemoryBlock& block : m_blocks) block_cache::release(block.data, block.size);
 }
 
 void* NodePool::allocate(size_t size, size_t align) {
@@ -31,8 +33,8 @@ void* NodePool::allocate(size_t size, size_t align) {
     std::byte* start = m_cursor ? aligned(m_cursor) : nullptr;
     if (!start || start + size > m_end) {
         size_t block_size = size + align > kBlockSize ? size + align : kBlockSize;
-        m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(block_size));
-        m_cursor = m_blocks.back().get();
+        m_blocks.push_back(MemoryBlock{static_cast<std::byte*>(block_cache::acquire(block_size)), block_size});
+        m_cursor = m_blocks.back().data;
         m_end = m_cursor + block_size;
         start = aligned(m_cursor);
     }

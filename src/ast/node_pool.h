@@ -32,7 +32,11 @@ private:
 
     static constexpr size_t kBlockSize = 64 * 1024;
 
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    struct MemoryBlock {
+        std::byte* data;
+        size_t size;
+    };
+    std::vector<MemoryBlock> m_blocks;
     std::byte* m_cursor = nullptr;
     std::byte* m_end = nullptr;
     std::vector<Node*> m_nodes;

@@ -48,8 +48,4 @@ ZelLifetime* CompilationContext::create_lifetime(std::string name, LifetimeKind 
     return lifetime;
 }
 
-ast::Module* CompilationContext::process_source(ast::Package*, io::Buffer*, const std::string&) {
-    throw std::logic_error("not implemented");
-}
-
 }  // namespace zk

@@ -62,7 +62,9 @@ public:
     // "unknown module extension: {}" before anything is created. `import` is
     // accepted and ignored.
     ast::Module* module_from_path(ast::Package* package, const std::string& path, bool import) override;
-    // Source processing is not built yet: throws std::logic_error("not implemented").
+    // A new module of `package` for the file `path`, lexed from `src`,
+    // parsed and resolved; its diagnostics (at most 11) land in its own
+    // `errors`. The resolver's error handler is the same afterwards.
     ast::Module* process_source(ast::Package* package, io::Buffer* src, const std::string& path) override;
     // The module an import path names, seen from the directory `base_path` of
     // the importing module. Absent when nothing is found; registers the

@@ -1,4 +1,7 @@
+#include <stdexcept>
+
 #include "parser/parser.h"
+#include "resolver/embedded_host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -280,8 +283,12 @@ void Parser::report(Token* at, std::string message) {
         m_ctx->error_handler(std::move(error));
         return;
     }
-    // Only a command-line host runs without a handler.
-    fmt::print("{}:{}:{}: error: {}\n", m_ctx->module->display_path(), at->pos.line + 1, at->pos.col + 1, message);
+    // Only a command-line host runs without a handler; inside the add-on the
+    // path must neither print nor end the process.
+    std::string line = fmt::format("{}:{}:{}: error: {}", m_ctx->module->display_path(), at->pos.line + 1,
+                                   at->pos.col + 1, message);
+    if (is_embedded_host()) throw std::runtime_error(line);
+    fmt::print("{}\n", line);
     std::fflush(stdout);
     ++m_error_count;
     if (m_ctx->debug_mode) panic("parser error");

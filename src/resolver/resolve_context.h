@@ -59,6 +59,12 @@ static_assert(TYPE_KIND_COUNT == 37);
 
 using IntrinsicNameTable = name_map<IntrinsicSymbol>;
 
+// Bits of ResolveContext::lang_flags that ask for console traces.
+enum LangFlag : uint32_t {
+    LANG_FLAG_VERBOSE_LIFETIMES = 4,
+    LANG_FLAG_VERBOSE_GENERICS = 8,
+};
+
 // State shared by every resolver of one compilation context: the builtins,
 // the system types, the interning tables, the intrinsic tables, the runtime
 // types and the diagnostic handler. It points to records of the compilation
@@ -72,14 +78,14 @@ struct ResolveContext {
     map<ZelType*, ZelType*> array_of;
     map<ZelType*, ZelType*> span_of;
     map<ZelType*, ZelType*> mut_span_of;
-    map<std::string, ZelType*> fixed_array_of;
+    name_map<ZelType*> fixed_array_of;
     std::array<map<ZelType*, ZelType*>, TYPE_KIND_COUNT> pointer_of;
     ErrorHandler error_handler;  // empty while none is installed
     uint32_t lang_flags = 0;
-    map<std::string, ZelType*> composite_types;
+    name_map<ZelType*> composite_types;
     map<ZelType*, ZelType*> promise_of;
     map<ZelType*, ZelType*> shared_of;
-    map<std::string, ZelType*> tuple_types;
+    name_map<ZelType*> tuple_types;
     // "{module global id}.{declaration name}" to symbol.
     IntrinsicNameTable intrinsic_symbols;
     map<IntrinsicSymbol, ast::Node*> intrinsic_decls;

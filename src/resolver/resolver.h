@@ -12,6 +12,7 @@
 #include "errors/error.h"
 #include "resolver/resolve_context.h"
 #include "resolver/resolve_scope.h"
+#include "resolver/type_formatter.h"
 #include "sema/intrinsic.h"
 #include "sema/members.h"
 #include "sema/type.h"
@@ -19,6 +20,9 @@
 #include "util/map.h"
 
 namespace zk {
+
+// Results already made within one substitution (substitution.cpp).
+struct TypeMemo;
 
 // The checker over the state that all resolvers of one compilation context
 // share. Resolvers are cheap: one is made wherever one is needed, and many
@@ -83,9 +87,183 @@ public:
     // Optional) over `elem` in this context.
     ZelType* get_pointer_type(ZelType* elem, TypeKind kind);
 
-    // ---- Type text (built with the type-text work) -------------------------
+    // ---- Types: interning, equality, struct form, type text ----------------
+    // (owned by the type-system work on constructors and type text)
 
+    ZelType* get_array_type(ZelType* elem);
+    // Interned only without a lifetime; a span with a lifetime is new each call.
+    ZelType* get_span_type(ZelType* elem, bool is_mut, ZelLifetime* lifetime);
+    ZelType* get_fixed_array_type(ZelType* elem, uint32_t size);
+    ZelType* get_tuple_type(const TypeList& elements);
+    // Interned unless `ret` is a placeholder. Type parameters and lifetime
+    // parameters, when given, are part of the identity, so an unrelated
+    // function with the same signature never receives them.
+    ZelType* get_fn_type(ZelType* ret, const TypeList& params, bool is_variadic, ZelType* container,
+                         bool is_extern, const TypeList* type_params,
+                         const array<ZelLifetime*>* lifetime_params = nullptr);
+    // The runtime Promise / Shared / Result instances; null while the
+    // runtime generic is not known.
+    ZelType* get_promise_type(ZelType* value);
+    ZelType* get_shared_type(ZelType* value);
+    ZelType* get_result_type(ZelType* value, ZelType* err);
+    ZelType* get_wrapped_type(ZelType* elem, TypeKind kind);
+    ZelType* get_lambda_for_fn(ZelType* fn_type);
+    ZelType* with_first_ref_lifetime(ZelType* type, ZelLifetime* lt);
+    bool is_same_type(ZelType* a, ZelType* b);
+    bool is_result_type(ZelType* type);
+    ZelTypeSubtype* get_promise_subtype(ZelType* type);
+    bool is_promise_type(ZelType* type) { return get_promise_subtype(type) != nullptr; }
+    ZelType* get_promise_value_type(ZelType* type);
+    ZelType* eval_struct_type(ZelType* type, ast::Node* origin);
+    ZelTypeStruct* resolve_struct_type(ZelType* type);
+    bool is_struct_type(ZelType* type);
+    ZelStructMember* get_struct_member(ZelType* type, const std::string& name);
+
+    std::string format_type(ZelType* type, bool for_display);
+    std::string format_type(ZelType* type, FormatOptions options);
+    std::string format_type_display(ZelType* type) { return format_type(type, true); }
+    std::string format_type_id(ZelType* type) { return format_type(type, false); }
+    std::string format_type_data(TypeKind kind, ZelType::Data* data, bool for_display);
+    std::string format_type_data(TypeKind kind, ZelType::Data* data, FormatOptions options);
+    std::string format_type_list(const TypeList& type_list, bool for_display);
+    std::string format_type_list(const TypeList& type_list, FormatOptions options);
+    std::string resolve_display_name(ast::Node* node);
+    std::string format_type_qualified_name(ZelType* type, const std::string& module_id);
+    std::string resolve_qualified_name(ast::Node* node);
     std::string resolve_global_id(ast::Node* node);
+
+    // Generic instantiation (built with that work).
+    ZelType* get_subtype(ZelType* generic, const TypeList& type_args);
+    ZelType* resolve_subtype(ZelType* subtype, ast::Node* origin);
+
+    // ---- Type substitution and type-argument inference ---------------------
+    // (owned by the work on substitution and inference)
+
+    // Rebuilds `type` with each placeholder replaced by
+    // `handle_placeholder(placeholder, subs)` and each component by
+    // `make_recursive_call(component, subs)`. A placeholder struct or an enum
+    // value rebuilt here is entered in `memo` (when given) before its members
+    // are rebuilt, so a member whose type leads back to it ends there.
+    // Defined and instantiated in substitution.cpp for the operations below.
+    template <typename PlaceholderHandler, typename RecursiveCallHandler>
+    ZelType* recursive_type_replace(ZelType* type, ZelTypeSubtype* subs, PlaceholderHandler& handle_placeholder,
+                                    RecursiveCallHandler& make_recursive_call, TypeMemo* memo);
+
+    // Each placeholder with index i becomes `subs->args[i]`; a placeholder
+    // whose index has no argument stays as it is.
+    ZelType* type_placeholders_sub(ZelType* type, ZelTypeSubtype* subs);
+    // The same for the placeholders declared by `source_filter` only.
+    ZelType* type_placeholders_sub_selective(ZelType* type, ZelTypeSubtype* subs, ast::Node* source_filter);
+    void type_placeholders_sub_each(TypeList* list, ZelTypeSubtype* subs, TypeList* output);
+    void type_placeholders_sub_each_selective(TypeList* list, ZelTypeSubtype* subs, TypeList* output,
+                                              ast::Node* source_filter);
+    // Each placeholder becomes the Infer type `infer_map` holds for it, made
+    // and entered on first use.
+    ZelType* wrap_placeholders_with_infer(ZelType* type, map<ZelType*, ZelType*>& infer_map);
+    ZelType* wrap_placeholders_with_infer(ZelType* type);
+    ZelType* type_placeholders_sub_map(ZelType* type, map<ZelType*, ZelType*>* subs);
+    ZelType* substitute_this_type(ZelType* type, ZelType* replacement);
+    ZelType* resolve_concrete_subtypes(ZelType* type, ast::Node* origin);
+    ZelType* finalize_fn_type(ZelType* type, ast::Node* origin);
+    ZelType* finalize_fn_decl_type(ast::Node* decl, ast::Node* origin);
+    ZelType* finalize_member_fn_type(ZelStructMember* member, ast::Node* origin);
+    bool fn_type_has_placeholder(ZelType* fn_type);
+
+    // Matches a parameter type against an argument type, handing each
+    // placeholder met and the type at its place to `handle_placeholder`
+    // and each pair of components to `make_recursive_call`. Defined and
+    // instantiated in inference.cpp.
+    template <typename PlaceholderHandler, typename RecursiveCallHandler>
+    bool visit_type_recursive(ZelType* param_type, ZelType* arg_type, PlaceholderHandler& handle_placeholder,
+                              RecursiveCallHandler& make_recursive_call);
+    bool infer_type_arguments(ZelTypeFn* fn, TypeList* arg_types, map<ZelType*, ZelType*>* inferred_types);
+    bool infer_from_return_type(ZelTypeFn* fn, ZelType* expected_type, map<ZelType*, ZelType*>* inferred_types);
+    bool finalize_lambda_type_recursive(ZelType* type);
+    void finalize_placeholder_lambda_params(ZelType* fn_type);
+
+    // Enum instances (built with the enum work).
+    ZelType* get_enum_subtype(ZelType* generic, const TypeList& type_args);
+    ZelType* resolve_enum_value_parent_type(ZelType* enum_type);
+    void update_enum_value_member(ZelType* enum_value_type, ZelEnumVariant* member);
+    bool is_enum_value_placeholder(ZelType* enum_type);
+
+    // ---- Driver: module passes, node walk, dispatch -----------------------
+    // (owned by the driver work)
+
+    // Resolves a whole module once: every pass of the checker over its tree,
+    // then the runtime struct instances of the interned arrays and spans.
+    // Does nothing for null, or for a module resolved or being resolved
+    // (which is what ends import cycles).
+    void resolve(ast::Module* module);
+    // Each module of the package, in the package's order.
+    void resolve(ast::Package* package);
+    // The node's type, resolving it on first use (memoised on the node).
+    // Evaluates `@[if(...)]` attributes first. A null node gives null.
+    ZelType* resolve(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    // The per-kind dispatcher: runs the node's case without memo and without
+    // attribute test.
+    ZelType* _resolve(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    // The value of an `if(<platform tag>)` attribute term; empty when the
+    // term is not such a call or names no known tag.
+    std::optional<bool> resolve_conditional_platform_term(ast::Node* term);
+    // The lifetimes of a function's signature, read from its function type.
+    void resolve_fn_lifetimes(ast::Node* fn_node);
+
+    // Ownership steps that close a module; they belong to the ownership
+    // analysis.
+    void compute_receiver_copy_edge_summary(ast::Node* function);
+    void finalize_lifetime_flow(ast::Node* function);
+    void check_lifetime_constraints(ast::Node* function, ast::FlowState& flow);
+    void compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls);
+    void apply_exclusive_access_effects(const array<ast::Node*>& top_level_decls);
+
+    // One case per node kind, reached only through `_resolve`. Each returns
+    // the node's type, or null when it has none to give.
+    ZelType* case_root(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_void_stmt(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_paren_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_unit_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_fn_def(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_param_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_type_param(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_enum_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_enum_variant(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_subtype_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_type_sigil(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_typedef_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_import_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);  // and ExportDecl
+    ZelType* case_import_symbol(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_extern_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_identifier(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_dot_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_construct_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_tuple_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_type_info_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_fn_call_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_pack_expansion(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_cast_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_literal_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_index_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_slice_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_prefix_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_block(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_while_stmt(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_branch_stmt(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_bind_identifier(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_return_stmt(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_switch_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_case_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_destructure_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_throw_stmt(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_try_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    ZelType* case_await_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
 
     // ---- Diagnostics -------------------------------------------------------
 
@@ -112,5 +290,10 @@ private:
     map<ast::Node*, map<ZelStructMember*, ast::Node*>> m_field_projection_nodes;
     map<ZelType*, TypeList> m_where_traits;  // extra traits of a placeholder from where clauses
 };
+
+// Every function definition reachable from a declaration (methods,
+// nested lambdas), each once, a function before the lambdas inside it.
+// Belongs to the ownership analysis; the module passes call it.
+void collect_fn_nodes_from_decl(ast::Node* decl, array<ast::Node*>& out);
 
 }  // namespace zk

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/block_cache.h"
+
 namespace zk {
 
 // Owning storage for records that live as long as their compilation context.
@@ -53,12 +55,13 @@ public:
 
 private:
     static T* allocate_block() {
-        return static_cast<T*>(::operator new(kPerBlock * sizeof(T), std::align_val_t(alignof(T))));
+        static_assert(alignof(T) <= block_cache::BLOCK_ALIGN);
+        return static_cast<T*>(block_cache::acquire(kPerBlock * sizeof(T)));
     }
 
     void release() {
         for_each([](T& record) { record.~T(); });
-        for (T* block : m_blocks) ::operator delete(block, std::align_val_t(alignof(T)));
+        for (T* block : m_blocks) block_cache::release(block, kPerBlock * sizeof(T));
         m_blocks.clear();
         m_used = 0;
         m_size = 0;

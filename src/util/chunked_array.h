@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/block_cache.h"
+
 namespace zk {
 
 // An append-only sequence stored in fixed-size chunks: elements never move,
@@ -32,7 +34,9 @@ public:
 
     template <typename... Args>
     T& emplace_back(Args&&... args) {
-        if (m_size == m_chunks.size() * ChunkSize) m_chunks.emplace_back(new Storage[ChunkSize]);
+        if (m_size == m_chunks.size() * ChunkSize) {
+            m_chunks.push_back(static_cast<Storage*>(block_cache::acquire(CHUNK_BYTES)));
+        }
         T* slot = slot_at(m_size);
         new (slot) T(std::forward<Args>(args)...);
         ++m_size;
@@ -54,6 +58,7 @@ public:
     void clear() {
         for (size_t i = m_size; i > 0; --i) slot_at(i - 1)->~T();
         m_size = 0;
+        for (Storage* chunk : m_chunks) block_cache::release(chunk, CHUNK_BYTES);
         m_chunks.clear();
     }
 
@@ -102,11 +107,13 @@ private:
     struct alignas(T) Storage {
         std::byte bytes[sizeof(T)];
     };
+    static constexpr size_t CHUNK_BYTES = sizeof(Storage) * ChunkSize;
+    static_assert(alignof(T) <= block_cache::BLOCK_ALIGN);
     T* slot_at(size_t i) const {
         return std::launder(reinterpret_cast<T*>(m_chunks[i / ChunkSize][i % ChunkSize].bytes));
     }
 
-    std::vector<std::unique_ptr<Storage[]>> m_chunks;
+    std::vector<Storage*> m_chunks;
     size_t m_size = 0;
 };
 

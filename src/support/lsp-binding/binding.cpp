@@ -22,6 +22,7 @@
 #include "analyzer/diagnostics.h"
 #include "analyzer/package_config_search.h"
 #include "ast_printer/printer.h"
+#include "resolver/embedded_host.h"
 #include "util/io.h"
 #include "util/panic.h"
 
@@ -64,6 +65,9 @@ struct LoadTimeSetup {
     LoadTimeSetup() {
         install_crash_handler();
         zk::set_panic_handler(throwing_panic);
+        // Diagnostics reported with no handler installed would print and end
+        // the process on a command line; here they throw instead.
+        zk::set_embedded_host(true);
     }
 };
 const LoadTimeSetup g_load_time_setup;

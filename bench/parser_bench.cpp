@@ -1,0 +1,133 @@
+// Lexing plus parsing throughput over a generated source of about 1 MB whose
+// functions use expressions of every kind.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "ast/module.h"
+#include "context/compilation_context.h"
+#include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "resolver/resolve_context.h"
+#include "resolver/resolver.h"
+#include "resolver/scope_resolver.h"
+
+namespace {
+
+// "{}" in the chunk is replaced by the chunk's number so that every
+// top-level name is declared once.
+const char* const CHUNK = R"ZEL(struct Point_{}<T> {
+    x: T;
+    y: T;
+}
+
+enum Shape_{} { Circle(float), Rect(float, float), Empty }
+
+func area_{}(s: &Shape_{}, k: int) float {
+    let scale = k as float * 0.5 + 1.0;
+    let total = (a + b * c - d / e % f) << 2 | g & h ^ i;
+    let check = a < b && c >= d || !e && f != g;
+    let shifted = x >> 2 + (y >> 1);
+    let pick = flag ? first : second;
+    let value = maybe ?? fallback ?? 0;
+    let p = Point<int>{x: 1, y: 2};
+    let q = Point{...p, x: 3};
+    let arr = [1, 2, 3, 4];
+    let fixed = [3]int{7, 8, 9};
+    let tup = (a, b, c);
+    let unit = ();
+    let slice = arr[1..3];
+    let head = arr[..2];
+    let item = arr[i + 1];
+    let chained = obj?.inner.field?.leaf;
+    let called = obj.method(a, b + 1, Point{x: 0, y: 0}).next().value;
+    let typed = convert<int, float>(k, 2);
+    let built = List<int>.new();
+    let lam = (x: int, y: int) => x * y + k;
+    let fn2 = func(v: int) int { return v + 1; };
+    let ptr = &mut counter;
+    let moved = move buffer;
+    let size = sizeof Point<int>;
+    let neg = -value * ~mask;
+    let t0 = tup.0;
+    counter += 1;
+    counter++;
+    total = total * 2 - -1;
+    return scale * 3.14159 * (k as float);
+}
+
+)ZEL";
+
+std::string generate_source(size_t target_bytes, size_t* lines) {
+    const std::string chunk = CHUNK;
+    size_t chunk_lines = 0;
+    for (char c : chunk) chunk_lines += c == '\n';
+    std::string out;
+    out.reserve(target_bytes + 2 * chunk.size());
+    *lines = 0;
+    for (size_t n = 0; out.size() < target_bytes; ++n) {
+        const std::string id = std::to_string(n);
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            if (chunk[i] == '{' && i + 1 < chunk.size() && chunk[i + 1] == '}') {
+                out += id;
+                ++i;
+            } else {
+                out += chunk[i];
+            }
+        }
+        *lines += chunk_lines;
+    }
+    return out;
+}
+
+// One request: a fresh context, the lexer, the copy into context-owned
+// tokens and both parser passes; everything is destroyed at the end.
+size_t lex_and_parse(const std::string& source, size_t* errors) {
+    zk::CompilationContext cc;
+    zk::ResolveContext rctx(&cc, zk::Revision::Earlier);
+    zk::Resolver resolver(&rctx);
+    zk::ScopeResolver scopes(&resolver);
+    zk::ast::Package* package = cc.packages.create();
+    zk::ast::Module* module = package->add_module();
+    module->package = package;
+    module->scope = scopes.get_scope();
+
+    auto buffer = zk::io::Buffer::from_string(source);
+    zk::Tokenization tokens;
+    zk::Lexer lexer(&buffer, &tokens);
+    lexer.tokenize();
+
+    zk::ParseContext pctx;
+    pctx.module = module;
+    pctx.allocator = &cc;
+    pctx.resolver = &scopes;
+    pctx.error_handler = [errors](zk::Error) { ++*errors; };
+    pctx.add_token_results(tokens.tokens);
+    zk::Parser parser(&pctx);
+    zk::ast::Node* root = parser.parse();
+    benchmark::DoNotOptimize(root);
+    return root->data.root->top_level_decls.size();
+}
+
+// state.range(0): the size of the generated source in bytes.
+void BM_LexParse(benchmark::State& state) {
+    size_t lines = 0;
+    const std::string source = generate_source(static_cast<size_t>(state.range(0)), &lines);
+    size_t errors = 0;
+    size_t decls = lex_and_parse(source, &errors);
+    if (errors != 0) {
+        state.SkipWithError("the generated source does not parse cleanly");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lex_and_parse(source, &errors));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["decls"] = static_cast<double>(decls);
+}
+BENCHMARK(BM_LexParse)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "analyzer/analyzer.h"
+
+namespace zk {
+
+ast::Module* Analyzer::process_source(ast::Package* package, io::Buffer* src, const std::string& file_name) {
+    return m_ctx.process_source(package, src, file_name);
+}
+
+namespace {
+
+// Start-up shared by both roads: primitives, the packages of the standard
+// library, the intrinsics module with its declarations, then the runtime
+// module (its text from `runtime_src`, or from disk when null) with its
+// exports as builtins.
+ast::Module* build_runtime_with(CompilationContext& ctx, io::Buffer* runtime_src) {
+    Resolver resolver = ctx.create_resolver();
+    resolver.context_init_primitives();
+    const std::string runtime_path = ctx.init_rt_stdlib();
+
+    const std::string intrinsics_path = ctx.get_stdlib_path("intrinsics.zs");
+    io::Buffer intrinsics_src = io::Buffer::from_file(intrinsics_path);
+    ctx.intrinsics_module = ctx.process_source(ctx.rt_package, &intrinsics_src, intrinsics_path);
+    resolver.register_intrinsic_decls(ctx.intrinsics_module);
+
+    if (runtime_src) {
+        ctx.rt_module = ctx.process_source(ctx.rt_package, runtime_src, runtime_path);
+    } else {
+        io::Buffer file_src = io::Buffer::from_file(runtime_path);
+        ctx.rt_module = ctx.process_source(ctx.rt_package, &file_src, runtime_path);
+    }
+    resolver.context_init_builtins(ctx.rt_module);
+    return ctx.rt_module;
+}
+
+}  // namespace
+
+void Analyzer::build_runtime() { build_runtime_with(m_ctx, nullptr); }
+
+ast::Module* Analyzer::build_runtime_from_source(io::Buffer* src) { return build_runtime_with(m_ctx, src); }
+
+}  // namespace zk

@@ -1,0 +1,289 @@
+// The spine of the checker: how a module is resolved (the passes over its
+// top-level declarations), how one node is resolved (memo, conditional
+// compilation), and the few cases that belong to no declaration or
+// expression family.
+
+#include <optional>
+#include <string>
+
+#include "context/context.h"
+#include "resolver/resolver.h"
+
+namespace zk {
+
+namespace {
+
+// Puts the resolver's current module back however module resolution ends.
+class CurrentModuleGuard {
+public:
+    CurrentModuleGuard(Resolver& resolver, ast::Module* module)
+        : m_resolver(resolver), m_previous(resolver.current_module()) {
+        resolver.set_current_module(module);
+    }
+    ~CurrentModuleGuard() { m_resolver.set_current_module(m_previous); }
+    CurrentModuleGuard(const CurrentModuleGuard&) = delete;
+    CurrentModuleGuard& operator=(const CurrentModuleGuard&) = delete;
+
+private:
+    Resolver& m_resolver;
+    ast::Module* m_previous;
+};
+
+// The text of an identifier node: its name, else its token's spelling.
+std::string_view identifier_text(const ast::Node* node) {
+    if (!node->name.empty()) return node->name;
+    return node->token ? std::string_view(node->token->str) : std::string_view();
+}
+
+// Appends the dotted spelling of `a.b.c` to `out`; false for any other shape.
+bool append_dotted_text(const ast::Node* node, std::string& out) {
+    if (!node) return false;
+    if (node->type == ast::NodeType::Identifier) {
+        std::string_view text = identifier_text(node);
+        if (text.empty()) return false;
+        out.append(text);
+        return true;
+    }
+    if (node->type == ast::NodeType::DotExpr) {
+        const ast::DotExpr* dot = node->data.dot_expr;
+        if (!dot->field || !append_dotted_text(dot->expr, out)) return false;
+        out += '.';
+        out += dot->field->str;
+        return true;
+    }
+    return false;
+}
+
+// Whether an attribute term is a call of the plain identifier "if".
+bool is_if_call(const ast::Node* term) {
+    if (!term || term->type != ast::NodeType::FnCallExpr) return false;
+    const ast::Node* callee = term->data.fn_call_expr->fn_ref_expr;
+    return callee && callee->type == ast::NodeType::Identifier && identifier_text(callee) == "if";
+}
+
+// The first `@[if(...)]` attribute of a node, or null.
+ast::Node* find_conditional_attribute(const ast::Node* node) {
+    for (ast::Node* attribute : node->attributes) {
+        if (attribute->type == ast::NodeType::DeclAttribute && is_if_call(attribute->data.decl_attribute->term)) {
+            return attribute;
+        }
+    }
+    return nullptr;
+}
+
+bool is_plain_module_var(const ast::Node* decl) {
+    return decl->type == ast::NodeType::VarDecl && !decl->data.var_decl->is_field && !decl->data.var_decl->is_embed;
+}
+
+bool is_layout_decl(const ast::Node* decl) {
+    return decl->type == ast::NodeType::StructDecl || decl->type == ast::NodeType::EnumDecl;
+}
+
+}  // namespace
+
+// ---- Modules -------------------------------------------------------------------
+
+void Resolver::resolve(ast::Module* module) {
+    if (!module || module->resolved || module->resolving) return;
+    // Set before the passes start, so that an import cycle reaching this
+    // module again returns at once.
+    module->resolving = true;
+    {
+        CurrentModuleGuard guard(*this, module);
+        ResolveScope scope = ResolveScope{}.set_module(module);
+        resolve(module->root, scope, 0);
+
+        // Each interned array and span gets the runtime struct instance
+        // behind it. Resolving a struct type may intern further types, so
+        // the walk goes over copies; what is added meanwhile is not visited.
+        for (map<ZelType*, ZelType*>* table : {&m_ctx->array_of, &m_ctx->span_of, &m_ctx->mut_span_of}) {
+            const map<ZelType*, ZelType*> snapshot = *table;
+            for (const auto& entry : snapshot) resolve_struct_type(entry.second);
+        }
+        if (m_ctx->lang_flags & LANG_FLAG_VERBOSE_GENERICS) m_ctx->generics.dump(this);
+        module->resolving = false;
+        module->resolved = true;
+    }
+}
+
+void Resolver::resolve(ast::Package* package) {
+    if (!package) return;
+    // Index-based: resolving may load modules, which appends to packages.
+    for (size_t i = 0; i < package->modules.size(); ++i) resolve(package->modules[i].get());
+}
+
+// The Root case: every pass of the module, in source order within a pass.
+ZelType* Resolver::case_root(ast::Node* node, ResolveScope& scope, uint32_t) {
+    const array<ast::Node*>& decls = node->data.root->top_level_decls;
+    ast::Module* module = scope.module ? scope.module : m_module;
+
+    // 1. Declarations: signatures and types, no bodies, no module variables.
+    scope.skip_fn_bodies = true;
+    for (ast::Node* decl : decls) {
+        if (is_plain_module_var(decl)) continue;
+        resolve(decl, scope, 0);
+        if (decl->type == ast::NodeType::FnDef && decl->name == "main") {
+            if (module && module->package) module->package->entry_fn = decl;
+            ast::FnDef* fn = decl->data.fn_def;
+            if (!fn->decl_spec) fn->decl_spec = m_ctx->allocator->create_decl_spec();
+            fn->decl_spec->flags |= ast::DECL_IS_ENTRY;
+        }
+    }
+
+    // 2-3. Two layout steps of every struct and enum (member types, then
+    // embeds and implementations), entered past the memo.
+    for (int layout_pass = 0; layout_pass < 2; ++layout_pass) {
+        for (ast::Node* decl : decls) {
+            if (is_layout_decl(decl)) _resolve(decl, scope, 0);
+        }
+    }
+
+    // 4. Module variables: every type of the module is laid out by now.
+    for (ast::Node* decl : decls) {
+        if (is_plain_module_var(decl)) resolve(decl, scope, 0);
+    }
+
+    // 5. Lifetime signatures of functions and struct methods.
+    for (ast::Node* decl : decls) {
+        if (decl->type == ast::NodeType::FnDef) {
+            resolve_fn_lifetimes(decl);
+        } else if (decl->type == ast::NodeType::StructDecl) {
+            for (ast::Node* member : decl->data.struct_decl->members) {
+                if (member->type == ast::NodeType::FnDef) {
+                    resolve_fn_lifetimes(member);
+                } else if (member->type == ast::NodeType::ImplementBlock) {
+                    for (ast::Node* inner : member->data.implement_block->members) {
+                        if (inner->type == ast::NodeType::FnDef) resolve_fn_lifetimes(inner);
+                    }
+                }
+            }
+        }
+    }
+
+    // 6. Bodies, between two sweeps of pending generic instances.
+    m_ctx->generics.resolve_pending(this);
+    scope.skip_fn_bodies = false;
+    for (ast::Node* decl : decls) {
+        if (decl->type == ast::NodeType::FnDef || is_layout_decl(decl)) _resolve(decl, scope, 0);
+    }
+    m_ctx->generics.resolve_pending(this);
+
+    // 7. Per-function summaries, then the lifetime checks of each function.
+    array<ast::Node*> functions;
+    for (ast::Node* decl : decls) collect_fn_nodes_from_decl(decl, functions);
+    for (ast::Node* fn : functions) {
+        if (fn->type == ast::NodeType::FnDef) compute_receiver_copy_edge_summary(fn);
+    }
+    for (ast::Node* fn : functions) {
+        if (fn->type != ast::NodeType::FnDef) continue;
+        finalize_lifetime_flow(fn);
+        check_lifetime_constraints(fn, fn->data.fn_def->flow);
+    }
+
+    // 8. Exclusive access; managed-mode modules report none.
+    if (!m_module || m_module->kind != ast::ModuleKind::ZM) {
+        compute_exclusive_access_summaries(decls);
+        apply_exclusive_access_effects(decls);
+    }
+
+    // 9. Lambda parameters left as placeholders in top-level signatures.
+    for (ast::Node* decl : decls) {
+        if (decl->type == ast::NodeType::FnDef) finalize_placeholder_lambda_params(to_value_type(decl->resolved_type));
+    }
+    return nullptr;
+}
+
+// ---- One node --------------------------------------------------------------------
+
+std::optional<bool> Resolver::resolve_conditional_platform_term(ast::Node* term) {
+    if (!is_if_call(term)) return std::nullopt;
+    const array<ast::Node*>& args = term->data.fn_call_expr->args;
+    if (args.size() != 1) return std::nullopt;
+    std::string tag;
+    if (!append_dotted_text(args[0], tag) || tag.empty()) return std::nullopt;
+    const map<std::string, bool>& tags = m_ctx->allocator->get_platform_tags();
+    auto found = tags.find(tag);
+    if (found == tags.end()) return std::nullopt;
+    return found->second;
+}
+
+ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags) {
+    if (!node) return nullptr;
+    if (ZelType* known = node_get_type(node)) return known;
+
+    if (!node->attributes.empty() && find_conditional_attribute(node)) {
+        ZelType* void_type = m_ctx->system_types.void_;
+        if (node->type != ast::NodeType::Block) {
+            error(node, "conditional compilation attributes are only supported on blocks");
+            node->analysis.is_enabled = false;
+            node->resolved_type = void_type;
+            return void_type;
+        }
+        bool enabled = true;
+        for (ast::Node* attribute : node->attributes) {
+            ast::Node* term = attribute->type == ast::NodeType::DeclAttribute ? attribute->data.decl_attribute->term
+                                                                                : nullptr;
+            std::optional<bool> value = resolve_conditional_platform_term(term);
+            if (!value) {
+                error(attribute, "invalid conditional compilation attribute");
+                node->analysis.is_enabled = false;
+                node->resolved_type = void_type;
+                return void_type;
+            }
+            enabled = enabled && *value;
+        }
+        node->analysis.is_enabled = enabled;
+        if (!enabled) {
+            // A disabled block is never visited: nothing inside it is checked.
+            node->resolved_type = void_type;
+            return void_type;
+        }
+    }
+
+    ZelType* result = _resolve(node, scope, flags);
+    if (!node->resolved_node) node->resolved_type = result;
+    if (!node->name.empty()) node->global_id = resolve_global_id(node);
+    return result;
+}
+
+// ---- Cases of no declaration or expression family ----------------------------------
+
+// Error and EmptyStmt.
+ZelType* Resolver::case_void_stmt(ast::Node* node, ResolveScope&, uint32_t) {
+    node->resolved_type = m_ctx->system_types.void_;
+    return node->resolved_type;
+}
+
+ZelType* Resolver::case_paren_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::Node* inner = node->data.child_expr;
+    ZelType* type = resolve(inner, scope, 0);
+    if (inner && inner->analysis.moved) node->analysis.moved = true;
+    return type;
+}
+
+ZelType* Resolver::case_unit_expr(ast::Node*, ResolveScope&, uint32_t) { return m_ctx->system_types.unit; }
+
+// ---- Generic instances still to finish -------------------------------------------
+
+void GenericResolver::resolve_pending(Resolver* resolver) {
+    // Resolving an instance can record new ones, so each sweep works on a
+    // snapshot of the instances that lack their final type.
+    for (;;) {
+        array<ZelType*> pending;
+        for (const auto& entry : struct_envs) {
+            ZelType* subtype = entry.second.subtype;
+            if (subtype && subtype->kind == TypeKind::Subtype && !subtype->data.subtype->final_type) {
+                pending.add(subtype);
+            }
+        }
+        bool progressed = false;
+        for (ZelType* subtype : pending) {
+            if (subtype->data.subtype->final_type) continue;
+            resolver->resolve_subtype(subtype, subtype->data.subtype->origin_node);
+            if (subtype->data.subtype->final_type) progressed = true;
+        }
+        if (!progressed) return;
+    }
+}
+
+}  // namespace zk

@@ -1,0 +1,66 @@
+// Cases and module steps whose checking is added by the work on functions,
+// variables, types, names, expressions, statements and ownership. Until a
+// case is written here it gives no type and reports nothing, so that the
+// module passes run over every kind of tree; each one moves to its own file
+// when it is written.
+
+#include "resolver/resolver.h"
+
+namespace zk {
+
+// ---- Node cases ------------------------------------------------------------------
+
+ZelType* Resolver::case_fn_def(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_fn_proto(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_param_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_type_param(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_var_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_enum_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_enum_variant(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_subtype_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_type_sigil(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_typedef_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_import_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_import_symbol(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_extern_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_dot_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_construct_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_tuple_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_type_info_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_fn_call_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_pack_expansion(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_bin_op_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_cast_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_literal_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_index_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_slice_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_unary_op_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_prefix_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_block(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_if_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_bind_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_return_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_switch_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_case_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_destructure_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_throw_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_try_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+ZelType* Resolver::case_await_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
+
+// ---- Ownership steps that close a module -------------------------------------------
+// No function has a type or a flow graph while the function and body cases
+// give none, so there is nothing for these steps to read or report yet.
+
+void Resolver::resolve_fn_lifetimes(ast::Node*) {}
+void Resolver::compute_receiver_copy_edge_summary(ast::Node*) {}
+void Resolver::finalize_lifetime_flow(ast::Node*) {}
+void Resolver::check_lifetime_constraints(ast::Node*, ast::FlowState&) {}
+void Resolver::compute_exclusive_access_summaries(const array<ast::Node*>&) {}
+void Resolver::apply_exclusive_access_effects(const array<ast::Node*>&) {}
+void collect_fn_nodes_from_decl(ast::Node*, array<ast::Node*>&) {}
+
+}  // namespace zk
