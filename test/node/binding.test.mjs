@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -95,3 +96,61 @@ for (const [name, addon] of Object.entries(addons)) {
     assert.match(answer.errors[0].message, /unknown module extension/);
   });
 }
+
+const zelRoot = path.join(root, 'zel-root');
+
+for (const [name, addon] of Object.entries(addons)) {
+  const analyze = (file, source, extra = {}) =>
+    JSON.parse(addon.analyze(JSON.stringify({ file, source, zelRoot, ...extra })));
+
+  test(`${name}: analyze answers no errors for a clean document`, () => {
+    addon.configure(JSON.stringify({ zelRoot }));
+    assert.deepEqual(analyze('/nowhere/doc.zs', 'func main() int {\n    return 0;\n}\n'), { errors: [] });
+  });
+
+  test(`${name}: analyze answers parse errors with UTF-16 offsets, at most 11`, () => {
+    addon.configure(JSON.stringify({ zelRoot }));
+    // The '{' stands at UTF-16 offset 21: the emoji counts two units.
+    const one = analyze('/nowhere/doc.zs', '// \u{1F600}\nfunc main( int {}');
+    assert.ok(one.errors.length >= 1);
+    assert.equal(one.errors[0].offset, 21);
+    assert.equal(one.errors[0].message, "expected ')', got '{'");
+    const many = analyze('/nowhere/doc.zs', ')\n'.repeat(40) + 'func f() {}\n}'.repeat(20));
+    assert.equal(many.errors.length, 11);
+  });
+
+  test(`${name}: analyze of the runtime file itself uses the document's text`, () => {
+    addon.configure(JSON.stringify({ zelRoot }));
+    const runtime = path.join(zelRoot, 'src', 'stdlib', 'runtime.zs');
+    assert.deepEqual(analyze(runtime, fs.readFileSync(runtime, 'utf8')), { errors: [] });
+    assert.equal(analyze(runtime, 'func (').errors.length > 0, true);
+  });
+
+  test(`${name}: a root without the standard library names the intrinsics file`, () => {
+    addon.configure(JSON.stringify({ zelRoot: '/nonexistent-root' }));
+    const answer = JSON.parse(addon.analyze(JSON.stringify({ file: '/nowhere/doc.zs', source: '' })));
+    if (name === 'analyzer') {
+      assert.deepEqual(answer, {
+        errors: [{ message: "unable to open file '/nonexistent-root/src/stdlib/intrinsics.zs'", offset: 0, range: 0 }],
+      });
+    }
+    addon.configure(JSON.stringify({ zelRoot }));
+  });
+
+  test(`${name}: scan and semanticTokens answer empty results for now`, () => {
+    addon.configure(JSON.stringify({ zelRoot }));
+    const request = JSON.stringify({ file: '/nowhere/doc.zs', source: 'func main() {}', offset: 5, operation: 'info' });
+    assert.deepEqual(JSON.parse(addon.scan(request)), {});
+    assert.deepEqual(JSON.parse(addon.semanticTokens(request)), []);
+  });
+}
+
+test('zel-language-server: a request\'s own root wins over the configured one', () => {
+  const addon = addons['zel-language-server'];
+  addon.configure(JSON.stringify({ zelRoot: '/nonexistent-root' }));
+  const withOwnRoot = JSON.parse(addon.analyze(JSON.stringify({ file: '/nowhere/doc.zs', source: '', zelRoot })));
+  assert.deepEqual(withOwnRoot, { errors: [] });
+  const configured = JSON.parse(addon.analyze(JSON.stringify({ file: '/nowhere/doc.zs', source: '' })));
+  assert.match(configured.errors[0].message, /nonexistent-root/);
+  addon.configure(JSON.stringify({ zelRoot: '' }));
+});

@@ -241,20 +241,63 @@ napi_value ConfigureMethod(napi_env env, napi_callback_info info) {
     return null_value;
 }
 
-// The document pipeline is not built yet: the request methods answer their
-// error result until it is.
-json::value document_work_not_built(zk::Analyzer&, const json::object&, const std::string&, const std::string&,
-                                    zk::io::Buffer&) {
-    throw std::runtime_error("document analysis is not available in this build");
+// Whether `a` and `b` name the same existing file. "Not found" is an answer;
+// any other failure of the status query is a runtime error. A path that
+// cannot be made canonical counts as different.
+bool same_existing_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const std::string* path : {&a, &b}) {
+        fs::file_status status = fs::status(*path, ec);
+        if (ec && status.type() != fs::file_type::not_found) {
+            throw fs::filesystem_error("unable to query file status", *path, ec);
+        }
+        if (!fs::exists(status)) return false;
+    }
+    fs::path canonical_a = fs::canonical(a, ec);
+    if (ec) return false;
+    fs::path canonical_b = fs::canonical(b, ec);
+    if (ec) return false;
+    return canonical_a == canonical_b;
+}
+
+// The document pipeline of analyze, scan and semanticTokens: the runtime,
+// the document's package and its configuration, then the document itself.
+// A document that is the runtime file is processed once, as the runtime.
+zk::ast::Module* process_source(zk::Analyzer& analyzer, const std::string& input_file, zk::io::Buffer* src) {
+    zk::CompilationContext* ctx = analyzer.get_context();
+    const std::string runtime_path = ctx->get_stdlib_path("runtime.zs");
+    if (same_existing_file(input_file, runtime_path)) return analyzer.build_runtime_from_source(src);
+    analyzer.build_runtime();
+    zk::ast::Package* package = ctx->add_package(".");
+    zk::load_package_config(ctx, package, input_file);
+    return analyzer.process_source(package, src, input_file);
 }
 
 napi_value AnalyzeMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, document_work_not_built,
-                       [](const std::string& message) -> json::value { return make_error_json(message); });
+    return run_request(
+        env, info,
+        [](zk::Analyzer& analyzer, const json::object&, const std::string& input_file, const std::string& source,
+           zk::io::Buffer& buffer) -> json::value {
+            zk::ast::Module* module = process_source(analyzer, input_file, &buffer);
+            json::object answer;
+            answer["errors"] = zk::collect_errors(module, source);
+            return answer;
+        },
+        [](const std::string& message) -> json::value { return make_error_json(message); });
 }
 
+// The cursor operations are not built yet: the document is processed and
+// the answer is empty.
 napi_value ScanMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, document_work_not_built, [](const std::string&) -> json::value { return json::object(); });
+    return run_request(
+        env, info,
+        [](zk::Analyzer& analyzer, const json::object&, const std::string& input_file, const std::string&,
+           zk::io::Buffer& buffer) -> json::value {
+            process_source(analyzer, input_file, &buffer);
+            return json::object();
+        },
+        [](const std::string&) -> json::value { return json::object(); });
 }
 
 // Lex and parse only: no runtime, no imports, no resolution. The text comes
@@ -281,8 +324,17 @@ napi_value FormatMethod(napi_env env, napi_callback_info info) {
                        [](const std::string& message) -> json::value { return make_error_json(message); });
 }
 
+// Token classification is not built yet: the document is processed and the
+// answer is empty.
 napi_value SemanticTokensMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, document_work_not_built, [](const std::string&) -> json::value { return json::array(); });
+    return run_request(
+        env, info,
+        [](zk::Analyzer& analyzer, const json::object&, const std::string& input_file, const std::string&,
+           zk::io::Buffer& buffer) -> json::value {
+            process_source(analyzer, input_file, &buffer);
+            return json::array();
+        },
+        [](const std::string&) -> json::value { return json::array(); });
 }
 
 napi_value Init(napi_env env, napi_value exports) {
