@@ -470,6 +470,7 @@ Node* Parser::parse_identifier() {
 Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
     const bool later = m_ctx->revision == Revision::Later;
     for (;;) {
+        const uint64_t start = m_toki;
         Token* token = get();
         switch (token->type) {
             case TokenType::LNOT:
@@ -537,6 +538,9 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
             default:
                 return node;
         }
+        // A suffix cut off by the end of input (`a.` as the last tokens)
+        // steps back onto its first token; reading it again would loop.
+        if (m_toki <= start) return node;
     }
 }
 
@@ -559,6 +563,9 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
         member->semantic_node = node;
         data->field = member;
         expr = node;
+        // At the end of input the failed member read stepped back onto the
+        // dot; looking at it again would repeat this forever.
+        if (member->type == TokenType::END) return node;
         if (next_is(TokenType::DOT)) {
             is_optional_chain = false;
         } else if (next_is(TokenType::QUES_DOT)) {

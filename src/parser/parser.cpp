@@ -51,6 +51,7 @@ Node* Parser::parse_root() {
 
 void Parser::parse_top_level_decls(array<Node*>* decls) {
     while (!next_is(TokenType::END)) {
+        const uint64_t start = m_toki;
         TokenType t = get()->type;
         if (!is_declaration_start(t) && t != TokenType::KW_INLINE) {
             unexpected(get());
@@ -62,6 +63,10 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         if (t == TokenType::KW_INLINE || t == TokenType::KW_STATIC) next();
         Node* decl = parse_top_level_decl(nullptr);
         decls->add(decl);
+        // A failed `expect` at the end of input steps back onto the last real
+        // token; a declaration cut off there (`struct` as the last token) has
+        // then not moved the cursor, and reading it again would loop forever.
+        if (m_toki <= start) jump_to(start + 1);
 
         bool exported = false;
         switch (decl->type) {

@@ -109,8 +109,13 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
             block->end_token = token;
             break;
         }
+        const uint64_t start = m_toki;
         bool as_expr = false;
         Node* stmt = parse_stmt(&as_expr);
+        // Cut off by the end of input, a statement can step back onto its
+        // first token (see parse_top_level_decls): skip it, or the block
+        // would parse it again forever.
+        if (m_toki <= start) jump_to(start + 1);
         if (!stmt) {
             recover_to_statement_boundary();
             continue;

@@ -171,8 +171,12 @@ Node* Parser::parse_switch_expr(bool require_value) {
     }
     data->expr = subject;
 
-    expect(TokenType::LBRACE);
-    while (!next_is(TokenType::RBRACE) && !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON)) {
+    // At the end of input the failed "{" steps back onto the last real
+    // token; reading cases from there would parse it again (for `switch` as
+    // the last token, recursively without end).
+    const bool cut_off = expect(TokenType::LBRACE)->type == TokenType::END;
+    while (!cut_off && !next_is(TokenType::RBRACE) && !next_is(TokenType::END) &&
+           !next_is(TokenType::SEMICOLON)) {
         if (Node* c = parse_case_expr(data->is_type_switch)) data->cases.add(c);
         if (!at_comma(TokenType::RBRACE)) break;
         next();
