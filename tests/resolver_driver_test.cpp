@@ -320,9 +320,9 @@ TEST(RuntimeStartup, StandardLibraryInterfacesAndIntrinsicNames) {
     CompilationContext* ctx = analyzer.get_context();
     ctx->root_path = kRoot;
     analyzer.build_runtime();
-    // Sized and Unsized live in std/ops; an std module processed into the
-    // std package records them.
-    EXPECT_EQ(ctx->resolve_ctx.rt_sized_interface, nullptr);
+    // Sized and Unsized live in std/ops, which the runtime imports; an std
+    // module processed into the std package records them.
+    EXPECT_NE(ctx->resolve_ctx.rt_sized_interface, nullptr);
     const std::string ops_path = ctx->get_stdlib_path("std/ops.zs");
     io::Buffer src = io::Buffer::from_file(ops_path);
     ast::Module* ops = analyzer.process_source(ctx->stdlib_package, &src, ops_path);

@@ -93,6 +93,12 @@ public:
 
     map<std::string, bool>& get_platform_tags() override { return platform_tags; }
 
+    // The key of `source_modules` for a module file: the absolute form of the
+    // path with "." segments dropped, so that "./a" seen from a module's
+    // directory and the module's own path agree. ".." segments and symbolic
+    // links are kept as written: a file reached through them is a second entry.
+    static std::string source_module_key(const std::string& path);
+
     // The language revision of the request; first, so that every later field
     // can be built for it.
     Revision revision;
@@ -120,7 +126,11 @@ public:
     ResolveContext resolve_ctx;  // shared by every resolver of this context
 
     map<std::string, ast::Module*> module_map;  // native and C-header modules by name
-    map<std::string, ast::Module*> source_modules;  // modules loaded from files, by absolute path
+    // Every module made from a file path, by `source_module_key`; entered as
+    // soon as the module exists, before it is resolved, so that imports that
+    // lead back to a module still being resolved find it instead of
+    // processing its file again.
+    map<std::string, ast::Module*> source_modules;
     map<std::string, map<std::string, bool>> header_extracted_symbols;
 
     ast::Package* stdlib_package = nullptr;

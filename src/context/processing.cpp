@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -47,8 +48,19 @@ private:
 
 }  // namespace
 
+std::string CompilationContext::source_module_key(const std::string& path) {
+    std::filesystem::path key;
+    for (const std::filesystem::path& piece : std::filesystem::absolute(path)) {
+        if (piece != ".") key /= piece;
+    }
+    return key.string();
+}
+
 ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffer* src, const std::string& path) {
     ast::Module* module = module_from_path(package, path, false);
+    // The first module of a path stays its registered one.
+    const std::string key = source_module_key(path);
+    if (!source_modules.get(key)) source_modules[key] = module;
     const bool exit_on_error = (flags & FLAG_EXIT_ON_ERROR) != 0;
 
     SavedErrorHandler restore(resolve_ctx.error_handler);

@@ -265,6 +265,31 @@ public:
     ZelType* case_try_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_await_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
 
+    // ---- Module loading, imports, compile-time constants -------------------
+    // (owned by the work on module loading; imports.cpp)
+
+    // The module an import path names, seen from the scope's module, loaded
+    // and processed on first use; null when the path leads nowhere. A file
+    // that cannot be opened throws std::runtime_error.
+    ast::Module* load_module(const std::string& path, ResolveScope& scope);
+    // `load_module`, and the module joins the imports of the scope's module
+    // unless it is there already.
+    ast::Module* load_and_import_module(const std::string& path, ResolveScope& scope);
+    // The module of the file `entry_path` (package `package_id_path`): the
+    // registered one, else the file processed now. `importer` is the
+    // importing module or null.
+    ast::Module* load_module_file(const std::string& entry_path, const std::string& package_id_path,
+                                  ast::Module* importer);
+    // The exported struct "Type" of "std/reflect", or null.
+    ast::Node* get_reflect_type_decl(ResolveScope& scope);
+    // The dotted text of an attribute term ("platform.linux"); empty for
+    // anything but identifiers and member accesses.
+    std::string resolve_term_string(ast::Node* term);
+    // The compile-time value of an expression; empty when it is not constant.
+    std::optional<ast::ConstValue> resolve_constant_value(ast::Node* expr);
+    TypeKind get_sigil_type_kind(ast::SigilKind sigil);
+    ZelType* get_system_type(TypeKind kind);
+
     // ---- Diagnostics -------------------------------------------------------
 
     // Hands a diagnostic at the node's main token to the installed handler.
@@ -290,6 +315,10 @@ private:
     map<ast::Node*, map<ZelStructMember*, ast::Node*>> m_field_projection_nodes;
     map<ZelType*, TypeList> m_where_traits;  // extra traits of a placeholder from where clauses
 };
+
+// Whether the whole `name` matches the whole `pattern`, where '*' matches
+// any run of characters and '?' any one character (imports.cpp).
+bool matches_pattern(std::string_view name, std::string_view pattern);
 
 // Every function definition reachable from a declaration (methods,
 // nested lambdas), each once, a function before the lambdas inside it.
