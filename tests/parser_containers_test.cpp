@@ -15,19 +15,10 @@ using zk::test::dump_module;
 using zk::test::module_errors;
 using zk::test::ParseHarness;
 using zk::test::ParseOptions;
-using Errors = std::vector<std::string>;
-
-struct TreeCase {
-    const char* source;
-    const char* tree;
-};
-
-struct ErrorCase {
-    const char* source;
-    Errors errors;
-};
-
-Node* top(ParseHarness& h, size_t i) { return h.module()->root->data.root->top_level_decls.at(i); }
+using zk::test::Errors;
+using zk::test::TreeCase;
+using zk::test::ErrorCase;
+using zk::test::top;
 
 TEST(ParserContainers, StructLikeTrees) {
     const TreeCase cases[] = {

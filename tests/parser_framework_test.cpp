@@ -13,7 +13,8 @@ namespace {
 
 using ast::Node;
 using ast::NodeType;
-using Errors = std::vector<std::string>;
+using zk::test::Errors;
+using zk::test::ErrorCase;
 
 TEST(ParserFrameworkTest, EmptyModuleHasRootOnEndToken) {
     ParseHarness h("");
@@ -97,11 +98,6 @@ TEST(ParserFrameworkTest, ExportsList) {
         EXPECT_EQ(names, c.exported) << c.source;
     }
 }
-
-struct ErrorCase {
-    const char* source;
-    Errors errors;
-};
 
 class ModuleErrorTest : public testing::TestWithParam<ErrorCase> {};
 

@@ -105,4 +105,18 @@ std::vector<std::string> module_errors(const std::string& source, ParseOptions o
 // The errors of a one-statement parse inside a function.
 std::vector<std::string> stmt_errors(const std::string& source, ParseOptions options = {});
 
+// Rows of the parser's table tests.
+using Errors = std::vector<std::string>;
+struct TreeCase {
+    const char* source;
+    const char* tree;
+};
+struct ErrorCase {
+    const char* source;
+    Errors errors;
+};
+
+// The i-th top-level declaration of the parsed module.
+inline ast::Node* top(ParseHarness& h, size_t i) { return h.module()->root->data.root->top_level_decls.at(i); }
+
 }  // namespace zk::test

@@ -14,17 +14,9 @@ using zk::test::dump_module;
 using zk::test::module_errors;
 using zk::test::ParseHarness;
 using zk::test::ParseOptions;
-using Errors = std::vector<std::string>;
-
-struct TreeCase {
-    const char* source;
-    const char* tree;
-};
-
-struct ErrorCase {
-    const char* source;
-    Errors errors;
-};
+using zk::test::Errors;
+using zk::test::TreeCase;
+using zk::test::ErrorCase;
 
 TEST(ParserImports, ImportTrees) {
     const TreeCase cases[] = {

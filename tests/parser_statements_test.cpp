@@ -11,12 +11,9 @@ namespace {
 
 using ast::Node;
 using ast::NodeType;
-using Errors = std::vector<std::string>;
-
-struct TreeCase {
-    const char* source;
-    const char* tree;
-};
+using zk::test::Errors;
+using zk::test::TreeCase;
+using zk::test::ErrorCase;
 
 // One statement parsed inside a function body; no errors expected.
 class StatementTreeTest : public testing::TestWithParam<TreeCase> {};
@@ -253,11 +250,6 @@ TEST(ParserStatementsTest, DestructureFieldRecords) {
     EXPECT_EQ(b->sigil, ast::SigilKind::Reference);
     EXPECT_EQ(b->binding_name, b->field_name);
 }
-
-struct ErrorCase {
-    const char* source;
-    Errors errors;
-};
 
 // Statements inside a function body and their messages.
 class StatementErrorTest : public testing::TestWithParam<ErrorCase> {};

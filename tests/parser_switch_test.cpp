@@ -11,12 +11,9 @@ namespace {
 
 using ast::Node;
 using ast::NodeType;
-using Errors = std::vector<std::string>;
-
-struct TreeCase {
-    const char* source;
-    const char* tree;
-};
+using zk::test::Errors;
+using zk::test::TreeCase;
+using zk::test::ErrorCase;
 
 class IfSwitchTreeTest : public testing::TestWithParam<TreeCase> {};
 
@@ -64,11 +61,6 @@ TEST(ParserSwitchTest, TypeSwitchInLaterRevision) {
     ParseHarness plain("switch t { 1 => 1 }", options);
     EXPECT_FALSE(plain.parse_stmt()->data.switch_expr->is_type_switch);
 }
-
-struct ErrorCase {
-    const char* source;
-    Errors errors;
-};
 
 class IfSwitchErrorTest : public testing::TestWithParam<ErrorCase> {};
 
