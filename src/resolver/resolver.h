@@ -132,9 +132,36 @@ public:
     std::string resolve_qualified_name(ast::Node* node);
     std::string resolve_global_id(ast::Node* node);
 
-    // Generic instantiation (built with that work).
+    // ---- Generic instantiation (generics.cpp) -----------------------------
+
+    // The instance of a generic struct (or, through get_enum_subtype, enum)
+    // for the arguments, found or made; its final type is not built here.
     ZelType* get_subtype(ZelType* generic, const TypeList& type_args);
+    // The concrete type of an instance, built on first use; the instance
+    // itself when it cannot be built.
     ZelType* resolve_subtype(ZelType* subtype, ast::Node* origin);
+    // The generated function of a generic function for the arguments (one
+    // per type parameter), found or made.
+    ast::Node* get_fn_variant(ZelType* generic_fn, const TypeList& type_args, ast::Node* fn_node);
+    // The specialised function type of a function instance (cached).
+    ZelType* resolve_fn_subtype(ZelType* subtype);
+    // Records a method copied into a generic enum's instance as a function
+    // instance; `base_subs` may be null.
+    void record_specialized_fn_env(ast::Node* node, const map<ZelType*, ZelType*>* base_subs);
+    // A type expression as a value type; a bare generic struct becomes its
+    // default instance.
+    ZelType* resolve_value(ast::Node* node, ResolveScope& scope);
+    // The where-condition of an implement block, or null without clauses.
+    WhereCondition* build_where_condition(ast::ImplementBlockData* impl_data, ZelTypeStruct* struct_,
+                                          ResolveScope& scope);
+    // The first instance of `generic` (creation order) whose arguments equal
+    // `args` by is_same_type; with `concrete_only`, placeholder instances are
+    // passed over. Shared by struct and enum instances; average constant time.
+    ZelType* find_instance(ZelType* generic, const TypeList& args, bool concrete_only);
+    // Enters a new instance (already appended to its generic's `subtypes`)
+    // in the lookup index, and records it when it is concrete (with the
+    // from_method_sig rule); `type_params` are the generic's parameters.
+    void add_instance(ZelType* generic, ZelType* instance, const TypeList& type_params);
 
     // ---- Type substitution and type-argument inference ---------------------
     // (owned by the work on substitution and inference)
@@ -181,11 +208,41 @@ public:
     bool finalize_lambda_type_recursive(ZelType* type);
     void finalize_placeholder_lambda_params(ZelType* fn_type);
 
-    // Enum instances (built with the enum work).
+    // ---- Enums and enum instances (enums.cpp) ------------------------------
+
+    ZelType* get_enum_type(ZelType* type);
+    ZelType* get_enum_root(ZelType* type);
+    ZelType* resolve_comparator(ZelType* type, ResolveScope* scope);
+    ZelEnumVariant* find_expected_enum_variant(const std::string& name, ZelType* expected_type);
+    ZelType* resolve_enum_member_type(ZelType* enum_owner_type, const std::string& field_name,
+                                      ZelEnumVariant** member_out);
+    ZelType* resolve_expected_enum_variant_type(ZelEnumVariant* variant, ZelType* expected_type);
     ZelType* get_enum_subtype(ZelType* generic, const TypeList& type_args);
+    void ensure_enum_subtype_final_type(ZelType* generic, ZelType* subtype);
     ZelType* resolve_enum_value_parent_type(ZelType* enum_type);
     void update_enum_value_member(ZelType* enum_value_type, ZelEnumVariant* member);
     bool is_enum_value_placeholder(ZelType* enum_type);
+    array<ZelStructMember*> get_enum_payload_fields(ZelType* type);
+
+    // ---- Interfaces, traits, vtables, struct members (interfaces.cpp) ------
+
+    ZelStructMember* resolve_struct_member(ZelType* struct_type, ast::Node* node, ResolveScope& scope);
+    void resolve_struct_embed(ZelType* struct_type, ast::Node* base_node, ResolveScope& parent_scope);
+    void resolve_vtable(ZelType* base_type, ZelType* derived_type, ast::Node* base_node, bool from_embedding);
+    void copy_struct_members(ZelType* from, ZelType* to, ZelStructMember* parent_member);
+    bool compare_impl_type(ZelType* base, ZelType* impl);
+    bool interface_satisfies_trait(ZelType* interface_type, ZelType* required_trait);
+    bool struct_satisfies_interface(ZelType* struct_type, ZelType* iface_type);
+    bool is_constructor_interface_compatible(ZelType* type, ZelType* iface_type);
+    TypeList get_placeholder_traits(ZelType* ph);
+    bool is_non_copyable(ZelType* type);
+    bool check_trait_bound(ZelType* type_arg, ZelType* trait_type);
+    bool check_where_condition(WhereCondition* cond, ZelTypeSubtype* subtype_data);
+
+    // ---- Assignability (assignability.cpp) ---------------------------------
+
+    bool can_assign(ZelType* from_type, ZelType* to_type, bool is_explicit);
+    bool can_assign_fn(ZelType* from_fn, ZelType* to_fn, bool is_explicit);
 
     // ---- Driver: module passes, node walk, dispatch -----------------------
     // (owned by the driver work)
