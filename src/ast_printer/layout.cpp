@@ -753,6 +753,40 @@ void AstPrinter::print_member_blank_line(Node* prev, Node* member, bool kind_rul
     }
 }
 
+// One member a line inside a container body, comments kept in place: fields
+// end with ";", enum variants with "," except the last, and a function with a
+// body ends its own line.
+void AstPrinter::print_member_lines(const array<Node*>& members, bool kind_rule) {
+    for (size_t i = 0; i < members.size(); ++i) {
+        Node* member = members[i];
+        print_member_blank_line(i > 0 ? members[i - 1] : nullptr, member, kind_rule);
+        if (Token* first = first_token(member)) flush_comments_before(first->pos);
+        print_indent(m_indent);
+        print_node(member);
+        switch (member->type) {
+            case NodeType::VarDecl:
+                emit(";");
+                flush_trailing_comment(member);
+                emit("\n");
+                break;
+            case NodeType::FnDef:
+                if (!member->data.fn_def->body) {
+                    flush_trailing_comment(member);
+                    emit("\n");
+                }
+                break;
+            case NodeType::EnumVariant:
+                if (i + 1 < members.size()) emit(",");
+                flush_trailing_comment(member);
+                emit("\n");
+                break;
+            default:
+                emit("\n");
+                break;
+        }
+    }
+}
+
 void AstPrinter::print_struct_members(Node* struct_decl) {
     const array<Node*>& members = struct_decl->data.struct_decl->members;
     emit("{");
@@ -762,23 +796,7 @@ void AstPrinter::print_struct_members(Node* struct_decl) {
     }
     emit("\n");
     ++m_indent;
-    for (size_t i = 0; i < members.size(); ++i) {
-        Node* member = members[i];
-        print_member_blank_line(i > 0 ? members[i - 1] : nullptr, member, true);
-        if (Token* first = first_token(member)) flush_comments_before(first->pos);
-        print_indent(m_indent);
-        print_node(member);
-        if (member->type == NodeType::VarDecl) {
-            emit(";");
-            flush_trailing_comment(member);
-            emit("\n");
-        } else if (member->type == NodeType::FnDef && !member->data.fn_def->body) {
-            flush_trailing_comment(member);
-            emit("\n");
-        } else if (!is_fn_with_body(member)) {
-            emit("\n");
-        }
-    }
+    print_member_lines(members, true);
     --m_indent;
     print_indent(m_indent);
     emit("}");
@@ -806,34 +824,7 @@ void AstPrinter::print_struct_decl(Node* node) {
     }
     emit("\n");
     ++m_indent;
-    for (size_t i = 0; i < decl->members.size(); ++i) {
-        Node* member = decl->members[i];
-        print_member_blank_line(i > 0 ? decl->members[i - 1] : nullptr, member, true);
-        if (Token* first = first_token(member)) flush_comments_before(first->pos);
-        print_indent(m_indent);
-        print_node(member);
-        switch (member->type) {
-            case NodeType::VarDecl:
-                emit(";");
-                flush_trailing_comment(member);
-                emit("\n");
-                break;
-            case NodeType::FnDef:
-                if (!member->data.fn_def->body) {
-                    flush_trailing_comment(member);
-                    emit("\n");
-                }
-                break;
-            case NodeType::EnumVariant:
-                if (i + 1 < decl->members.size()) emit(",");
-                flush_trailing_comment(member);
-                emit("\n");
-                break;
-            default:
-                emit("\n");
-                break;
-        }
-    }
+    print_member_lines(decl->members, true);
     --m_indent;
     print_indent(m_indent);
     emit("}\n");
@@ -926,19 +917,7 @@ void AstPrinter::print_implement_block(Node* node) {
     if (!impl->members.empty()) {
         emit("\n");
         ++m_indent;
-        for (size_t i = 0; i < impl->members.size(); ++i) {
-            Node* member = impl->members[i];
-            print_member_blank_line(i > 0 ? impl->members[i - 1] : nullptr, member, false);
-            if (Token* first = first_token(member)) flush_comments_before(first->pos);
-            print_indent(m_indent);
-            print_node(member);
-            if (member->type == NodeType::FnDef && !member->data.fn_def->body) {
-                flush_trailing_comment(member);
-                emit("\n");
-            } else if (!is_fn_with_body(member)) {
-                emit("\n");
-            }
-        }
+        print_member_lines(impl->members, false);
         --m_indent;
         print_indent(m_indent);
     }

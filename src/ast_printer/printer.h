@@ -159,6 +159,7 @@ private:
     void print_branch(ast::Node* branch, bool may_collapse);
     void print_block_statement(ast::Node* block, ast::Node* stmt, size_t index);
     void print_member_blank_line(ast::Node* prev, ast::Node* member, bool kind_rule);
+    void print_member_lines(const array<ast::Node*>& members, bool kind_rule);
 
     // Rewrites (wrapping.cpp).
     void print_construct(ast::Node* node);
