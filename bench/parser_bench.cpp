@@ -1,5 +1,5 @@
-// Lexing plus parsing throughput over a generated source of about 1 MB whose
-// functions use expressions of every kind.
+// Lexing plus parsing throughput over generated sources (one chunk, 64 KB and
+// 1 MB) whose functions use expressions of every kind.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -81,9 +81,16 @@ std::string generate_source(size_t target_bytes, size_t* lines) {
     return out;
 }
 
-// One request: a fresh context, the lexer, the copy into context-owned
-// tokens and both parser passes; everything is destroyed at the end.
-size_t lex_and_parse(const std::string& source, size_t* errors) {
+struct ParseCounts {
+    size_t decls = 0;
+    size_t tokens = 0;
+    size_t nodes = 0;
+};
+
+// One request, as source processing runs it: a fresh context, the lexer, the
+// context taking the tokens over and both parser passes; everything is
+// destroyed at the end.
+ParseCounts lex_and_parse(const std::string& source, size_t* errors) {
     zk::CompilationContext cc;
     zk::ResolveContext rctx(&cc, zk::Revision::Earlier);
     zk::Resolver resolver(&rctx);
@@ -103,31 +110,34 @@ size_t lex_and_parse(const std::string& source, size_t* errors) {
     pctx.allocator = &cc;
     pctx.resolver = &scopes;
     pctx.error_handler = [errors](zk::Error) { ++*errors; };
-    pctx.add_token_results(tokens.tokens);
+    pctx.use_tokens(cc.adopt_tokens(std::move(tokens.tokens)));
     zk::Parser parser(&pctx);
     zk::ast::Node* root = parser.parse();
     benchmark::DoNotOptimize(root);
-    return root->data.root->top_level_decls.size();
+    return {root->data.root->top_level_decls.size(), pctx.tokens.size(), cc.ast_nodes.size()};
 }
 
-// state.range(0): the size of the generated source in bytes.
+// state.range(0): the size of the generated source in bytes; 1 gives a
+// single chunk (45 lines), small enough to stay in the caches.
 void BM_LexParse(benchmark::State& state) {
     size_t lines = 0;
     const std::string source = generate_source(static_cast<size_t>(state.range(0)), &lines);
     size_t errors = 0;
-    size_t decls = lex_and_parse(source, &errors);
+    const ParseCounts counts = lex_and_parse(source, &errors);
     if (errors != 0) {
         state.SkipWithError("the generated source does not parse cleanly");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lex_and_parse(source, &errors));
+        benchmark::DoNotOptimize(lex_and_parse(source, &errors).decls);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
     state.counters["lines/s"] =
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["decls"] = static_cast<double>(decls);
+    state.counters["decls"] = static_cast<double>(counts.decls);
+    state.counters["tokens"] = static_cast<double>(counts.tokens);
+    state.counters["nodes"] = static_cast<double>(counts.nodes);
 }
-BENCHMARK(BM_LexParse)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexParse)->Arg(1)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

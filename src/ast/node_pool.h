@@ -8,9 +8,11 @@
 
 namespace zk::ast {
 
-// Owns nodes and their kind records. A node and its record are placed side
-// by side in large blocks, so creating a node costs no allocation of its own
-// and neither ever moves. Everything is destroyed together with the pool,
+// Owns nodes and their kind records. Nodes sit in fixed blocks of their own,
+// so the pool can walk them (and reach the `index`-th one) without keeping a
+// list of pointers that grows and is copied; the records are bump-allocated
+// in large blocks beside them. Nothing ever moves, and creating a node costs
+// no allocation of its own. Everything is destroyed together with the pool,
 // each record by its kind.
 class NodePool {
 public:
@@ -23,23 +25,34 @@ public:
     // id is left 0 for the owner to number.
     Node* create(NodeType type, Token* token = nullptr);
 
-    size_t size() const { return m_nodes.size(); }
+    size_t size() const { return m_size; }
     // The node created `index`-th (from 0).
-    Node* operator[](size_t index) const { return m_nodes[index]; }
+    Node* operator[](size_t index) const { return node_at(index); }
+
+    // Nodes per block of nodes: about 60 KiB each.
+    static constexpr size_t kNodesPerBlock = 256;
 
 private:
-    void* allocate(size_t size, size_t align);
+    void* allocate_record(size_t size, size_t align);
+    void add_node_block();
+    Node* node_at(size_t index) const {
+        return std::launder(reinterpret_cast<Node*>(m_node_blocks[index / kNodesPerBlock]) + index % kNodesPerBlock);
+    }
 
     static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr size_t kNodeBlockBytes = kNodesPerBlock * sizeof(Node);
 
     struct MemoryBlock {
         std::byte* data;
         size_t size;
     };
+    // Record storage.
     std::vector<MemoryBlock> m_blocks;
     std::byte* m_cursor = nullptr;
     std::byte* m_end = nullptr;
-    std::vector<Node*> m_nodes;
+    // Node storage: every block but the last is full.
+    std::vector<std::byte*> m_node_blocks;
+    size_t m_size = 0;
 };
 
 }  // namespace zk::ast

@@ -33,6 +33,11 @@ Scope* CompilationContext::create_scope(Scope* parent) { return scopes.create(pa
 
 Token* CompilationContext::create_token() { return tokens.create(); }
 
+chunked_array<Token>& CompilationContext::adopt_tokens(chunked_array<Token>&& lexed) {
+    lexed_tokens.add(std::move(lexed));
+    return lexed_tokens.last();
+}
+
 ZelStructMember* CompilationContext::create_struct_member() { return struct_members.create(); }
 
 InterfaceImpl* CompilationContext::create_interface_impl() { return interface_impls.create(); }

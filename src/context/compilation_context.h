@@ -19,6 +19,7 @@
 #include "sema/scope.h"
 #include "sema/type.h"
 #include "util/array.h"
+#include "util/chunked_array.h"
 #include "util/map.h"
 #include "util/revision.h"
 
@@ -51,6 +52,10 @@ public:
     ZelType* create_type(TypeKind kind) override;
     Scope* create_scope(Scope* parent) override;
     Token* create_token() override;
+    // Takes over the tokens a lexer produced: they stay where the lexer put
+    // them and live as long as this context. The returned list is the
+    // context's own.
+    chunked_array<Token>& adopt_tokens(chunked_array<Token>&& lexed);
     ZelStructMember* create_struct_member() override;
     InterfaceImpl* create_interface_impl() override;
     ZelEnumVariant* create_enum_member() override;
@@ -105,6 +110,7 @@ public:
 
     // Owning storage, released last (in reverse order) when the context goes.
     Pool<Token> tokens;
+    array<chunked_array<Token>> lexed_tokens;  // taken over from lexers, see adopt_tokens
     ast::NodePool ast_nodes;
     Pool<ZelType> types;
     TypeRecordPools type_records;  // the out-of-line kind records of `types`

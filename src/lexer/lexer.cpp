@@ -204,9 +204,21 @@ std::string& Lexer::new_buf(size_t reserve) {
 }
 
 void Lexer::tokenize() {
+    // The same as appending a default token and scanning into it with
+    // `next`, without building the default token first: the scanned one is
+    // moved straight into its place.
+    struct AppendMode {
+        bool& flag;
+        explicit AppendMode(bool& f) : flag(f) { flag = true; }
+        ~AppendMode() { flag = false; }
+    } append_mode(m_scan_appends);
+    auto& tokens = m_result->tokens;
     while (!m_eof) {
-        m_result->tokens.emplace_back();
-        next(m_result->tokens.back());
+        m_tok.type = TokenType::END;
+        m_tok.val.i = 0;
+        m_tok.str.clear();
+        scan();
+        tokens.emplace_back(std::move(m_tok));
     }
 }
 
@@ -219,9 +231,12 @@ void Lexer::next(Token& token) {
 }
 
 TokenType Lexer::previous_token_type() const {
+    // Through `next`, the token being scanned is already the last one of the
+    // result; inside `tokenize` it is appended once scanned.
     const auto& tokens = m_result->tokens;
-    if (tokens.size() < 2) return TokenType::END;
-    return tokens[tokens.size() - 2].type;
+    const size_t before = m_scan_appends ? 1 : 2;
+    if (tokens.size() < before) return TokenType::END;
+    return tokens[tokens.size() - before].type;
 }
 
 void Lexer::read_line_comment(std::string text, Pos pos) {
@@ -256,11 +271,13 @@ void Lexer::read_block_comment(Pos pos) {
 
 void Lexer::scan() {
     for (;;) {
-        read_run([](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }, nullptr);
+        auto is_blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
         char c;
         do {
+            // In bulk whenever nothing is pushed back.
+            read_run(is_blank, nullptr);
             c = read();
-        } while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+        } while (is_blank(c));
         m_tok.pos = pos();
 
         if (is_letter(c)) return read_iden(c);

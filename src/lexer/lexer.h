@@ -81,6 +81,7 @@ private:
     bool m_eof_read = false;  // the last read() met the end of the input
     Token m_tok;
     Revision m_revision;
+    bool m_scan_appends = false;  // inside tokenize: m_tok is appended after its scan
 };
 
 __attribute__((always_inline)) inline char Lexer::read() {

@@ -79,7 +79,10 @@ struct Token {
     ast::Node* node = nullptr;
     ast::Node* semantic_node = nullptr;
 
-    Token() = default;
+    // User-provided on purpose: every member has its initialiser, and a
+    // defaulted constructor would make `Token()` zero-fill the whole record
+    // before running them (one wasted pass per token lexed).
+    Token() noexcept {}
     explicit Token(TokenType t) : type(t) {}
 
     // Canonical spelling; its code-point length is the token's width.

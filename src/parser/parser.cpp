@@ -166,17 +166,6 @@ Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
 
 // ---- Cursor ----------------------------------------------------------------
 
-Token* Parser::next() {
-    if (m_toki >= m_ctx->tokens.size()) return m_eof_token;
-    return m_ctx->tokens[m_toki++];
-}
-
-Token* Parser::lookahead(int n) {
-    int64_t index = static_cast<int64_t>(m_toki) + n;
-    if (index < 0 || index >= static_cast<int64_t>(m_ctx->tokens.size())) return m_eof_token;
-    return m_ctx->tokens[static_cast<size_t>(index)];
-}
-
 Scope* Parser::get_scope() { return m_ctx->resolver->get_scope(); }
 
 // ---- Nodes -----------------------------------------------------------------

@@ -55,6 +55,12 @@ struct ParseContext {
             tokens.add(token);
         }
     }
+    // Points the parser at tokens that already live as long as the context
+    // (see CompilationContext::adopt_tokens); nothing is copied.
+    void use_tokens(chunked_array<Token>& owned) {
+        tokens.reserve(tokens.size() + owned.size());
+        for (Token& token : owned) tokens.add(&token);
+    }
 };
 
 // Recursive-descent parser over one module's tokens. Top-level declarations
@@ -71,10 +77,17 @@ public:
     void parse_top_level_decls(array<ast::Node*>* decls);
     ast::Node* parse_top_level_decl(ast::DeclSpec* spec);
 
-    Token* next();
+    Token* next() {
+        if (m_toki >= m_ctx->tokens.size()) return m_eof_token;
+        return m_ctx->tokens[m_toki++];
+    }
     Token* read() { return next(); }
-    Token* get() { return lookahead(0); }
-    Token* lookahead(int n);
+    Token* get() { return m_toki < m_ctx->tokens.size() ? m_ctx->tokens[m_toki] : m_eof_token; }
+    Token* lookahead(int n) {
+        const int64_t index = static_cast<int64_t>(m_toki) + n;
+        if (index < 0 || index >= static_cast<int64_t>(m_ctx->tokens.size())) return m_eof_token;
+        return m_ctx->tokens[static_cast<size_t>(index)];
+    }
     void unread() { --m_toki; }
     void jump_to(unsigned long pos) { m_toki = pos; }
     bool next_is(TokenType t) { return get()->type == t; }
