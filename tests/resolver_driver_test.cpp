@@ -2,9 +2,11 @@
 // compilation, the dispatcher's own cases, and the runtime start-up.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,12 @@ protected:
         attribute->token = at;
         attribute->data.decl_attribute->term = call;
         return attribute;
+    }
+
+    // The initialiser in `func f() { let v = <expr_text>; }`.
+    ast::Node* initialiser_of(const std::string& expr_text) {
+        ast::Module* module = parse("func f() {\n    let v = " + expr_text + ";\n}\n");
+        return body_of_first_fn(module)[0]->data.var_decl->expr;
     }
 
     std::vector<std::string> messages() const {
@@ -172,6 +180,73 @@ TEST_F(DriverTest, PlatformTermNeedsAKnownDottedTag) {
     EXPECT_EQ(resolver.resolve_conditional_platform_term(term(1)), std::nullopt);
     EXPECT_EQ(resolver.resolve_conditional_platform_term(term(2)), std::nullopt);
     EXPECT_EQ(resolver.resolve_conditional_platform_term(nullptr), std::nullopt);
+}
+
+TEST_F(DriverTest, TermStringIsTheDottedTextOfAMemberChain) {
+    struct Case {
+        const char* expr;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"platform", "platform"},
+        {"platform.linux", "platform.linux"},
+        {"a.b.c", "a.b.c"},
+        // Only names have text: a chain on anything else starts with the dot.
+        {"f().x", ".x"},
+        {"(a).b", ".b"},
+        {"a[0].b.c", ".b.c"},
+        {"f()", ""},
+        {"1", ""},
+        {"\"platform.linux\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        EXPECT_EQ(resolver.resolve_term_string(initialiser_of(c.expr)), c.text);
+    }
+    EXPECT_EQ(resolver.resolve_term_string(nullptr), "");
+}
+
+TEST_F(DriverTest, TermStringReadsTheResolvedLeftSide) {
+    ast::Node* dot = initialiser_of("platform.linux");
+    ASSERT_EQ(dot->type, ast::NodeType::DotExpr);
+    ast::Node* arch = ctx.create_node(ast::NodeType::Identifier);
+    arch->name = "arch";
+    dot->data.dot_expr->resolved_expr = arch;
+    EXPECT_EQ(resolver.resolve_term_string(dot), "arch.linux");
+
+    // The platform term reads the same text.
+    ast::Module* module = parse("func f() {\n    @[if(platform.x64)] { }\n}\n");
+    ast::Node* term = body_of_first_fn(module)[0]->attributes[0]->data.decl_attribute->term;
+    term->data.fn_call_expr->args[0]->data.dot_expr->resolved_expr = arch;
+    ctx.platform_tags["arch.x64"] = true;
+    EXPECT_EQ(resolver.resolve_conditional_platform_term(term), std::optional<bool>(true));
+}
+
+// A chain is as long as the user makes it: its text must not need stack in
+// proportion to its length.
+TEST_F(DriverTest, LongMemberChainOnASmallStack) {
+    constexpr int kLinks = 20000;
+    std::string chain = "platform";
+    for (int i = 0; i < kLinks; ++i) chain += ".linux";
+    struct Job {
+        Resolver* resolver;
+        ast::Node* term;
+        std::string text;
+    } job{&resolver, initialiser_of(chain), {}};
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 128 * 1024);
+    pthread_t thread;
+    auto run = [](void* data) -> void* {
+        auto* j = static_cast<Job*>(data);
+        j->text = j->resolver->resolve_term_string(j->term);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(job.text, chain);
 }
 
 // The order of the passes shows in the order of diagnostics: a union is

@@ -45,6 +45,17 @@ protected:
         return type;
     }
 
+    // Type parameter `index` of `source`, named `name`.
+    ZelType* placeholder(int64_t index, ast::Node* source, const std::string& name = {}) {
+        ZelType* p = ctx.create_type(TypeKind::Placeholder);
+        p->data.placeholder->index = index;
+        p->data.placeholder->source_decl = source;
+        p->data.placeholder->name = name;
+        p->name = name;
+        p->is_placeholder = true;
+        return p;
+    }
+
     CompilationContext ctx;
     ResolveContext rctx;
     Resolver resolver;

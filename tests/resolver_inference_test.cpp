@@ -21,14 +21,6 @@ protected:
         U = placeholder(1, fn_decl);
     }
 
-    ZelType* placeholder(int64_t index, ast::Node* source) {
-        ZelType* p = ctx.create_type(TypeKind::Placeholder);
-        p->data.placeholder->index = index;
-        p->data.placeholder->source_decl = source;
-        p->is_placeholder = true;
-        return p;
-    }
-
     // A hand-built fn type, never interned.
     ZelType* fn(ZelType* ret, TypeList params, TypeList type_params = {}) {
         ZelType* f = ctx.create_type(TypeKind::Fn);

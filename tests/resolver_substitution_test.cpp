@@ -23,16 +23,6 @@ protected:
         subs->args = {int_, bool_};
     }
 
-    ZelType* placeholder(int64_t index, ast::Node* source, const std::string& name) {
-        ZelType* p = ctx.create_type(TypeKind::Placeholder);
-        p->data.placeholder->index = index;
-        p->data.placeholder->source_decl = source;
-        p->data.placeholder->name = name;
-        p->name = name;
-        p->is_placeholder = true;
-        return p;
-    }
-
     // A hand-built fn type, never interned.
     ZelType* fn(ZelType* ret, TypeList params, TypeList type_params = {}) {
         ZelType* f = ctx.create_type(TypeKind::Fn);

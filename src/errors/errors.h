@@ -5,4 +5,18 @@
 // so a literal brace is written doubled.
 namespace zk::errors {
 
+// Generic instantiation.
+inline constexpr const char* GENERIC_DEPTH_EXCEEDED =
+    "generic type '{}' exceeds maximum nesting depth ({}); this likely indicates infinite type expansion";
+inline constexpr const char* MISSING_TYPE_ARGUMENTS = "type arguments are required for generic type '{}'";
+inline constexpr const char* UNKNOWN_TYPE_PARAMETER = "unknown type parameter '{}'";
+
+// Interfaces, traits and struct members.
+inline constexpr const char* INTERFACE_METHOD_NOT_IMPLEMENTED = "interface method '{}' has not been implemented";
+inline constexpr const char* INTERFACE_MEMBER_MISMATCH = "member '{}' does not match definition from interface of {}";
+inline constexpr const char* MOVE_REF_FIELD = "'&move' references cannot be used as struct fields; use Box<T> instead";
+inline constexpr const char* INVALID_ATTRIBUTE_TERM = "invalid attribute term '{}'";
+inline constexpr const char* INVALID_EMBED = "invalid embed, can only embed an interface or struct";
+inline constexpr const char* CANNOT_EMBED = "cannot embed '{}' into '{}'";
+
 }  // namespace zk::errors

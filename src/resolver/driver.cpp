@@ -35,25 +35,6 @@ std::string_view identifier_text(const ast::Node* node) {
     return node->token ? std::string_view(node->token->str) : std::string_view();
 }
 
-// Appends the dotted spelling of `a.b.c` to `out`; false for any other shape.
-bool append_dotted_text(const ast::Node* node, std::string& out) {
-    if (!node) return false;
-    if (node->type == ast::NodeType::Identifier) {
-        std::string_view text = identifier_text(node);
-        if (text.empty()) return false;
-        out.append(text);
-        return true;
-    }
-    if (node->type == ast::NodeType::DotExpr) {
-        const ast::DotExpr* dot = node->data.dot_expr;
-        if (!dot->field || !append_dotted_text(dot->expr, out)) return false;
-        out += '.';
-        out += dot->field->str;
-        return true;
-    }
-    return false;
-}
-
 // Whether an attribute term is a call of the plain identifier "if".
 bool is_if_call(const ast::Node* term) {
     if (!term || term->type != ast::NodeType::FnCallExpr) return false;
@@ -199,8 +180,8 @@ std::optional<bool> Resolver::resolve_conditional_platform_term(ast::Node* term)
     if (!is_if_call(term)) return std::nullopt;
     const array<ast::Node*>& args = term->data.fn_call_expr->args;
     if (args.size() != 1) return std::nullopt;
-    std::string tag;
-    if (!append_dotted_text(args[0], tag) || tag.empty()) return std::nullopt;
+    const std::string tag = resolve_term_string(args[0]);
+    if (tag.empty()) return std::nullopt;
     const map<std::string, bool>& tags = m_ctx->allocator->get_platform_tags();
     auto found = tags.find(tag);
     if (found == tags.end()) return std::nullopt;
@@ -262,28 +243,5 @@ ZelType* Resolver::case_paren_expr(ast::Node* node, ResolveScope& scope, uint32_
 }
 
 ZelType* Resolver::case_unit_expr(ast::Node*, ResolveScope&, uint32_t) { return m_ctx->system_types.unit; }
-
-// ---- Generic instances still to finish -------------------------------------------
-
-void GenericResolver::resolve_pending(Resolver* resolver) {
-    // Resolving an instance can record new ones, so each sweep works on a
-    // snapshot of the instances that lack their final type.
-    for (;;) {
-        array<ZelType*> pending;
-        for (const auto& entry : struct_envs) {
-            ZelType* subtype = entry.second.subtype;
-            if (subtype && subtype->kind == TypeKind::Subtype && !subtype->data.subtype->final_type) {
-                pending.add(subtype);
-            }
-        }
-        bool progressed = false;
-        for (ZelType* subtype : pending) {
-            if (subtype->data.subtype->final_type) continue;
-            resolver->resolve_subtype(subtype, subtype->data.subtype->origin_node);
-            if (subtype->data.subtype->final_type) progressed = true;
-        }
-        if (!progressed) return;
-    }
-}
 
 }  // namespace zk

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "resolver/generic_index.h"
 #include "sema/type.h"
+#include "util/array.h"
 #include "util/map.h"
 
 namespace zk {
@@ -23,20 +25,45 @@ struct TypeEnvEntry {
 };
 
 // The record of every generic instance made in one compilation context,
-// shared by all resolvers of that context. Its operations that make and
-// resolve instances belong to generic instantiation and are added there;
-// the type text reads the tables (qualified names, the dump).
+// shared by all resolvers of that context, with the lookup index of the
+// instances and the work still pending. The type text reads the tables
+// (qualified names, the dump).
 class GenericResolver {
 public:
     map<std::string, TypeEnvEntry> fn_envs;      // by instance id
     map<std::string, TypeEnvEntry> struct_envs;  // by the instance's global id
 
+    // Records a function instance under `id` unless one is there already
+    // (the first record wins). True when recorded now.
+    bool record_fn(const std::string& id, std::string name, ast::Node* node, ZelType* generic_fn,
+                   map<ZelType*, ZelType*> subs);
+    // Records a struct or enum instance under `id` unless one is there
+    // already. A recorded instance without final type is pending work.
+    bool record_struct(const std::string& id, std::string name, ZelType* generic, ZelType* subtype,
+                       map<ZelType*, ZelType*> subs, bool from_method_sig);
+
     // Prints every recorded instance to standard output.
     void dump(Resolver* resolver) const;
     // Resolves every recorded struct instance that still lacks its final
     // type, sweeping again while a sweep resolves one (the module passes
-    // call it before and after the bodies).
+    // call it before and after the bodies). Only the records still pending
+    // are visited; records made during a sweep are seen by the next.
     void resolve_pending(Resolver* resolver);
+
+    // ---- State of instantiation, shared by the resolvers of the context ----
+
+    InstanceIndex index;
+    // Instances whose final struct is being built, to that struct: a
+    // request for one of them while it is built gets the struct in the
+    // making instead of building it again.
+    map<ZelType*, ZelType*> building;
+    // Generic structs whose default instance is being made.
+    array<ZelType*> defaulting;
+
+private:
+    // Records that may still need resolve_pending, in recording order.
+    // Entries of the maps never move, so pointers to them stay valid.
+    array<TypeEnvEntry*> m_pending;
 };
 
 }  // namespace zk

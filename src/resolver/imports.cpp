@@ -37,6 +37,14 @@ void add_import_once(ast::Module* importer, ast::Module* module) {
 
 bool has_wildcard(std::string_view name) { return name.find('*') != std::string_view::npos; }
 
+// The name or pattern an import item was written with. A pattern that starts
+// with "*" keeps its text on the "*" token, which has no identifier name.
+std::string symbol_text(const ast::ImportSymbol* symbol) {
+    std::string name = symbol->name->get_name();
+    if (name.empty()) name = symbol->name->str;
+    return name;
+}
+
 }  // namespace
 
 bool matches_pattern(std::string_view name, std::string_view pattern) {
@@ -166,7 +174,7 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
                 resolve(symbol, scope, 0);
                 ast::ImportSymbol* data = symbol->data.import_symbol;
                 if (!data->resolved_decl) continue;
-                const std::string name = data->name->get_name();
+                const std::string name = symbol_text(data);
                 if (!has_wildcard(name)) {
                     names->put(data->output_name(), data->resolved_decl);
                     continue;
@@ -195,7 +203,7 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
             resolve(symbol, scope, 0);
             ast::ImportSymbol* data = symbol->data.import_symbol;
             if (!data->resolved_decl) continue;
-            const std::string name = data->name->get_name();
+            const std::string name = symbol_text(data);
             if (!has_wildcard(name)) {
                 re_export(data->output_name(), data->resolved_decl);
                 continue;
@@ -215,7 +223,7 @@ ZelType* Resolver::case_import_symbol(ast::Node* node, ResolveScope&, uint32_t) 
     // The declaration's own case has reported a module that was not found.
     if (!module || !data->name) return nullptr;
 
-    const std::string name = data->name->get_name();
+    const std::string name = symbol_text(data);
     ast::Node* found = nullptr;
     if (has_wildcard(name)) {
         for (ast::Node* exported : module->exports) {
@@ -244,19 +252,26 @@ ZelType* Resolver::case_import_symbol(ast::Node* node, ResolveScope&, uint32_t) 
 // ---- Attribute terms ---------------------------------------------------------------
 
 std::string Resolver::resolve_term_string(ast::Node* term) {
-    if (!term) return {};
-    if (term->type == ast::NodeType::Identifier) {
-        if (!term->name.empty() || !term->token) return term->name;
-        return term->token->get_name();
+    // Member chains are walked in a loop: a chain is as long as the user
+    // types it, and the text is built once from the innermost name outward.
+    array<const ast::DotExpr*> chain;
+    ast::Node* base = term;
+    while (base && base->type == ast::NodeType::DotExpr) {
+        const ast::DotExpr* dot = base->data.dot_expr;
+        chain.add(dot);
+        base = dot->resolved_expr ? dot->resolved_expr : dot->expr;
     }
-    if (term->type == ast::NodeType::DotExpr) {
-        const ast::DotExpr* dot = term->data.dot_expr;
-        std::string text = resolve_term_string(dot->resolved_expr ? dot->resolved_expr : dot->expr);
+    std::string text;
+    if (base && base->type == ast::NodeType::Identifier) {
+        text = !base->name.empty() || !base->token ? base->name : base->token->get_name();
+    }
+    // Any other innermost node has no text of its own: a chain on it starts
+    // with the dot.
+    for (size_t i = chain.size(); i-- > 0;) {
         text += '.';
-        if (dot->field) text += dot->field->get_name();
-        return text;
+        if (chain[i]->field) text += chain[i]->field->get_name();
     }
-    return {};
+    return text;
 }
 
 // ---- Compile-time constants --------------------------------------------------------

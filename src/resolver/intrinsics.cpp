@@ -88,18 +88,23 @@ bool Resolver::has_interface_impl(ZelTypeStruct* struct_record, std::string_view
 
 array<IntrinsicSymbol> Resolver::interface_get_intrinsics(ZelType* interface_type) {
     array<IntrinsicSymbol> result;
-    if (!ZelTypeStruct::is_interface(interface_type)) return result;
-    ZelTypeStruct* record = interface_type->data.struct_;
-    if (record->node) {
-        auto found = m_ctx->intrinsic_symbols.find(resolve_global_id(record->node));
-        if (found != m_ctx->intrinsic_symbols.end()) result.add(found->second);
-    }
-    for (ZelType* embed : record->embeds) {
-        if (!ZelTypeStruct::is_interface(embed)) continue;
-        for (IntrinsicSymbol symbol : interface_get_intrinsics(embed)) {
-            if (std::find(result.begin(), result.end(), symbol) == result.end()) result.add(symbol);
+    // Interfaces may embed each other in a cycle: each one is read once.
+    array<ZelType*> visited;
+    auto collect = [&](auto& self, ZelType* type) -> void {
+        if (!ZelTypeStruct::is_interface(type)) return;
+        if (std::find(visited.begin(), visited.end(), type) != visited.end()) return;
+        visited.add(type);
+        ZelTypeStruct* record = type->data.struct_;
+        if (record->node) {
+            auto found = m_ctx->intrinsic_symbols.find(resolve_global_id(record->node));
+            if (found != m_ctx->intrinsic_symbols.end() &&
+                std::find(result.begin(), result.end(), found->second) == result.end()) {
+                result.add(found->second);
+            }
         }
-    }
+        for (ZelType* embed : record->embeds) self(self, embed);
+    };
+    collect(collect, interface_type);
     return result;
 }
 

@@ -226,21 +226,34 @@ public:
 
     // ---- Interfaces, traits, vtables, struct members (interfaces.cpp) ------
 
+    // Declares one member (field or method) of a struct-like type.
     ZelStructMember* resolve_struct_member(ZelType* struct_type, ast::Node* node, ResolveScope& scope);
+    // One embedding field of a struct or interface.
     void resolve_struct_embed(ZelType* struct_type, ast::Node* base_node, ResolveScope& parent_scope);
+    // Binds `derived_type` to the interface or embedded struct `base_type`:
+    // default methods copied, fields promoted, the implementation recorded.
+    // Diagnostics go to `base_node`; with no node, or through an embedding,
+    // a mismatch withdraws the implementation this call made instead.
     void resolve_vtable(ZelType* base_type, ZelType* derived_type, ast::Node* base_node, bool from_embedding);
     void copy_struct_members(ZelType* from, ZelType* to, ZelStructMember* parent_member);
+    // Whether a member of type `impl` implements an interface member of type `base`.
     bool compare_impl_type(ZelType* base, ZelType* impl);
     bool interface_satisfies_trait(ZelType* interface_type, ZelType* required_trait);
+    // May record the implementation when the struct matches structurally.
     bool struct_satisfies_interface(ZelType* struct_type, ZelType* iface_type);
     bool is_constructor_interface_compatible(ZelType* type, ZelType* iface_type);
+    // The declared bounds of a placeholder, then those of where clauses.
     TypeList get_placeholder_traits(ZelType* ph);
     bool is_non_copyable(ZelType* type);
     bool check_trait_bound(ZelType* type_arg, ZelType* trait_type);
+    // True for a null condition; placeholder arguments meet every bound.
     bool check_where_condition(WhereCondition* cond, ZelTypeSubtype* subtype_data);
 
     // ---- Assignability (assignability.cpp) ---------------------------------
 
+    // Whether a value of `from_type` may stand where `to_type` is expected;
+    // `is_explicit` applies the rules of a cast. Binds an unbound Infer
+    // target to the source, for good.
     bool can_assign(ZelType* from_type, ZelType* to_type, bool is_explicit);
     bool can_assign_fn(ZelType* from_fn, ZelType* to_fn, bool is_explicit);
 
@@ -368,6 +381,7 @@ private:
     ast::Module* m_module = nullptr;
     ast::Node* m_subtype_origin = nullptr;    // the node that caused the instantiation in progress
     ZelType* m_resolving_subtype = nullptr;  // the instance being resolved
+    array<ZelType*> m_building_enums;  // enum instances whose concrete enum is being built
     map<ast::Node*, map<int, ast::Node*>> m_tuple_projection_nodes;
     map<ast::Node*, map<ZelStructMember*, ast::Node*>> m_field_projection_nodes;
     map<ZelType*, TypeList> m_where_traits;  // extra traits of a placeholder from where clauses

@@ -317,6 +317,9 @@ ZelType* Resolver::recursive_type_replace(ZelType* type, ZelTypeSubtype* subs, P
                 record->members.clear();
                 record->fields.clear();
                 record->member_table.clear();
+                // The copy numbers its own methods from the start, as the
+                // generic's did.
+                record->vtable_size = 0;
                 array<ZelStructMember*> added;
                 added.reserve(old_record->members.size());
                 for (ZelStructMember* old_member : old_record->members) {
