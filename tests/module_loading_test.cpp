@@ -1,11 +1,15 @@
-// Module loading: imports of sibling and std modules, missing symbols,
-// import cycles, and the folding of compile-time constants.
+// Module loading: imports of sibling, package and std modules, what each
+// import and re-export form binds, missing symbols and modules, import cycles,
+// the reflection type, and the folding of compile-time constants.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "analyzer/analyzer.h"
 #include "temp_tree.h"
@@ -166,6 +170,259 @@ TEST_F(ModuleLoadingTest, UnreadableModuleFileThrows) {
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), fmt::format("unable to open file '{}'", tree.str("locked.zs")));
+    }
+}
+
+// ---- Import and export rules through modules on disk --------------------------------
+
+class ImportRulesTest : public ModuleLoadingTest {
+protected:
+    ImportRulesTest() {
+        tree.file("lib.zs",
+                        "export func getX() {}\n"
+                        "export func getY() {}\n"
+                        "export func set() {}\n"
+                        "func hidden() {}\n");
+        tree.file("other.zs", "export func fromOther() {}\nexport func otherToo() {}\n");
+        tree.dir("empty_dir");
+        // A package of its own: only its root module can be imported.
+        tree.file("acme/_index.zs", "export func widget() {}\n");
+        ast::Package* acme = ctx->add_package("acme/widgets");
+        acme->src_path = tree.str("acme");
+    }
+
+    // The module made for `relative`, which must have been loaded.
+    ast::Module* loaded(const std::string& relative) {
+        ast::Module** module = ctx->source_modules.get(CompilationContext::source_module_key(tree.str(relative)));
+        return module ? *module : nullptr;
+    }
+
+    // "alias=name" for each binding of `scope` whose name differs from its
+    // declaration's, "name" otherwise; sorted, comma-separated.
+    static std::string bindings(const Scope* scope) {
+        if (!scope) return "<none>";
+        std::vector<std::string> entries;
+        for (const auto& entry : scope->symbols) {
+            entries.push_back(entry.first == entry.second->name ? entry.first : entry.first + "=" + entry.second->name);
+        }
+        std::sort(entries.begin(), entries.end());
+        std::string text;
+        for (const std::string& entry : entries) text += (text.empty() ? "" : ",") + entry;
+        return text;
+    }
+
+    // The exports of `from` that `into`'s import scope binds to those very
+    // declarations, comma-separated in export order.
+    static std::string exports_bound_in(const ast::Module* into, const ast::Module* from) {
+        std::string text;
+        for (ast::Node* exported : from->exports) {
+            if (into->import_scope->find_one(exported->name, false) == exported) {
+                text += (text.empty() ? "" : ",") + exported->name;
+            }
+        }
+        return text;
+    }
+
+    static ast::Node* first_import(ast::Module* module) {
+        for (ast::Node* decl : module->root->data.root->top_level_decls) {
+            if (decl->type == ast::NodeType::ImportDecl || decl->type == ast::NodeType::ExportDecl) return decl;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ImportRulesTest, WhatEachImportFormBringsIn) {
+    struct Case {
+        const char* text;
+        const char* module_scope;   // bindings of the import's module value type
+        const char* import_scope;   // exports of lib.zs bound in the importer's import scope
+        const char* message;        // the one diagnostic, or null
+        const char* at;             // the text the diagnostic points at
+    };
+    const std::string dir = tree.str();
+    const std::string not_found_hidden = fmt::format("symbol 'hidden' not found in module '{}'", dir);
+    const std::string not_found_pattern = fmt::format("symbol 'nope*' not found in module '{}'", dir);
+    const Case cases[] = {
+        {"import lib from \"./lib\";", "getX,getY,set", "", nullptr, nullptr},
+        {"import * as lib from \"./lib\";", "getX,getY,set", "", nullptr, nullptr},
+        {"import \"./lib\" as lib;", "getX,getY,set", "", nullptr, nullptr},
+        {"import * from \"./lib\";", "", "getX,getY,set", nullptr, nullptr},
+        {"import { getX as gx, set } from \"./lib\";", "gx=getX,set", "", nullptr, nullptr},
+        {"import \"./lib\" { getY };", "getY", "", nullptr, nullptr},
+        {"import { get* } from \"./lib\";", "getX,getY", "", nullptr, nullptr},
+        {"import get* from \"./lib\";", "getX,getY", "", nullptr, nullptr},
+        {"import { *et } from \"./lib\";", "set", "", nullptr, nullptr},
+        {"import { * } from \"./lib\";", "getX,getY,set", "", nullptr, nullptr},
+        {"import { widget } from \"acme/widgets\";", "widget", "", nullptr, nullptr},
+        {"import { Copy } from \"std/ops\";", "Copy", "", nullptr, nullptr},
+        // Names that are not exported are not importable, by name or pattern.
+        {"import { hidden, set } from \"./lib\";", "set", "", not_found_hidden.c_str(), "hidden"},
+        {"import { nope* } from \"./lib\";", "", "", not_found_pattern.c_str(), "nope"},
+        {"import { x } from \"./absent\";", nullptr, "", "module './absent' not found", "import"},
+        {"import { x } from \"./empty_dir\";", nullptr, "",
+         "module './empty_dir' has no index file (_index.zs or _index.z)", "import"},
+        {"import { x } from \"acme/widgets/extra\";", nullptr, "",
+         "cannot import module 'acme/widgets/extra' directly from package 'acme/widgets'; import the package "
+         "instead",
+         "import"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string name = "main" + std::to_string(index++) + ".zs";
+        const std::string text = std::string("\n  ") + c.text + "\n";
+        tree.file(name, text);
+        ast::Module* main = process_file(name);
+        ast::Node* decl = first_import(main);
+        ASSERT_NE(decl, nullptr);
+
+        if (!c.message) {
+            EXPECT_TRUE(main->errors.empty()) << main->errors[0].message;
+        } else {
+            ASSERT_EQ(main->errors.size(), 1u);
+            EXPECT_EQ(main->errors[0].message, c.message);
+            EXPECT_EQ(main->errors[0].pos.offset, static_cast<int64_t>(text.find(c.at)));
+        }
+        if (!c.module_scope) {
+            EXPECT_EQ(decl->resolved_type, nullptr);
+            EXPECT_EQ(decl->data.import_decl->resolved_module, nullptr);
+            EXPECT_TRUE(main->imports.empty());
+            continue;
+        }
+        ast::Module* imported = decl->data.import_decl->resolved_module;
+        ASSERT_NE(imported, nullptr);
+        ASSERT_NE(decl->resolved_type, nullptr);
+        EXPECT_EQ(decl->resolved_type->kind, TypeKind::Module);
+        EXPECT_EQ(decl->resolved_type->name, "Module:" + imported->full_path());
+        EXPECT_EQ(bindings(decl->resolved_type->data.module.scope), c.module_scope);
+        ast::Module* lib_module = loaded("lib.zs");
+        ASSERT_NE(lib_module, nullptr);
+        EXPECT_EQ(exports_bound_in(main, lib_module), c.import_scope);
+        // An import makes the module one of the importer's imports.
+        ASSERT_FALSE(main->imports.empty());
+        EXPECT_EQ(main->imports.back(), imported);
+    }
+    // However many imports named it, lib.zs was processed once.
+    EXPECT_EQ(modules_for("lib.zs"), 1);
+}
+
+TEST_F(ImportRulesTest, ImportSymbolsResolveToTheExportedDeclarations) {
+    tree.file("main.zs", "import { getX as gx, set } from \"./lib\";\n");
+    ast::Module* main = process_file("main.zs");
+    ASSERT_TRUE(main->errors.empty()) << main->errors[0].message;
+    ast::Module* lib_module = loaded("lib.zs");
+    ASSERT_NE(lib_module, nullptr);
+    const array<ast::Node*>& symbols = first_import(main)->data.import_decl->symbols;
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_EQ(symbols[0]->data.import_symbol->resolved_decl, lib_module->exports[0]);
+    EXPECT_EQ(symbols[1]->data.import_symbol->resolved_decl, lib_module->exports[2]);
+}
+
+TEST_F(ImportRulesTest, ReExportsPassDeclarationsOn) {
+    tree.file("mid.zs",
+              "export { getX, s* } from \"./lib\";\n"
+              "export { getY as gy } from \"./lib\";\n"
+              "export * from \"./other\";\n"
+              "export func own() {}\n");
+    tree.file("main.zs", "import { getX, set, gy, fromOther, otherToo, own } from \"./mid\";\n");
+    ast::Module* main = process_file("main.zs");
+    ASSERT_TRUE(main->errors.empty()) << main->errors[0].message;
+    ast::Module* mid = loaded("mid.zs");
+    ast::Module* lib_module = loaded("lib.zs");
+    ast::Module* other = loaded("other.zs");
+    ASSERT_TRUE(mid && lib_module && other);
+
+    // The re-exported declarations are the originals, not copies.
+    std::vector<ast::Node*> expected = {lib_module->exports[0], lib_module->exports[2], lib_module->exports[1],
+                                        other->exports[0], other->exports[1]};
+    for (ast::Node* decl : expected) {
+        EXPECT_NE(std::find(mid->exports.begin(), mid->exports.end(), decl), mid->exports.end()) << decl->name;
+    }
+    // A renamed re-export is found under its new name through the import scope.
+    EXPECT_EQ(mid->import_scope->find_one("gy", false), lib_module->exports[1]);
+    // A re-export does not make the module an import of the re-exporter.
+    EXPECT_TRUE(std::find(mid->imports.begin(), mid->imports.end(), lib_module) == mid->imports.end());
+    EXPECT_TRUE(std::find(mid->imports.begin(), mid->imports.end(), other) == mid->imports.end());
+
+    const array<ast::Node*>& symbols = first_import(main)->data.import_decl->symbols;
+    ASSERT_EQ(symbols.size(), 6u);
+    const ast::Node* want[] = {lib_module->exports[0], lib_module->exports[2], lib_module->exports[1],
+                               other->exports[0],      other->exports[1],      nullptr};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(symbols[i]->data.import_symbol->resolved_decl, want[i]) << i;
+    ASSERT_NE(symbols[5]->data.import_symbol->resolved_decl, nullptr);
+    EXPECT_EQ(symbols[5]->data.import_symbol->resolved_decl->name, "own");
+}
+
+TEST_F(ImportRulesTest, ReExportErrors) {
+    struct Case {
+        const char* text;
+        std::string message;
+        const char* at;
+    };
+    const Case cases[] = {
+        {"export * from \"./absent\";", "module './absent' not found", "export"},
+        {"export { hidden } from \"./lib\";", fmt::format("symbol 'hidden' not found in module '{}'", tree.str()),
+         "hidden"},
+        {"export { zz* } from \"./lib\";", fmt::format("symbol 'zz*' not found in module '{}'", tree.str()), "zz"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string name = "re" + std::to_string(index++) + ".zs";
+        const std::string text = std::string("// passes names on\n") + c.text + "\n";
+        tree.file(name, text);
+        ast::Module* module = process_file(name);
+        ASSERT_EQ(module->errors.size(), 1u);
+        EXPECT_EQ(module->errors[0].message, c.message);
+        EXPECT_EQ(module->errors[0].pos.offset, static_cast<int64_t>(text.find(c.at)));
+        EXPECT_TRUE(module->exports.empty());
+    }
+}
+
+// ---- The reflection type -------------------------------------------------------------
+
+TEST_F(ModuleLoadingTest, ReflectTypeIsTheExportedStructOfStdReflect) {
+    tree.file("main.zs", "export func f() {}\n");
+    ast::Module* main = process_file("main.zs");
+    ResolveScope scope = ResolveScope{}.set_module(main);
+    Resolver resolver = analyzer.get_resolver();
+    ast::Node* type = resolver.get_reflect_type_decl(scope);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->type, ast::NodeType::StructDecl);
+    EXPECT_EQ(type->name, "Type");
+    ast::Module* reflect = *ctx->source_modules.get(ctx->get_stdlib_path("std/reflect.zs"));
+    ASSERT_EQ(main->imports.size(), 1u);
+    EXPECT_EQ(main->imports[0], reflect);
+    // Asking again finds the same declaration and imports nothing more.
+    EXPECT_EQ(resolver.get_reflect_type_decl(scope), type);
+    EXPECT_EQ(main->imports.size(), 1u);
+}
+
+TEST(ReflectType, AbsentWithoutAnExportedStructNamedType) {
+    struct Case {
+        const char* name;
+        const char* reflect_text;  // null: no std/reflect module at all
+    };
+    const Case cases[] = {
+        {"not exported", "struct Type {}\nexport struct Other {}\n"},
+        {"not a struct", "export func Type() {}\n"},
+        {"no module", nullptr},
+        {"lexical error", "export struct Type {} $\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zk_test::TempTree root;
+        std::filesystem::copy(kRoot, root.root(), std::filesystem::copy_options::recursive);
+        const std::filesystem::path reflect = root.root() / "src" / "stdlib" / "std" / "reflect.zs";
+        std::filesystem::remove(reflect);
+        if (c.reflect_text) root.file("src/stdlib/std/reflect.zs", c.reflect_text);
+
+        Analyzer analyzer;
+        analyzer.get_context()->root_path = root.str();
+        analyzer.build_runtime();
+        ResolveScope scope;
+        Resolver resolver = analyzer.get_resolver();
+        EXPECT_EQ(resolver.get_reflect_type_decl(scope), nullptr);
     }
 }
 

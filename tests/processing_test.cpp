@@ -1,14 +1,19 @@
 // Source processing: one text becomes a module with its own diagnostics,
-// and the resolver's error handler is the caller's again afterwards.
+// and the resolver's error handler is the caller's again afterwards; the
+// analyzer facade's roads from a file on disk.
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "analyzer/analyzer.h"
 #include "context/compilation_context.h"
 #include "parser_harness.h"
+#include "resolver/embedded_host.h"
 #include "resolver/resolver.h"
+#include "temp_tree.h"
 #include "util/io.h"
 
 namespace zk {
@@ -187,6 +192,106 @@ TEST_F(ProcessingTest, SameFileTwiceGivesTwoModules) {
     EXPECT_NE(first, second);
     EXPECT_EQ(package->modules.size(), 2u);
     EXPECT_TRUE(first->resolved && second->resolved);
+}
+
+// ---- The analyzer facade's file roads --------------------------------------------------
+
+const std::string kRoot = std::string(ZK_SOURCE_DIR) + "/zel-root";
+constexpr const char* kUnion = "'union' types are not allowed in safe mode";
+
+std::string unions(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "union U" + std::to_string(i) + " { a: int; }\n";
+    return text;
+}
+
+TEST(AnalyzerFacade, AnalyzeFileBuildsTheRuntimeAndAPackageOfItsOwn) {
+    zk_test::TempTree tree;
+    const std::string path = tree.file("doc.zs", "import { Copy } from \"std/ops\";\nfunc main( {\n");
+    Analyzer analyzer;
+    CompilationContext* ctx = analyzer.get_context();
+    ctx->root_path = kRoot;
+    ast::Module* module = analyzer.analyze_file(path);
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(ctx->rt_module, nullptr);
+    EXPECT_EQ(module->package, *ctx->package_map.get("."));
+    EXPECT_EQ(module->full_path(), path);
+    ASSERT_FALSE(module->errors.empty());
+    EXPECT_EQ(module->errors[0].pos.line, 1);
+    ASSERT_EQ(module->imports.size(), 1u);
+    EXPECT_EQ(module->imports[0]->global_id(), "std.ops");
+}
+
+TEST(AnalyzerFacade, FileRoadsNameAFileThatCannotBeRead) {
+    zk_test::TempTree tree;
+    const std::string missing = tree.str("missing.zs");
+    const std::string message = fmt::format("unable to open file '{}'", missing);
+    Analyzer analyzer;
+    analyzer.get_context()->root_path = kRoot;
+    ast::Package* package = analyzer.add_package("app");
+    auto expect_unreadable = [&](auto&& road) {
+        try {
+            road();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    };
+    expect_unreadable([&] { analyzer.process_file(package, missing); });
+    expect_unreadable([&] { analyzer.format_file(package, missing); });
+    expect_unreadable([&] { analyzer.analyze_package_file(package, missing); });
+}
+
+// The format road keeps every parse error and resolves nothing; resolving the
+// module afterwards collects every resolver diagnostic, also past eleven.
+TEST(AnalyzerFacade, FormatFileThenResolveModuleCollectingItsErrors) {
+    zk_test::TempTree tree;
+    const std::string path = tree.file("doc.zs", unions(4));
+    Analyzer analyzer;
+    analyzer.get_resolver().context_init_primitives();
+    ast::Package* package = analyzer.add_package("app");
+    package->src_path = tree.str();
+    ast::Module* module = analyzer.format_file(package, path);
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(module->errors.empty());
+    EXPECT_FALSE(module->resolved);
+
+    std::vector<std::string> elsewhere;
+    ResolveContext& rctx = analyzer.get_context()->resolve_ctx;
+    rctx.error_handler = [&](Error error) { elsewhere.push_back(error.message); };
+    EXPECT_EQ(analyzer.resolve_module(module, true), module);
+    EXPECT_TRUE(module->resolved);
+    EXPECT_EQ(module->errors.size(), 16u);  // four visits of each union
+    EXPECT_EQ(module->errors[0].message, kUnion);
+    EXPECT_TRUE(elsewhere.empty());
+    // The caller's handler is back.
+    ASSERT_TRUE(rctx.error_handler);
+    rctx.error_handler(Error{"after", {}, 0, {}});
+    EXPECT_EQ(elsewhere, std::vector<std::string>{"after"});
+    // A resolved module is not resolved again.
+    analyzer.resolve_module(module, true);
+    EXPECT_EQ(module->errors.size(), 16u);
+}
+
+TEST(AnalyzerFacade, ResolveModuleWithoutCollectingInstallsNoHandler) {
+    set_embedded_host(true);  // a diagnostic without a handler throws
+    Analyzer analyzer;
+    analyzer.get_resolver().context_init_primitives();
+    ast::Package* package = analyzer.add_package("app");
+    package->src_path = "/virtual/app";
+    io::Buffer src = io::Buffer::from_string(unions(1));
+    ast::Module* module = analyzer.format_source(package, &src, "/virtual/app/doc.zs");
+    ResolveContext& rctx = analyzer.get_context()->resolve_ctx;
+    int seen = 0;
+    rctx.error_handler = [&](Error) { ++seen; };
+    EXPECT_THROW(analyzer.resolve_module(module, false), std::runtime_error);
+    set_embedded_host(false);
+    EXPECT_EQ(seen, 0);
+    EXPECT_TRUE(module->errors.empty());
+    // The handler is the caller's again, also when resolution ended in an exception.
+    ASSERT_TRUE(rctx.error_handler);
+    rctx.error_handler(Error{"after", {}, 0, {}});
+    EXPECT_EQ(seen, 1);
 }
 
 }  // namespace

@@ -6,6 +6,54 @@ ast::Module* Analyzer::process_source(ast::Package* package, io::Buffer* src, co
     return m_ctx.process_source(package, src, file_name);
 }
 
+ast::Module* Analyzer::process_file(ast::Package* package, const std::string& file_name) {
+    io::Buffer src = io::Buffer::from_file(file_name);
+    return process_source(package, &src, file_name);
+}
+
+ast::Module* Analyzer::format_file(ast::Package* package, const std::string& file_name) {
+    io::Buffer src = io::Buffer::from_file(file_name);
+    return format_source(package, &src, file_name);
+}
+
+namespace {
+
+// Installs a resolver error handler for one scope and gives the context its
+// previous one back however the scope ends.
+class ErrorHandlerSwap {
+public:
+    ErrorHandlerSwap(ResolveContext& ctx, ErrorHandler handler) : m_ctx(ctx), m_saved(std::move(ctx.error_handler)) {
+        m_ctx.error_handler = std::move(handler);
+    }
+    ~ErrorHandlerSwap() { m_ctx.error_handler = std::move(m_saved); }
+    ErrorHandlerSwap(const ErrorHandlerSwap&) = delete;
+    ErrorHandlerSwap& operator=(const ErrorHandlerSwap&) = delete;
+
+private:
+    ResolveContext& m_ctx;
+    ErrorHandler m_saved;
+};
+
+}  // namespace
+
+ast::Module* Analyzer::resolve_module(ast::Module* module, bool collect_only) {
+    ErrorHandler handler;
+    if (collect_only && module) handler = [module](Error error) { module->errors.add(std::move(error)); };
+    ErrorHandlerSwap swap(m_ctx.resolve_ctx, std::move(handler));
+    Resolver resolver = get_resolver();
+    resolver.resolve(module);
+    return module;
+}
+
+ast::Module* Analyzer::analyze_package_file(ast::Package* package, const std::string& file_name) {
+    build_runtime();
+    return process_file(package, file_name);
+}
+
+ast::Module* Analyzer::analyze_file(const std::string& entry_file_name) {
+    return analyze_package_file(add_package("."), entry_file_name);
+}
+
 namespace {
 
 // Start-up shared by both roads: primitives, the packages of the standard

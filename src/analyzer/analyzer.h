@@ -23,9 +23,26 @@ public:
     // A new resolver over the context's shared resolver state.
     Resolver get_resolver() { return m_ctx.create_resolver(); }
 
+    // A new package of the context, registered under `id_path`.
+    ast::Package* add_package(const std::string& id_path) { return m_ctx.add_package(id_path); }
+
     // The context's source processing: a new module of `package` for
     // `file_name`, with its diagnostics on the module.
     ast::Module* process_source(ast::Package* package, io::Buffer* src, const std::string& file_name);
+    // The same with the text read from `file_name` (std::runtime_error
+    // "unable to open file '{}'" when it cannot be read).
+    ast::Module* process_file(ast::Package* package, const std::string& file_name);
+
+    // Resolves `module` (once; a resolved module is left as it is). With
+    // `collect_only` its diagnostics are appended to the module, without any
+    // limit; otherwise no handler is installed while it is resolved. The
+    // context's handler is the caller's again afterwards.
+    ast::Module* resolve_module(ast::Module* module, bool collect_only);
+
+    // The runtime, then `file_name` as a module of `package`.
+    ast::Module* analyze_package_file(ast::Package* package, const std::string& file_name);
+    // The runtime, then `entry_file_name` as a module of a new package ".".
+    ast::Module* analyze_file(const std::string& entry_file_name);
 
     // The runtime every request starts from: primitive types, then the
     // intrinsics module and the runtime module of the standard library, read
@@ -42,6 +59,8 @@ public:
     // (no limit); a lexical error is the module's only error (range 1) and
     // leaves it without a tree. Null when no module is made for the path.
     ast::Module* format_source(ast::Package* package, io::Buffer* src, const std::string& file_name);
+    // The format road over the text read from `file_name`.
+    ast::Module* format_file(ast::Package* package, const std::string& file_name);
 
 private:
     CompilationContext m_ctx;

@@ -3,6 +3,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
+import os from 'node:os';
+import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -153,4 +155,52 @@ test('zel-language-server: a request\'s own root wins over the configured one', 
   const configured = JSON.parse(addon.analyze(JSON.stringify({ file: '/nowhere/doc.zs', source: '' })));
   assert.match(configured.errors[0].message, /nonexistent-root/);
   addon.configure(JSON.stringify({ zelRoot: '' }));
+});
+
+test('zel-language-server: the root of a request, in order of precedence', () => {
+  const addon = addons['zel-language-server'];
+  const missing = (root) => `unable to open file '${root}/src/stdlib/intrinsics.zs'`;
+  const cases = [
+    // [configured, request keys, expected: null for a clean answer, else the missing root]
+    [{ zelRoot }, { zelHome: '/request-home' }, null],
+    [{ zelRoot: '/configured-root' }, { zelHome: zelRoot }, '/configured-root'],
+    [{ zelHome: '/configured-home' }, { zelHome: zelRoot }, null],
+    [{ zelHome: zelRoot }, { zelRoot: 42 }, null],
+    [{ zelHome: '/configured-home' }, { zelRoot: 42, zelHome: ['x'] }, '/configured-home'],
+  ];
+  try {
+    for (const [configured, keys, expected] of cases) {
+      addon.configure(JSON.stringify({ zelRoot: '', zelHome: '', ...configured }));
+      const answer = JSON.parse(addon.analyze(JSON.stringify({ file: '/nowhere/doc.zs', source: '', ...keys })));
+      const label = JSON.stringify([configured, keys]);
+      if (expected === null) assert.deepEqual(answer, { errors: [] }, label);
+      else assert.equal(answer.errors[0].message, missing(expected), label);
+    }
+  } finally {
+    addon.configure(JSON.stringify({ zelRoot: '', zelHome: '' }));
+  }
+});
+
+test('zel-language-server: with nothing configured the root is .zel under HOME', () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'zk-home-'));
+  try {
+    const script = `
+      const addon = require(${JSON.stringify(path.join(buildDir, 'zel-language-server.node'))});
+      process.stderr.write(addon.analyze(JSON.stringify({ file: '/nowhere/doc.zs', source: '' })));
+    `;
+    // The add-on writes nothing to standard output: the answer goes to standard error.
+    const run = () => spawnSync(process.execPath, ['-e', script], {
+      env: { ...process.env, HOME: home, ZEL_ROOT: zelRoot }, encoding: 'utf8',
+    });
+    let child = run();
+    assert.equal(child.stdout, '');
+    assert.deepEqual(JSON.parse(child.stderr), {
+      errors: [{ message: `unable to open file '${home}/.zel/src/stdlib/intrinsics.zs'`, offset: 0, range: 0 }],
+    });
+    fs.symlinkSync(zelRoot, path.join(home, '.zel'));
+    child = run();
+    assert.deepEqual(JSON.parse(child.stderr), { errors: [] });
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
 });

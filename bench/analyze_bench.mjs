@@ -1,0 +1,134 @@
+// Times one `analyze` request through the add-on in Node.js, as the editor's
+// language server makes it on each keystroke: start-up over our standard
+// library, then the document. Run by hand, after a build:
+//
+//   node bench/analyze_bench.mjs [--runs N] [--addon analyzer|zel-language-server]
+//
+// The build directory is `build/` unless ZK_BUILD_DIR names another one.
+// The document is about 1,000 lines of realistic Zel, made from the corpus
+// of tests/data/corpus; an empty document measures the start-up alone.
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const require = createRequire(import.meta.url);
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const { values: options } = parseArgs({
+  options: {
+    runs: { type: 'string', default: '300' },
+    addon: { type: 'string', default: 'zel-language-server' },
+    lines: { type: 'string', default: '1000' },
+  },
+});
+const runs = Number(options.runs);
+const targetLines = Number(options.lines);
+const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
+const addon = require(path.join(buildDir, `${options.addon}.node`));
+const zelRoot = path.join(root, 'zel-root');
+const corpusDir = path.join(root, 'tests', 'data', 'corpus');
+const TARGET_MS = 5;
+
+// ---- The document ------------------------------------------------------------
+
+const importLine = /^import .* from "([^"]+)";$/;
+
+// Whether an import path names a module of our standard library.
+function stdlibHas(importPath) {
+  return fs.existsSync(path.join(zelRoot, 'src', 'stdlib', `${importPath}.zs`));
+}
+
+// The corpus files whose imports our standard library can satisfy, split
+// into their import lines and their top-level declarations (each with the
+// comment lines just above it).
+function corpusFiles() {
+  const files = [];
+  for (const name of fs.readdirSync(corpusDir).sort()) {
+    if (!name.endsWith('.zs')) continue;
+    const lines = fs.readFileSync(path.join(corpusDir, name), 'utf8').split('\n');
+    const imports = lines.filter((line) => importLine.test(line));
+    if (!imports.every((line) => stdlibHas(line.match(importLine)[1]))) continue;
+    const decls = [];
+    let current = [];
+    for (const line of lines) {
+      if (importLine.test(line)) continue;
+      current.push(line);
+      // A declaration ends at a closing brace or a semicolon in column 0.
+      if (line === '}' || (/^\S/.test(line) && line.endsWith(';') && !line.startsWith('//'))) {
+        decls.push(current);
+        current = [];
+      }
+    }
+    files.push({ imports, decls });
+  }
+  return files;
+}
+
+// Top-level names declared by a declaration's lines.
+function declaredNames(lines) {
+  const names = [];
+  for (const line of lines) {
+    const match = line.match(/^(?:(?:export|unsafe|async)\s+)*(?:struct|enum|func|const|interface|type|union)\s+(\w+)/);
+    if (match) names.push(match[1]);
+  }
+  return names;
+}
+
+// Copies of the corpus, the top-level names of copy k renamed with the suffix
+// _k so that the copies do not collide; extern blocks only in the first copy.
+function makeDocument(lineCount) {
+  const files = corpusFiles();
+  const imports = [...new Set(files.flatMap((file) => file.imports))];
+  const out = ['// Generated for the analyze benchmark from the Zel corpus.', ...imports, ''];
+  for (let copy = 0; out.length < lineCount; ++copy) {
+    for (const file of files) {
+      const decls = file.decls.filter((decl) => copy === 0 || !decl.some((line) => line.startsWith('extern ')));
+      const names = copy === 0 ? [] : decls.flatMap(declaredNames);
+      const rename = names.length ? new RegExp(`\\b(${names.join('|')})\\b`, 'g') : null;
+      for (const decl of decls) {
+        if (out.length + decl.length > lineCount) break;
+        for (const line of decl) out.push(rename ? line.replace(rename, `$1_${copy}`) : line);
+      }
+      if (out.length >= lineCount - 2) break;
+    }
+    if (out.length >= lineCount - 2) break;
+  }
+  while (out.length < lineCount) out.push('');
+  return out.join('\n');
+}
+
+// ---- Timing --------------------------------------------------------------------
+
+function time(request) {
+  for (let i = 0; i < Math.min(30, runs); ++i) addon.analyze(request);
+  const samples = [];
+  for (let i = 0; i < runs; ++i) {
+    const start = process.hrtime.bigint();
+    addon.analyze(request);
+    samples.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  samples.sort((a, b) => a - b);
+  const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
+  return { median: at(0.5), p10: at(0.1), p90: at(0.9) };
+}
+
+addon.configure(JSON.stringify({ zelRoot }));
+const file = path.join(root, 'bench', 'analyze_bench_document.zs');  // not on disk, like an unsaved document
+const source = makeDocument(targetLines);
+const request = JSON.stringify({ file, source });
+const emptyRequest = JSON.stringify({ file, source: '' });
+
+const answer = JSON.parse(addon.analyze(request));
+const full = time(request);
+const empty = time(emptyRequest);
+const fmt = (ms) => `${ms.toFixed(3)} ms`;
+
+console.log(`add-on:   ${options.addon}.node (${buildDir})`);
+console.log(`document: ${source.split('\n').length} lines, ${Buffer.byteLength(source)} bytes, ` +
+            `${answer.errors.length} diagnostics${answer.errors.length ? ` (first: ${answer.errors[0].message})` : ''}`);
+console.log(`runs:     ${runs} of each, after warm-up`);
+console.log(`analyze, document:       median ${fmt(full.median)}  (p10 ${fmt(full.p10)}, p90 ${fmt(full.p90)})`);
+console.log(`analyze, empty document: median ${fmt(empty.median)}  (p10 ${fmt(empty.p10)}, p90 ${fmt(empty.p90)})`);
+console.log(`share of runtime and standard library: ${((100 * empty.median) / full.median).toFixed(1)} %`);
+console.log(`target ${TARGET_MS} ms: ${full.median <= TARGET_MS ? 'met' : 'missed'}`);
