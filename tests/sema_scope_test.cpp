@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "ast/node.h"
 #include "context/compilation_context.h"
@@ -105,6 +107,44 @@ TEST_F(ScopeTest, GetAllAndGetAllRecursive) {
     EXPECT_EQ(std::count(all.begin(), all.end(), p1), 1);
     zk::array<Node*> again = child->get_all_recursive();
     EXPECT_EQ(std::count(again.begin(), again.end(), p1), 2);
+}
+
+// Small scopes keep their bindings inline; larger ones move them into an
+// indexed block, twice over here. Every binding must survive both moves, keep
+// its place in the listing order and stay replaceable; long names (beyond a
+// string's inline capacity) and the empty name are bindings like any other.
+TEST_F(ScopeTest, ManyBindingsKeepOrderAcrossGrowth) {
+    zk::Scope* outer = ctx.create_scope(nullptr);
+    zk::Scope* scope = ctx.create_scope(outer);
+    Node* hidden = node(NodeType::VarDecl);
+    outer->put("name_7", hidden);
+    std::vector<std::string> names;
+    zk::array<Node*> nodes;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(i % 5 == 4 ? "a_rather_long_declaration_name_" + std::to_string(i) : "name_" + std::to_string(i));
+        nodes.add(node(NodeType::VarDecl));
+        scope->put(names.back(), nodes.back());
+        for (int j = 0; j <= i; ++j) ASSERT_EQ(scope->find_one(names[j], false), nodes[j]) << names[j] << " after " << i;
+    }
+    names.push_back("");
+    nodes.add(node(NodeType::VarDecl));
+    scope->put("", nodes.back());
+
+    EXPECT_EQ(scope->symbols.size(), names.size());
+    EXPECT_EQ(scope->get_all(), nodes);
+    EXPECT_EQ(scope->find_one("name_7", true), nodes[7]);
+    EXPECT_EQ(scope->find_one("", false), nodes.back());
+    EXPECT_EQ(scope->find_one("name_40", true), nullptr);
+    EXPECT_EQ(scope->find_one("name_", false), nullptr);
+
+    // Replacing keeps the first binding's place.
+    Node* replacement = node(NodeType::VarDecl);
+    scope->put("name_3", replacement);
+    nodes[3] = replacement;
+    EXPECT_EQ(scope->get_all(), nodes);
+    EXPECT_EQ(scope->symbols.size(), names.size());
+    size_t i = 0;
+    for (const auto& entry : scope->symbols) EXPECT_EQ(entry.first, names[i++]);
 }
 
 TEST_F(ScopeTest, FindParentWalksOutwardUntilAScopeWithoutOwner) {

@@ -14,8 +14,7 @@ Scope* ScopeResolver::push_scope(ast::Node* owner) {
     return scope;
 }
 
-bool ScopeResolver::declare_symbol(const std::string& name, ast::Node* node) {
-    if (m_current_scope->find_one(name, false)) return false;
+bool ScopeResolver::declare_symbol(std::string_view name, ast::Node* node) {
     // Type names of the builtins cannot be redeclared anywhere; builtin
     // functions, variables and typedefs can (but stay the answer of a lookup).
     if (ast::Node* builtin = m_resolver->get_builtin(name)) {
@@ -28,14 +27,14 @@ bool ScopeResolver::declare_symbol(const std::string& name, ast::Node* node) {
                 break;
         }
     }
-    m_current_scope->put(name, node);
-    return true;
+    // A name bound in this scope already keeps its first declaration.
+    return m_current_scope->symbols.insert(ScopeKey(name), node);
 }
 
-ast::Node* ScopeResolver::find_symbol(const std::string& name, Scope* scope) const {
+ast::Node* ScopeResolver::find_symbol(std::string_view name, Scope* scope) const {
     if (ast::Node* builtin = m_resolver->get_builtin(name)) return builtin;
     Scope* start = scope ? scope : m_current_scope;
-    return start ? start->find_one(name, true) : nullptr;
+    return start ? start->find_one(ScopeKey(name), true) : nullptr;
 }
 
 array<ast::Node*> ScopeResolver::get_all_symbols(Scope* scope) const {

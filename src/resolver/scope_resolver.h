@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "ast/node.h"
 #include "sema/scope.h"
@@ -29,9 +29,9 @@ public:
     // Binds `name` to `node` in the current scope. Refused (false) when the
     // current scope binds the name already or when it names a builtin
     // primitive, struct or enum.
-    bool declare_symbol(const std::string& name, ast::Node* node);
+    bool declare_symbol(std::string_view name, ast::Node* node);
     // Builtins first, then `scope` (the current scope when null) outward.
-    ast::Node* find_symbol(const std::string& name, Scope* scope = nullptr) const;
+    ast::Node* find_symbol(std::string_view name, Scope* scope = nullptr) const;
     // Every declaration visible from `scope`, innermost scope first, then
     // the builtins in order; duplicates are kept.
     array<ast::Node*> get_all_symbols(Scope* scope = nullptr) const;

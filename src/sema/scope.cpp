@@ -1,34 +1,124 @@
 #include "sema/scope.h"
 
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <utility>
+
 #include "ast/node.h"
+#include "util/block_cache.h"
 
 namespace zk {
 
-ast::Node* Scope::find_one(const std::string& name, bool recursive) const {
+uint32_t ScopeKey::hash_of(std::string_view name) {
+    // The low bits pick the index slot; std::hash mixes every byte into them.
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+// ---- ScopeSymbols ------------------------------------------------------------
+
+ScopeSymbols::~ScopeSymbols() {
+    for (uint32_t i = 0; i < m_size; ++i) m_bindings[i].~ScopeBinding();
+    if (m_index) block_cache::release(m_bindings, block_bytes(m_capacity));
+}
+
+size_t ScopeSymbols::block_bytes(uint32_t capacity) {
+    return size_t{capacity} * sizeof(ScopeBinding) + 2 * size_t{capacity} * sizeof(uint32_t);
+}
+
+ScopeBinding* ScopeSymbols::slot_of(const ScopeKey& key) const {
+    if (!m_index) {
+        for (uint32_t i = 0; i < m_size; ++i) {
+            ScopeBinding& binding = m_bindings[i];
+            if (binding.hash == key.hash && binding.first == key.name) return &binding;
+        }
+        return nullptr;
+    }
+    const uint32_t mask = 2 * m_capacity - 1;
+    for (uint32_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
+        const uint32_t entry = m_index[slot];
+        if (entry == 0) return nullptr;
+        ScopeBinding& binding = m_bindings[entry - 1];
+        if (binding.hash == key.hash && binding.first == key.name) return &binding;
+    }
+}
+
+const ScopeBinding* ScopeSymbols::find(const ScopeKey& key) const { return slot_of(key); }
+
+void ScopeSymbols::set(const ScopeKey& key, ast::Node* node) {
+    if (ScopeBinding* binding = slot_of(key)) {
+        binding->second = node;
+        return;
+    }
+    append(key, node);
+}
+
+bool ScopeSymbols::insert(const ScopeKey& key, ast::Node* node) {
+    if (slot_of(key)) return false;
+    append(key, node);
+    return true;
+}
+
+void ScopeSymbols::append(const ScopeKey& key, ast::Node* node) {
+    if (m_size == m_capacity) grow();
+    new (m_bindings + m_size) ScopeBinding{std::string(key.name), node, key.hash};
+    if (m_index) index(m_size);
+    ++m_size;
+}
+
+void ScopeSymbols::index(uint32_t position) {
+    const uint32_t mask = 2 * m_capacity - 1;
+    uint32_t slot = m_bindings[position].hash & mask;
+    while (m_index[slot] != 0) slot = (slot + 1) & mask;
+    m_index[slot] = position + 1;
+}
+
+// Capacities are powers of two, so the block sizes stay few and the block
+// cache hands the same blocks to the next request.
+void ScopeSymbols::grow() {
+    const uint32_t capacity = m_index ? 2 * m_capacity : FIRST_BLOCK_CAPACITY;
+    void* block = block_cache::acquire(block_bytes(capacity));
+    auto* bindings = static_cast<ScopeBinding*>(block);
+    for (uint32_t i = 0; i < m_size; ++i) {
+        new (bindings + i) ScopeBinding(std::move(m_bindings[i]));
+        m_bindings[i].~ScopeBinding();
+    }
+    if (m_index) block_cache::release(m_bindings, block_bytes(m_capacity));
+
+    m_bindings = bindings;
+    m_capacity = capacity;
+    m_index = reinterpret_cast<uint32_t*>(bindings + capacity);
+    std::fill(m_index, m_index + 2 * size_t{capacity}, 0u);
+    for (uint32_t i = 0; i < m_size; ++i) index(i);
+}
+
+// ---- Scope -------------------------------------------------------------------
+
+ast::Node* Scope::find_one(const ScopeKey& key, bool recursive) const {
     for (const Scope* scope = this; scope; scope = recursive ? scope->parent : nullptr) {
-        if (ast::Node* const* found = scope->symbols.get(name)) return *found;
+        if (const ScopeBinding* binding = scope->symbols.find(key)) return binding->second;
     }
     return nullptr;
 }
 
-ast::Node* Scope::find_export(const std::string& name) const {
-    ast::Node* const* found = symbols.get(name);
-    if (!found || !*found) return nullptr;
-    ast::DeclSpec* spec = (*found)->get_declspec();
-    return spec && spec->is_exported() ? *found : nullptr;
+ast::Node* Scope::find_export(std::string_view name) const {
+    const ScopeBinding* binding = symbols.find(ScopeKey(name));
+    if (!binding || !binding->second) return nullptr;
+    ast::DeclSpec* spec = binding->second->get_declspec();
+    return spec && spec->is_exported() ? binding->second : nullptr;
 }
 
 array<ast::Node*> Scope::get_all() const {
     array<ast::Node*> result;
     result.reserve(symbols.size());
-    for (const auto& entry : symbols) result.add(entry.second);
+    for (const ScopeBinding& binding : symbols) result.add(binding.second);
     return result;
 }
 
 array<ast::Node*> Scope::get_all_recursive() const {
     array<ast::Node*> result;
     for (const Scope* scope = this; scope; scope = scope->parent) {
-        for (const auto& entry : scope->symbols) result.add(entry.second);
+        for (const ScopeBinding& binding : scope->symbols) result.add(binding.second);
     }
     return result;
 }

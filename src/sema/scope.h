@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "util/array.h"
-#include "util/map.h"
 
 namespace zk {
 
@@ -12,18 +14,90 @@ struct Node;
 enum class NodeType : uint8_t;
 }
 
+// A name with its hash, computed once. An identifier is looked up in every
+// scope from the innermost outward; the key is hashed once for the whole walk.
+struct ScopeKey {
+    std::string_view name;
+    uint32_t hash;
+
+    explicit ScopeKey(std::string_view name_) : name(name_), hash(hash_of(name_)) {}
+
+    static uint32_t hash_of(std::string_view name);
+};
+
+// One binding of a scope. The members read like a map entry's so that code
+// walking a scope's bindings reads the same as walking a map.
+struct ScopeBinding {
+    std::string first;  // the name
+    ast::Node* second;  // the declaration, may be null
+    uint32_t hash;
+};
+
+// The bindings of one scope, in the order the names were first bound.
+// Most scopes bind a handful of names: those are kept inline and searched by
+// comparing hashes. A larger scope moves its bindings into one block with an
+// open-addressing index beside them; blocks come from the per-thread block
+// cache, so binding a name costs no allocation of its own (names longer than
+// the string's inline capacity aside).
+class ScopeSymbols {
+public:
+    ScopeSymbols() = default;
+    ScopeSymbols(const ScopeSymbols&) = delete;
+    ScopeSymbols& operator=(const ScopeSymbols&) = delete;
+    ~ScopeSymbols();
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const ScopeBinding* begin() const { return m_bindings; }
+    const ScopeBinding* end() const { return m_bindings + m_size; }
+
+    // The binding of `key`, or null.
+    const ScopeBinding* find(const ScopeKey& key) const;
+    // Binds `key` to `node`; a name bound already keeps its place and takes
+    // the new declaration.
+    void set(const ScopeKey& key, ast::Node* node);
+    // Binds `key` to `node` unless the name is bound already (false then,
+    // and nothing changes).
+    bool insert(const ScopeKey& key, ast::Node* node);
+
+private:
+    static constexpr uint32_t INLINE_CAPACITY = 4;
+    static constexpr uint32_t FIRST_BLOCK_CAPACITY = 16;
+
+    ScopeBinding* slot_of(const ScopeKey& key) const;
+    void append(const ScopeKey& key, ast::Node* node);
+    void grow();
+    void index(uint32_t position);
+    static size_t block_bytes(uint32_t capacity);
+
+    ScopeBinding* m_bindings = reinterpret_cast<ScopeBinding*>(m_inline);
+    uint32_t m_size = 0;
+    uint32_t m_capacity = INLINE_CAPACITY;
+    // Two slots per binding in a block: a position plus one, 0 when free.
+    // Null while the bindings are inline.
+    uint32_t* m_index = nullptr;
+    alignas(ScopeBinding) unsigned char m_inline[INLINE_CAPACITY * sizeof(ScopeBinding)];
+};
+
 // A lexical scope: names bound to declarations. Made only by create_scope.
 struct Scope {
     Scope* parent = nullptr;
     ast::Node* owner = nullptr;  // the node that opened the scope, may be null
-    map<std::string, ast::Node*> symbols;
+    ScopeSymbols symbols;
 
     explicit Scope(Scope* parent_) : parent(parent_) {}
 
-    ast::Node* find_one(const std::string& name, bool recursive) const;
-    void put(const std::string& name, ast::Node* node) { symbols[name] = node; }
-    ast::Node* find_export(const std::string& name) const;
+    // This scope's declaration of the name, then (when `recursive`) the
+    // nearest enclosing scope's.
+    ast::Node* find_one(const ScopeKey& key, bool recursive) const;
+    ast::Node* find_one(std::string_view name, bool recursive) const { return find_one(ScopeKey(name), recursive); }
+    // Binds the name here; a name bound already takes the new declaration.
+    void put(const ScopeKey& key, ast::Node* node) { symbols.set(key, node); }
+    void put(std::string_view name, ast::Node* node) { symbols.set(ScopeKey(name), node); }
+    ast::Node* find_export(std::string_view name) const;
+    // This scope's declarations in the order their names were bound.
     array<ast::Node*> get_all() const;
+    // get_all of this scope, then of each enclosing scope outward.
     array<ast::Node*> get_all_recursive() const;
     ast::Node* find_parent(ast::NodeType node_type) const;
 };
