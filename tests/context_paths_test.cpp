@@ -10,6 +10,7 @@
 
 #include "ast/module.h"
 #include "context/compilation_context.h"
+#include "context/file_status.h"
 #include "temp_tree.h"
 
 namespace {
@@ -402,6 +403,80 @@ TEST_F(ModuleFromPathTest, OddFilePathsDoNotCrash) {
         } catch (const std::runtime_error&) {
             // A canonical form that cannot be computed.
         }
+    }
+}
+
+// The cached form of a path must be exactly what the library gives, links,
+// absent components, "." and ".." included, in whatever order paths are met.
+class CanonicalFormTest : public ::testing::Test {
+protected:
+    CanonicalFormTest() {
+        tree.file("real/dir/file.zs");
+        tree.file("real/other.zs");
+        fs::create_directory_symlink("real/dir", tree.root() / "link_dir");
+        fs::create_directory_symlink("link_dir", tree.root() / "chain");
+        fs::create_directory_symlink(tree.root() / "real", tree.root() / "abs_link");
+        fs::create_directory_symlink("..", tree.root() / "real/dir/up");
+        fs::create_symlink("real/other.zs", tree.root() / "file_link.zs");
+        fs::create_symlink("nowhere.zs", tree.root() / "dangling.zs");
+        fs::create_symlink("loop", tree.root() / "loop");
+    }
+
+    // The library's form, or "!" when it throws.
+    static std::string expected(const std::string& path) {
+        try {
+            return fs::weakly_canonical(path).string();
+        } catch (const fs::filesystem_error&) {
+            return "!";
+        }
+    }
+    static std::string cached(zk::PathCache& cache, const std::string& path) {
+        try {
+            return cache.weakly_canonical(path);
+        } catch (const fs::filesystem_error&) {
+            return "!";
+        }
+    }
+
+    TempTree tree;
+};
+
+TEST_F(CanonicalFormTest, SameAsTheLibrary) {
+    const std::vector<std::string> below_root = {
+        "real/dir/file.zs", "real/dir/./file.zs", "real/./dir/file.zs", "real//dir///file.zs", "real/dir/",
+        "real/dir/.", "real/dir/../other.zs", "real/dir/missing/..", "real/dir/missing/../file.zs",
+        // Through links: ".." after a link steps out of its target.
+        "link_dir/file.zs", "link_dir/./file.zs", "link_dir/../other.zs", "link_dir/missing/x.zs",
+        "link_dir/missing/../file.zs", "chain/file.zs", "abs_link/dir/file.zs", "real/dir/up/other.zs",
+        "real/dir/up/dir/up/dir/file.zs", "file_link.zs", "dangling.zs", "loop", "loop/x.zs",
+        // Absent components, and a file used as a directory.
+        "missing/a/b.zs", "missing/./x.zs", "missing/../real/other.zs", "real/other.zs/x.zs", "real/other.zs/.",
+        "real/other.zs/..", "./" + std::string(300, 'n') + "/x.zs",
+    };
+    std::vector<std::string> paths = {"", "/", "//", "//x.zs", "/..", "/../x.zs", "relative/x.zs", "."};
+    for (const std::string& path : below_root) paths.push_back(tree.str() + "/" + path);
+
+    zk::PathCache shared;
+    for (const std::string& path : paths) {
+        zk::PathCache fresh;
+        EXPECT_EQ(cached(fresh, path), expected(path)) << path;
+        EXPECT_EQ(cached(shared, path), expected(path)) << path;
+    }
+    // Ancestors already known from other paths give the same forms.
+    zk::PathCache reversed;
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) EXPECT_EQ(cached(reversed, *it), expected(*it)) << *it;
+}
+
+TEST_F(CanonicalFormTest, ModulesThroughLinksAreNamedByTheirTarget) {
+    CompilationContext ctx;
+    zk::ast::Package* package = ctx.add_package("app");
+    package->src_path = tree.str("link_dir");
+    const std::string real_file = tree.str("real/dir/file.zs");
+    for (const std::string& path : {tree.str("link_dir/file.zs"), tree.str("chain/./file.zs"), real_file}) {
+        zk::ast::Module* module = ctx.module_from_path(package, path, false);
+        EXPECT_EQ(module->filename, real_file) << path;
+        EXPECT_EQ(module->path, tree.str("real/dir")) << path;
+        EXPECT_EQ(module->id_path, "file") << path;
     }
 }
 

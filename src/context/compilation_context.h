@@ -10,6 +10,7 @@
 #include "ast/node.h"
 #include "ast/node_pool.h"
 #include "context/context.h"
+#include "context/file_status.h"
 #include "resolver/resolve_context.h"
 #include "resolver/resolver.h"
 #include "lexer/token.h"
@@ -138,6 +139,7 @@ public:
     // processing its file again.
     map<std::string, ast::Module*> source_modules;
     map<std::string, map<std::string, bool>> header_extracted_symbols;
+    PathCache path_cache;  // file-system answers of this request
 
     ast::Package* stdlib_package = nullptr;
     ast::Package* rt_package = nullptr;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include "util/map.h"
 
 namespace zk {
 
@@ -13,5 +16,31 @@ std::filesystem::file_status query_status(const std::filesystem::path& path);
 
 // Whether an entry of any type exists at `path` (failures as for query_status).
 inline bool path_exists(const std::filesystem::path& path) { return std::filesystem::exists(query_status(path)); }
+
+// The file-system answers of one request, each asked of the system once. The
+// same directories come up for every module (the standard library's, the
+// document's) and the same import is looked up from several modules, so
+// remembering them spares most system calls of a request. A request takes the
+// disk to stay as it is while it runs; the next request asks afresh. A query
+// that throws is not remembered.
+class PathCache {
+public:
+    // As query_status.
+    std::filesystem::file_status status(const std::string& path);
+    bool exists(const std::string& path) { return std::filesystem::exists(status(path)); }
+
+    // The same text as std::filesystem::weakly_canonical(path).string(), with
+    // the same failures, found one path component at a time: a component that
+    // is no symbolic link costs one lstat, and a directory resolved once is
+    // not resolved again.
+    const std::string& weakly_canonical(const std::string& path);
+
+private:
+    // The form of `path` from the form of its parent, `parent` (already known).
+    std::string canonical_step(const std::filesystem::path& path, const std::string& parent);
+
+    map<std::string, std::filesystem::file_status> m_status;
+    map<std::string, std::string> m_canonical;
+};
 
 }  // namespace zk

@@ -65,7 +65,7 @@ std::optional<ModulePathInfo> CompilationContext::find_module_path(const std::st
     if (!package) {
         if (root_path.empty()) return std::nullopt;
         fs::path directory = fs::path(root_path) / "src" / package_id;
-        if (!fs::is_directory(query_status(directory))) return std::nullopt;
+        if (!fs::is_directory(path_cache.status(directory.string()))) return std::nullopt;
         package = add_package(package_id);
         package->src_path = directory.string();
     }
@@ -77,12 +77,12 @@ std::optional<ModulePathInfo> CompilationContext::find_module_path(const std::st
 std::optional<ModulePathInfo> CompilationContext::find_module_at_path(const std::string& path,
                                                                       const std::string& package_path) {
     const fs::path module_path(path);
-    if (fs::is_directory(query_status(module_path))) {
+    if (fs::is_directory(path_cache.status(path))) {
         ModulePathInfo info{path, true, {}, package_path};
         for (const std::string& extension : file_extensions) {
-            fs::path candidate = module_path / ("_index." + extension);
-            if (path_exists(candidate)) {
-                info.entry_path = candidate.string();
+            std::string candidate = (module_path / ("_index." + extension)).string();
+            if (path_cache.exists(candidate)) {
+                info.entry_path = std::move(candidate);
                 break;
             }
         }
@@ -91,10 +91,8 @@ std::optional<ModulePathInfo> CompilationContext::find_module_at_path(const std:
     for (const std::string& extension : file_extensions) {
         fs::path candidate = module_path;
         candidate.replace_extension(extension);
-        if (path_exists(candidate)) {
-            std::string file = candidate.string();
-            return ModulePathInfo{file, false, file, package_path};
-        }
+        std::string file = candidate.string();
+        if (path_cache.exists(file)) return ModulePathInfo{file, false, file, package_path};
     }
     return std::nullopt;
 }
@@ -137,8 +135,12 @@ ast::Module* CompilationContext::module_from_path(ast::Package* package, const s
     // Decided first so that a file of another kind leaves no module behind.
     const ast::ModuleKind kind = ast::Module::kind_from_extension(extension);
 
-    const fs::path canonical = fs::weakly_canonical(file);
-    std::string relative = canonical.lexically_relative(fs::weakly_canonical(fs::path(package->src_path))).string();
+    // Both forms resolve symbolic links; the package's directory, the
+    // directories above the file and the file's own status are asked of the
+    // system once per request.
+    const fs::path canonical(path_cache.weakly_canonical(path));
+    const fs::path source_directory(path_cache.weakly_canonical(package->src_path));
+    std::string relative = canonical.lexically_relative(source_directory).string();
     if (relative.size() >= extension.size()) relative.resize(relative.size() - extension.size());
 
     ast::Module* module = package->add_module();
