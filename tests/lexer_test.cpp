@@ -432,6 +432,9 @@ TEST(LexerPositions, TokenPositions) {
         {"a // c\n", {"0:1@0", "1:0@6"}},
         {"f(\n  'a,\n)", {"0:1@0", "0:2@1", "1:3@5", "1:5@7", "2:1@9", "2:1@9"}},
         {"a\n\nb", {"0:1@0", "2:1@3"}},
+        // An identifier ended by a multi-byte character or a line break.
+        {"ab\xC3\xA9 x", {"0:1@0", "0:3@2", "0:5@5"}},
+        {"ab\ncd\n  e", {"0:1@0", "1:1@3", "2:3@8"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("input '{}'", escape(c.input)));
@@ -497,18 +500,31 @@ TEST(LexerInput, FailedReadEndsTheInput) {
         EXPECT_EQ(describe(result.tokens[0].pos), "0:0@-1");
         EXPECT_TRUE(lexer.is_eof());
     }
-    {
-        // Failing in the middle: scanning stops instead of spinning.
-        auto buffer = zk::io::Buffer::from_string("abc def ghi");
+    struct MidCase {
+        const char* what;
+        const char* source;
+        const char* tokens;
+        const char* end_pos;
+    };
+    const MidCase mid_cases[] = {
+        // Scanning stops instead of spinning.
+        {"after a blank", "abc def ghi", "IDEN:abc END", "0:4@3"},
+        // The line break after an identifier was already read and pushed
+        // back: it is still delivered, on the next line.
+        {"after a pushed-back line break", "ab\ncd", "IDEN:ab END", "1:0@2"},
+    };
+    for (const MidCase& c : mid_cases) {
+        // One token read, then the stream fails.
+        auto buffer = zk::io::Buffer::from_string(c.source);
         zk::Tokenization result;
         zk::Lexer lexer(&buffer, &result);
         result.tokens.emplace_back();
         lexer.next(result.tokens.back());
         stream_of(buffer).failed = true;
         lexer.tokenize();
-        EXPECT_EQ(describe(result), "IDEN:abc END");
-        EXPECT_EQ(describe(result.tokens[1].pos), "0:4@3");
-        EXPECT_TRUE(lexer.is_eof());
+        EXPECT_EQ(describe(result), c.tokens) << c.what;
+        EXPECT_EQ(describe(result.tokens[1].pos), c.end_pos) << c.what;
+        EXPECT_TRUE(lexer.is_eof()) << c.what;
     }
     {
         // Failing with nothing pushed back, before blanks: nothing after the

@@ -125,6 +125,15 @@ struct KeywordIndex {
         }
     }
 
+    // Keywords are a few bytes long: comparing them in place is cheaper than
+    // a library call.
+    static bool same_bytes(const char* a, const char* b, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
     // The keyword's index in KEYWORDS, or -1.
     int find(const std::string& text) const {
         if (text.size() < 2 || text.size() > MAX_LEN) return -1;
@@ -132,13 +141,13 @@ struct KeywordIndex {
         if (first >= 128) return -1;
         for (int8_t k : slots[text.size()][first]) {
             if (k < 0) return -1;
-            if (std::memcmp(KEYWORDS[k].first, text.data(), text.size()) == 0) return k;
+            if (same_bytes(KEYWORDS[k].first, text.data(), text.size())) return k;
         }
         return -1;
     }
 };
 
-const KeywordIndex& keyword_index() {
+__attribute__((always_inline)) inline const KeywordIndex& keyword_index() {
     static const KeywordIndex index;
     return index;
 }
@@ -269,16 +278,60 @@ void Lexer::read_block_comment(Pos pos) {
     }
 }
 
+// The common case of `scan`'s start, straight from the buffer: nothing is
+// pushed back and a character follows the blanks. The ring ends as reading
+// byte by byte leaves it (the last blank, then `c`), and the token's position
+// is set. False, with nothing consumed, when the byte-wise path must run.
+inline bool Lexer::read_token_start(char& c) {
+    if (m_bufn != 0) return false;
+    const char* begin = m_src->cursor();
+    const char* end = m_src->end();
+    const char* q = begin;
+    Pos p = m_pbuf[m_bufi];
+    for (; q < end; ++q) {
+        const char b = *q;
+        if (b == ' ' || b == '\t' || b == '\r') {
+            ++p.col;
+        } else if (b == '\n') {
+            ++p.line;
+            p.col = 0;
+        } else {
+            break;
+        }
+    }
+    if (q == end) return false;
+    int64_t slot = m_bufi;
+    if (q != begin) {
+        p.offset += q - begin;
+        slot = (slot + 1) & 3;
+        m_buf[slot] = q[-1];
+        m_pbuf[slot] = p;
+    }
+    c = *q;
+    ++p.offset;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++p.col;
+    slot = (slot + 1) & 3;
+    m_buf[slot] = c;
+    m_pbuf[slot] = p;
+    m_bufi = slot;
+    m_src->advance(static_cast<size_t>(q + 1 - begin));
+    m_eof_read = false;
+    m_tok.pos = p;
+    return true;
+}
+
 void Lexer::scan() {
     for (;;) {
         auto is_blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
         char c;
-        do {
-            // In bulk whenever nothing is pushed back.
-            read_run(is_blank, nullptr);
-            c = read();
-        } while (is_blank(c));
-        m_tok.pos = pos();
+        if (!read_token_start(c)) {
+            do {
+                // In bulk whenever nothing is pushed back.
+                read_run(is_blank, nullptr);
+                c = read();
+            } while (is_blank(c));
+            m_tok.pos = pos();
+        }
 
         if (is_letter(c)) return read_iden(c);
         if (is_non_ascii(c)) {
@@ -398,6 +451,43 @@ void Lexer::scan() {
 
 void Lexer::read_iden(char first) {
     std::string& text = m_tok.str;
+    const char* cursor = m_src->cursor();
+    const char* end = m_src->end();
+    // With nothing pushed back, `first` is the byte just before the cursor,
+    // and an identifier is plain ASCII on one line: the whole run is taken
+    // straight from the buffer, and the byte after it is read and pushed back
+    // just as the byte-wise path does. At the end of the input that path
+    // meets the end as before.
+    if (m_bufn == 0 && cursor < end && cursor[-1] == first) {
+        const char* q = cursor;
+        while (q < end && is_iden_char(*q)) ++q;
+        if (q < end) {
+            auto n = static_cast<int64_t>(q - cursor);
+            text.assign(cursor - 1, static_cast<size_t>(n + 1));
+            m_src->advance(static_cast<size_t>(n + 1));
+            Pos p = m_pbuf[m_bufi];
+            if (n > 0) {
+                p.col += n;
+                p.offset += n;
+                m_bufi = (m_bufi + 1) & 3;
+                m_buf[m_bufi] = q[-1];
+                m_pbuf[m_bufi] = p;
+            }
+            const char c = *q;
+            const int next = static_cast<int>((m_bufi + 1) & 3);
+            m_buf[next] = c;
+            if (c == '\n') {
+                m_pbuf[next] = Pos{p.line + 1, 0, p.offset + 1};
+            } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+                m_pbuf[next] = Pos{p.line, p.col, p.offset + 1};
+            } else {
+                m_pbuf[next] = Pos{p.line, p.col + 1, p.offset + 1};
+            }
+            m_bufn = 1;
+            m_eof_read = false;
+            return finish_iden();
+        }
+    }
     text += first;
     read_run([](char b) { return is_iden_char(b); }, &text);
     for (;;) {
@@ -408,6 +498,11 @@ void Lexer::read_iden(char first) {
         }
         text += c;
     }
+    finish_iden();
+}
+
+void Lexer::finish_iden() {
+    std::string& text = m_tok.str;
     if (text.size() == 1 && text[0] == 'c') {
         if (read_expect('"')) {
             m_tok.str.clear();

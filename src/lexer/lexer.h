@@ -49,10 +49,12 @@ private:
     TokenType read_rep(char ch, TokenType first, TokenType second);
 
     void scan();
+    bool read_token_start(char& c);
     // Consumes a run of bytes straight from the buffer, as if read one by one.
     template <typename Pred>
     size_t read_run(Pred pred, std::string* out);
     void read_iden(char first);
+    void finish_iden();
     void read_number(char first);
     void read_string();
     void read_c_string();
