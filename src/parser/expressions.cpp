@@ -14,6 +14,30 @@ using ast::Node;
 using ast::NodeType;
 namespace msg = parser_messages;
 
+// The items of a list up to `close`, each parsed by `parse_item`; with
+// `allow_pack`, an item may be a "..." pack expansion. False when the input
+// ended inside the list (reported once).
+template <typename ParseItem>
+bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allow_pack, ParseItem parse_item) {
+    while (!next_is(close)) {
+        Token* item = get();
+        if (item->type == TokenType::END) {
+            if (!quiet_at_end()) error(item, msg::UNEXPECTED_EOF);
+            return false;
+        }
+        if (allow_pack && item->type == TokenType::ELLIPSIS) {
+            next();
+            ast::Node* pack = create_node(ast::NodeType::PackExpansion, item);
+            pack->data.pack_expansion->expr = parse_item();
+            out.add(pack);
+        } else {
+            out.add(parse_item());
+        }
+        if (!next_list_item(close)) break;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr std::array<int8_t, TOKEN_TYPE_COUNT> make_precedence_table() {
@@ -495,21 +519,8 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
                 ast::SubtypeExpr* data = subtype->data.subtype_expr;
                 data->type = node;
                 expect_unless_unwinding(TokenType::LT);
-                while (!next_is(TokenType::GT)) {
-                    Token* arg = get();
-                    if (arg->type == TokenType::END) {
-                        if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
-                        return subtype;
-                    }
-                    if (arg->type == TokenType::ELLIPSIS) {
-                        next();
-                        Node* pack = create_node(NodeType::PackExpansion, arg);
-                        pack->data.pack_expansion->expr = parse_type_expr(true);
-                        data->args.add(pack);
-                    } else {
-                        data->args.add(parse_type_expr(true));
-                    }
-                    if (!next_list_item(TokenType::GT)) break;
+                if (!parse_list_items(TokenType::GT, data->args, true, [&] { return parse_type_expr(true); })) {
+                    return subtype;
                 }
                 expect_unless_unwinding(TokenType::GT);
                 node = subtype;
@@ -607,21 +618,9 @@ Node* Parser::parse_fn_call_expr(Node* fn_expr, bool /*lhs*/, Node* parent) {
     ast::FnCallExpr* data = node->data.fn_call_expr;
     data->fn_ref_expr = fn_expr;
     expect_unless_unwinding(TokenType::LPAREN);
-    while (!next_is(TokenType::RPAREN)) {
-        Token* arg = get();
-        if (arg->type == TokenType::END) {
-            if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
-            return node;
-        }
-        if (arg->type == TokenType::ELLIPSIS) {
-            next();
-            Node* pack = create_node(NodeType::PackExpansion, arg);
-            pack->data.pack_expansion->expr = parse_child_expr_construct(false, parent);
-            data->args.add(pack);
-        } else {
-            data->args.add(parse_child_expr_construct(false, parent));
-        }
-        if (!next_list_item(TokenType::RPAREN)) break;
+    if (!parse_list_items(TokenType::RPAREN, data->args, true,
+                          [&] { return parse_child_expr_construct(false, parent); })) {
+        return node;
     }
     node->end_token = expect_unless_unwinding(TokenType::RPAREN);
     return node;
@@ -632,26 +631,12 @@ Node* Parser::parse_fn_call_with_type_params(Node* fn_expr, bool lhs, Node* pare
     ast::FnCallExpr* data = node->data.fn_call_expr;
     data->fn_ref_expr = fn_expr;
     expect_unless_unwinding(TokenType::LT);
-    while (!next_is(TokenType::GT)) {
-        Token* arg = get();
-        if (arg->type == TokenType::END) {
-            if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
-            return node;
-        }
-        data->type_args.add(parse_type_expr(true));
-        if (!next_list_item(TokenType::GT)) break;
-    }
+    if (!parse_list_items(TokenType::GT, data->type_args, false, [&] { return parse_type_expr(true); })) return node;
     expect_unless_unwinding(TokenType::GT);
     expect_unless_unwinding(TokenType::LPAREN);
     // The arguments keep the caller's brace sensitivity.
-    while (!next_is(TokenType::RPAREN)) {
-        Token* arg = get();
-        if (arg->type == TokenType::END) {
-            if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
-            return node;
-        }
-        data->args.add(parse_child_expr(lhs, parent));
-        if (!next_list_item(TokenType::RPAREN)) break;
+    if (!parse_list_items(TokenType::RPAREN, data->args, false, [&] { return parse_child_expr(lhs, parent); })) {
+        return node;
     }
     node->end_token = expect_unless_unwinding(TokenType::RPAREN);
     return node;

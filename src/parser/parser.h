@@ -229,6 +229,8 @@ public:
     Token* expect_unless_unwinding(TokenType t);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);
+    template <typename ParseItem>
+    bool parse_list_items(TokenType close, array<ast::Node*>& out, bool allow_pack, ParseItem parse_item);
     bool type_args_lookahead(int& pos);
     bool try_parse_type_tail_lookahead(int& pos, bool struct_only, bool allow_reference);
 
