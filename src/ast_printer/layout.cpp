@@ -580,17 +580,8 @@ void AstPrinter::print_fn_def(Node* node) {
     m_fn_return_type = fn->fn_proto ? fn->fn_proto->data.fn_proto->return_type : nullptr;
     m_strip_arrow_return = arrow_form;
     if (block_form && body->type == NodeType::Block) {
-        ast::Block* block = body->data.block;
-        const bool was_arrow = block->is_arrow;
-        const bool had_braces = block->has_braces;
-        block->is_arrow = false;
-        block->has_braces = true;
-        switched_tree_flags();
         m_next_return_flow = true;
-        print_node(body);
-        block->is_arrow = was_arrow;
-        block->has_braces = had_braces;
-        switched_tree_flags();
+        print_block_as(body, false, true);
     } else {
         m_next_return_flow = true;
         print_node(body);
@@ -1020,13 +1011,19 @@ void AstPrinter::print_branch(Node* branch, bool may_collapse) {
 }
 
 void AstPrinter::print_collapsed_block(Node* block_node) {
+    m_next_return_flow = m_return_flow;
+    print_block_as(block_node, true, false);
+}
+
+// Prints a block in arrow or braced form for this print only: the tree's own
+// flags are back as they were when the print returns.
+void AstPrinter::print_block_as(Node* block_node, bool is_arrow, bool has_braces) {
     ast::Block* block = block_node->data.block;
     const bool was_arrow = block->is_arrow;
     const bool had_braces = block->has_braces;
-    block->is_arrow = true;
-    block->has_braces = false;
+    block->is_arrow = is_arrow;
+    block->has_braces = has_braces;
     switched_tree_flags();
-    m_next_return_flow = m_return_flow;
     print_node(block_node);
     block->is_arrow = was_arrow;
     block->has_braces = had_braces;

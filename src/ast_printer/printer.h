@@ -172,6 +172,7 @@ private:
     bool is_counted_loop(ast::Node* for_node) const;
     void print_value_without_type(ast::Node* construct, bool parens);
     void print_collapsed_block(ast::Node* block);
+    void print_block_as(ast::Node* block, bool is_arrow, bool has_braces);
 
     // One-shot context handed from a parent to the child it prints next.
     Slot m_next_slot = Slot::Free;
