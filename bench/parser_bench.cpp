@@ -110,7 +110,7 @@ ParseCounts lex_and_parse(const std::string& source, size_t* errors) {
     pctx.allocator = &cc;
     pctx.resolver = &scopes;
     pctx.error_handler = [errors](zk::Error) { ++*errors; };
-    pctx.use_tokens(cc.adopt_tokens(std::move(tokens.tokens)));
+    pctx.use_tokens(cc.adopt_tokens(std::move(tokens.tokens)), std::move(tokens.braces));
     zk::Parser parser(&pctx);
     zk::ast::Node* root = parser.parse();
     benchmark::DoNotOptimize(root);

@@ -553,6 +553,43 @@ TEST(LexerInput, FailedReadEndsTheInput) {
     }
 }
 
+// The brace table pairs every "{" with the "}" that closes it by token
+// index; a stray "}" closes nothing and an unclosed "{" stays open.
+TEST(LexerBraces, TablePairsBraces) {
+    struct Case {
+        const char* source;
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    };
+    constexpr uint32_t open = zk::BracePair::UNCLOSED;
+    const Case cases[] = {
+        {"a b", {}},
+        {"{ }", {{0, 1}}},
+        {"{ a { b } c }", {{0, 6}, {2, 4}}},
+        {"} { } }", {{1, 2}}},
+        {"{ a { b }", {{0, open}, {2, 4}}},
+        {"f() { \"{\" } // {\n{", {{3, 5}, {6, open}}},
+    };
+    for (const Case& c : cases) {
+        auto buffer = zk::io::Buffer::from_string(c.source);
+        zk::Tokenization result;
+        zk::Lexer lexer(&buffer, &result);
+        lexer.tokenize();
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (const zk::BracePair& pair : result.braces) pairs.emplace_back(pair.open, pair.close);
+        EXPECT_EQ(pairs, c.pairs) << c.source;
+    }
+    {
+        // A token scanned on its own is placed by the caller: no table.
+        auto buffer = zk::io::Buffer::from_string("{ { } }");
+        zk::Tokenization result;
+        zk::Lexer lexer(&buffer, &result);
+        result.tokens.emplace_back();
+        lexer.next(result.tokens.back());
+        lexer.tokenize();
+        EXPECT_TRUE(result.braces.empty());
+    }
+}
+
 TEST(LexerInput, BufferFromStringAndFile) {
     std::string text = "ab";
     auto buffer = zk::io::Buffer::from_string(text);

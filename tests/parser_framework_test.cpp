@@ -388,6 +388,31 @@ TEST(ParserFrameworkTest, SkipBlock) {
     }
 }
 
+// Stepping over a body with the lexer's brace table must land where counting
+// nesting token by token lands, whatever the braces around it look like.
+TEST(ParserFrameworkTest, BraceTableSkipsLikeScanning) {
+    const char* const sources[] = {
+        "func f() { if a { b(); } else { c(); } }\nfunc g() {}",
+        "struct S { x: int; }\nenum E { A, B }\nfunc f() { let s = S{x: 1}; }",
+        "} } func f() { { } }\n}\nfunc g() { return; }",
+        "func f() { { }\nfunc g() {}",
+        "func f() {",
+        "func f() \nfunc g() {}",
+        "extern { func f() { } }\nfunc g() {}",
+        "func f() { } } }\nstruct S { func m() { } }",
+        "enum E { A { x: int }, B }\nfunc f() { switch x { case A { } } }",
+    };
+    for (const char* source : sources) {
+        ParseHarness scanned(source);
+        ParseOptions with_table;
+        with_table.brace_table = true;
+        ParseHarness skipped(source, with_table);
+        EXPECT_FALSE(skipped.parse_context().braces.empty()) << source;
+        EXPECT_EQ(sexpr(skipped.parse_module()), sexpr(scanned.parse_module())) << source;
+        EXPECT_EQ(skipped.errors(), scanned.errors()) << source;
+    }
+}
+
 TEST(ParserFrameworkTest, RecoveryStopsAtBoundaries) {
     {
         ParseHarness h("a b ( } c");

@@ -43,6 +43,7 @@ ParseHarness::ParseHarness(const std::string& source, ParseOptions options) {
         m_pctx.error_handler = [this](Error error) { m_errors.push_back(std::move(error)); };
     }
     m_pctx.add_token_results(tokens.tokens);
+    if (options.brace_table) m_pctx.braces = std::move(tokens.braces);
     m_parser = std::make_unique<Parser>(&m_pctx);
 }
 

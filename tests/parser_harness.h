@@ -46,6 +46,9 @@ struct ParseOptions {
     // (prints and exits: only inside a death test).
     bool with_handler = true;
     std::string filename = "test.zs";
+    // Hand the parser the lexer's brace table, as source processing does
+    // (the first pass then steps over bodies without reading them).
+    bool brace_table = false;
 };
 
 // One parse of one text. Keeps everything alive for the test's duration.

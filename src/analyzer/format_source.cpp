@@ -31,7 +31,7 @@ ast::Module* Analyzer::format_source(ast::Package* package, io::Buffer* src, con
     pctx.format_mode = true;
     pctx.revision = m_ctx.revision;
     pctx.error_handler = [module](Error error) { module->errors.add(std::move(error)); };
-    pctx.use_tokens(m_ctx.adopt_tokens(std::move(tokens.tokens)));
+    pctx.use_tokens(m_ctx.adopt_tokens(std::move(tokens.tokens)), std::move(tokens.braces));
     Parser parser(&pctx);
     parser.parse();
     return module;

@@ -120,7 +120,7 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
     parse_ctx.format_mode = false;
     parse_ctx.error_handler = collect;
     parse_ctx.revision = revision;
-    parse_ctx.use_tokens(adopt_tokens(std::move(tokenization.tokens)));
+    parse_ctx.use_tokens(adopt_tokens(std::move(tokenization.tokens)), std::move(tokenization.braces));
     {
         Parser parser(&parse_ctx);
         parser.parse();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <mutex>
+#include <vector>
 
 namespace zk {
 
@@ -222,16 +223,35 @@ void Lexer::tokenize() {
         ~AppendMode() { flag = false; }
     } append_mode(m_scan_appends);
     auto& tokens = m_result->tokens;
+    auto& braces = m_result->braces;
+    // Positions in `braces` of the "{" still open, innermost last.
+    std::vector<uint32_t> open;
+    const bool record_braces = !m_braces_off && tokens.size() < BracePair::UNCLOSED;
     while (!m_eof) {
         m_tok.type = TokenType::END;
         m_tok.val.i = 0;
         m_tok.str.clear();
         scan();
+        if (record_braces) {
+            if (m_tok.type == TokenType::LBRACE) {
+                open.push_back(static_cast<uint32_t>(braces.size()));
+                braces.push_back(BracePair{static_cast<uint32_t>(tokens.size()), BracePair::UNCLOSED});
+            } else if (m_tok.type == TokenType::RBRACE && !open.empty()) {
+                braces[open.back()].close = static_cast<uint32_t>(tokens.size());
+                open.pop_back();
+            }
+        }
         tokens.emplace_back(std::move(m_tok));
     }
+    // Past the range of the indexes the table cannot describe the tokens.
+    if (tokens.size() >= BracePair::UNCLOSED) braces.clear();
 }
 
 void Lexer::next(Token& token) {
+    // Tokens scanned one at a time are placed by the caller, so the brace
+    // table would no longer match the token list.
+    m_braces_off = true;
+    m_result->braces.clear();
     m_tok.type = TokenType::END;
     m_tok.val.i = 0;
     m_tok.str.clear();

@@ -84,6 +84,7 @@ private:
     Token m_tok;
     Revision m_revision;
     bool m_scan_appends = false;  // inside tokenize: m_tok is appended after its scan
+    bool m_braces_off = false;    // a token was scanned by `next`: no brace table
 };
 
 __attribute__((always_inline)) inline char Lexer::read() {

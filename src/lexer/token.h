@@ -99,12 +99,24 @@ struct Comment {
     Pos pos;
 };
 
+// A "{" token and the "}" that closes it, as indexes into the token list.
+struct BracePair {
+    static constexpr uint32_t UNCLOSED = UINT32_MAX;
+    uint32_t open = 0;
+    uint32_t close = UNCLOSED;
+};
+
 // What the lexer produces for one text.
 struct Tokenization {
     chunked_array<Token> tokens;
     array<Comment> comments;
     std::optional<std::string> error;
     Pos error_pos;
+    // Every "{" in token order with its closing "}", recorded while the
+    // tokens are hot so the parser's first pass can step over a body without
+    // reading it. Filled by `Lexer::tokenize` only; empty when any token was
+    // scanned one at a time.
+    array<BracePair> braces;
 };
 
 std::string get_token_symbol(TokenType type);

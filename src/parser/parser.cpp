@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "parser/parser.h"
@@ -353,7 +354,33 @@ Token* Parser::expect_identifier() {
     return token;
 }
 
+const BracePair* Parser::find_brace_pair(uint64_t open) {
+    const array<BracePair>& braces = m_ctx->braces;
+    if (braces.empty() || open >= m_ctx->tokens.size()) return nullptr;
+    size_t at = m_brace_hint < braces.size() && braces[m_brace_hint].open <= open ? m_brace_hint : 0;
+    // Forward from the hint for a few entries, then by halves.
+    for (size_t steps = 0; at < braces.size() && braces[at].open < open && steps < 64; ++steps) ++at;
+    if (at < braces.size() && braces[at].open < open) {
+        at = static_cast<size_t>(std::lower_bound(braces.begin() + static_cast<std::ptrdiff_t>(at), braces.end(), open,
+                                                  [](const BracePair& pair, uint64_t index) { return pair.open < index; }) -
+                                 braces.begin());
+    }
+    if (at >= braces.size() || braces[at].open != open) return nullptr;
+    m_brace_hint = at + 1;
+    return &braces[at];
+}
+
 void Parser::skip_block() {
+    // A closed body is stepped over with the lexer's brace table (the same
+    // "}" that counting nesting would find); the scan below remains for an
+    // unclosed body and for tokens that came without a table.
+    if (next_is(TokenType::LBRACE)) {
+        const BracePair* pair = find_brace_pair(m_toki);
+        if (pair && pair->close != BracePair::UNCLOSED && pair->close < m_ctx->tokens.size()) {
+            jump_to(pair->close + 1);
+            return;
+        }
+    }
     bool has_brace = expect(TokenType::LBRACE)->type == TokenType::LBRACE;
     int depth = 1;
     for (;;) {

@@ -13,6 +13,7 @@
 #include "lexer/token.h"
 #include "util/array.h"
 #include "util/map.h"
+#include "util/pointer_map.h"
 #include "util/revision.h"
 
 namespace zk {
@@ -55,9 +56,20 @@ struct ParseContext {
             tokens.add(token);
         }
     }
+    // The lexer's brace table for `tokens` (see Tokenization::braces), or
+    // empty when the tokens came from elsewhere.
+    array<BracePair> braces;
+
     // Points the parser at tokens that already live as long as the context
-    // (see CompilationContext::adopt_tokens); nothing is copied.
-    void use_tokens(chunked_array<Token>& owned) {
+    // (see CompilationContext::adopt_tokens); nothing is copied. `lexed_braces`
+    // is the lexer's brace table for those tokens; it is kept only when these
+    // tokens are the whole list, so that its indexes are the parser's.
+    void use_tokens(chunked_array<Token>& owned, array<BracePair>&& lexed_braces = {}) {
+        if (tokens.empty()) {
+            braces = std::move(lexed_braces);
+        } else {
+            braces.clear();
+        }
         tokens.reserve(tokens.size() + owned.size());
         for (Token& token : owned) tokens.add(&token);
     }
@@ -114,6 +126,8 @@ public:
     bool at_comma(TokenType end);
     Token* expect_identifier();
     void skip_block();
+    // The brace-table entry for the "{" at token index `open`, if any.
+    const BracePair* find_brace_pair(uint64_t open);
 
     void recover_to_statement_boundary();
     void recover_to_declaration_boundary();
@@ -276,8 +290,11 @@ private:
     ParseContext* m_ctx;
     uint64_t m_toki = 0;
     Token* m_eof_token = nullptr;
-    map<ast::Node*, uint64_t> m_block_pos;
+    pointer_map<ast::Node, uint64_t> m_block_pos;
     int64_t m_error_count = 0;
+    // Where the last brace-table lookup ended: the first pass asks in token
+    // order, so the next answer is usually just after it.
+    size_t m_brace_hint = 0;
     // Current nesting depth of recursive parse functions.
     int m_depth = 0;
     // Set once "expression nested too deeply" has been reported.

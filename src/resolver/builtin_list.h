@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "util/array.h"
+#include "sema/scope.h"
 #include "util/map.h"
 
 namespace zk {
@@ -36,9 +37,11 @@ public:
     void add(ast::Node* node);
 
     // The first declaration named `name`, or null.
-    ast::Node* find(std::string_view name) const {
-        auto it = m_first_by_name.find(name);
-        return it == m_first_by_name.end() ? nullptr : it->second;
+    ast::Node* find(std::string_view name) const { return find(ScopeKey(name)); }
+    // The same with the name hashed already (the key a scope walk uses).
+    ast::Node* find(const ScopeKey& key) const {
+        const ScopeBinding* binding = m_first_by_name.find(key);
+        return binding ? binding->second : nullptr;
     }
 
     const array<ast::Node*>& nodes() const { return m_nodes; }
@@ -50,7 +53,8 @@ public:
 
 private:
     array<ast::Node*> m_nodes;
-    name_map<ast::Node*> m_first_by_name;
+    // Keeps the first declaration of each name (insert never replaces).
+    ScopeSymbols m_first_by_name;
 };
 
 }  // namespace zk

@@ -6,7 +6,7 @@ void BuiltinList::add(ast::Node* node) {
     m_nodes.add(node);
     // A later declaration of a name already present stays reachable through
     // the list but never through the index: the first one wins.
-    m_first_by_name.try_emplace(node->name, node);
+    m_first_by_name.insert(ScopeKey(node->name), node);
 }
 
 ZelType* Resolver::node_get_type(ast::Node* node) {

@@ -68,6 +68,7 @@ public:
 
     // The first builtin named `name`, or null.
     ast::Node* get_builtin(std::string_view name) const { return m_ctx->builtins.find(name); }
+    ast::Node* get_builtin(const ScopeKey& key) const { return m_ctx->builtins.find(key); }
     static ZelType* node_get_type(ast::Node* node);
     static ZelType* to_value_type(ZelType* type) {
         return type && type->kind == TypeKind::TypeSymbol ? type->data.type_symbol.giving_type : type;

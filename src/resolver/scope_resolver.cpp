@@ -17,7 +17,8 @@ Scope* ScopeResolver::push_scope(ast::Node* owner) {
 bool ScopeResolver::declare_symbol(std::string_view name, ast::Node* node) {
     // Type names of the builtins cannot be redeclared anywhere; builtin
     // functions, variables and typedefs can (but stay the answer of a lookup).
-    if (ast::Node* builtin = m_resolver->get_builtin(name)) {
+    const ScopeKey key(name);
+    if (ast::Node* builtin = m_resolver->get_builtin(key)) {
         switch (builtin->type) {
             case ast::NodeType::Primitive:
             case ast::NodeType::StructDecl:
@@ -28,13 +29,14 @@ bool ScopeResolver::declare_symbol(std::string_view name, ast::Node* node) {
         }
     }
     // A name bound in this scope already keeps its first declaration.
-    return m_current_scope->symbols.insert(ScopeKey(name), node);
+    return m_current_scope->symbols.insert(key, node);
 }
 
 ast::Node* ScopeResolver::find_symbol(std::string_view name, Scope* scope) const {
-    if (ast::Node* builtin = m_resolver->get_builtin(name)) return builtin;
+    const ScopeKey key(name);
+    if (ast::Node* builtin = m_resolver->get_builtin(key)) return builtin;
     Scope* start = scope ? scope : m_current_scope;
-    return start ? start->find_one(ScopeKey(name), true) : nullptr;
+    return start ? start->find_one(key, true) : nullptr;
 }
 
 array<ast::Node*> ScopeResolver::get_all_symbols(Scope* scope) const {

@@ -1,6 +1,7 @@
 #include "sema/scope.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <utility>
@@ -11,8 +12,33 @@
 namespace zk {
 
 uint32_t ScopeKey::hash_of(std::string_view name) {
-    // The low bits pick the index slot; std::hash mixes every byte into them.
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+    // Every identifier of every module is hashed once per lookup, and most
+    // are a few bytes long: eight bytes at a time, each word folded in with
+    // one wide multiplication, the length mixed in so that names differing
+    // only in trailing zero bytes differ. The low bits pick the index slot,
+    // so the final fold brings the high bits of the product down.
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    const char* p = name.data();
+    size_t n = name.size();
+    uint64_t h = n * K;
+    auto mix = [](uint64_t a, uint64_t b) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+    };
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = mix(h ^ word, K);
+        p += 8;
+        n -= 8;
+    }
+    if (n > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        h = mix(h ^ word, 0xD6E8FEB86659FD93ull);
+    }
+    h = mix(h, K);
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 // ---- ScopeSymbols ------------------------------------------------------------

@@ -12,8 +12,14 @@ template <typename T>
 struct array : std::vector<T> {
     using std::vector<T>::vector;
 
-    void add(const T& value) { this->push_back(value); }
-    void add(T&& value) { this->push_back(std::move(value)); }
+    void add(const T& value) {
+        reserve_first();
+        this->push_back(value);
+    }
+    void add(T&& value) {
+        reserve_first();
+        this->push_back(std::move(value));
+    }
 
     T& last() { return this->back(); }
     const T& last() const { return this->back(); }
@@ -32,6 +38,17 @@ struct array : std::vector<T> {
                      this->begin() + static_cast<std::ptrdiff_t>(end));
     }
     array slice(size_t start) const { return slice(start, this->size()); }
+
+private:
+    // A list of small elements that gets one usually gets a few (arguments,
+    // fields, statements): room for four at once instead of growing through
+    // one, two and four, which costs three allocations. The allocator rounds
+    // a one-pointer request up to about that size anyway.
+    void reserve_first() {
+        if constexpr (sizeof(T) <= sizeof(void*) * 2) {
+            if (this->capacity() == 0) this->reserve(4);
+        }
+    }
 };
 
 }  // namespace zk

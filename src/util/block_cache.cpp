@@ -9,7 +9,7 @@ namespace zk::block_cache {
 namespace {
 
 // Upper bound of what one thread keeps between requests.
-constexpr size_t MAX_CACHED_BYTES = size_t{96} << 20;
+constexpr size_t MAX_CACHED_BYTES = size_t{128} << 20;
 
 struct Cache {
     // Free blocks by exact size; pools use a handful of fixed sizes.
