@@ -435,6 +435,14 @@ TEST(LexerPositions, TokenPositions) {
         // An identifier ended by a multi-byte character or a line break.
         {"ab\xC3\xA9 x", {"0:1@0", "0:3@2", "0:5@5"}},
         {"ab\ncd\n  e", {"0:1@0", "1:1@3", "2:3@8"}},
+        // The byte after an identifier or number is pushed back; the next
+        // token starts with it or after the blanks that begin with it.
+        {"ab \n  c", {"0:1@0", "1:3@6"}},
+        {"12  x", {"0:1@0", "0:5@4"}},
+        {"a;b", {"0:1@0", "0:2@1", "0:3@2"}},
+        {"ab\t\tc", {"0:1@0", "0:5@4"}},
+        {"ab   ", {"0:1@0", "0:5@4"}},
+        {"ab\r\n x", {"0:1@0", "1:2@5"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("input '{}'", escape(c.input)));

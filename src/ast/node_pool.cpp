@@ -31,40 +31,35 @@ NodePool::~NodePool() {
     for (const MemoryBlock& block : m_blocks) block_cache::release(block.data, block.size);
 }
 
-void* NodePool::allocate_record(size_t size, size_t align) {
-    auto aligned = [&](std::byte* at) {
-        auto address = reinterpret_cast<uintptr_t>(at);
-        return reinterpret_cast<std::byte*>((address + align - 1) & ~(uintptr_t{align} - 1));
-    };
-    std::byte* start = m_cursor ? aligned(m_cursor) : nullptr;
-    if (!start || start + size > m_end) {
-        size_t block_size = size + align > kBlockSize ? size + align : kBlockSize;
-        m_blocks.push_back(MemoryBlock{static_cast<std::byte*>(block_cache::acquire(block_size)), block_size});
-        m_cursor = m_blocks.back().data;
-        m_end = m_cursor + block_size;
-        start = aligned(m_cursor);
-    }
-    m_cursor = start + size;
-    return start;
+void NodePool::add_record_block(size_t bytes) {
+    // Blocks come back from the cache aligned to BLOCK_ALIGN, so the cursor
+    // starts aligned for every record.
+    static_assert(block_cache::BLOCK_ALIGN % kRecordAlign == 0);
+    const size_t block_size = bytes > kBlockSize ? bytes : kBlockSize;
+    m_blocks.push_back(MemoryBlock{static_cast<std::byte*>(block_cache::acquire(block_size)), block_size});
+    m_cursor = m_blocks.back().data;
+    m_end = m_cursor + block_size;
 }
 
 void NodePool::add_node_block() {
     static_assert(alignof(Node) <= block_cache::BLOCK_ALIGN);
     m_node_blocks.push_back(static_cast<std::byte*>(block_cache::acquire(kNodeBlockBytes)));
+    m_node_cursor = m_node_blocks.back();
+    m_node_end = m_node_cursor + kNodeBlockBytes;
 }
 
 Node* NodePool::create(NodeType type, Token* token) {
     if (static_cast<int>(type) >= NODE_TYPE_COUNT) panic("invalid node type {}", static_cast<int>(type));
-    if (m_size == m_node_blocks.size() * kNodesPerBlock) add_node_block();
-    void* slot = m_node_blocks.back() + (m_size % kNodesPerBlock) * sizeof(Node);
-    Node* node = new (slot) Node(type);
+    if (m_node_cursor == m_node_end) add_node_block();
+    Node* node = new (m_node_cursor) Node(type);
+    m_node_cursor += sizeof(Node);
     node->token = token;
     switch (type) {
 // Default-initialised: every member has its own initialiser, so the
 // zero-fill that value-initialisation would do first is a wasted pass.
 #define ZK_CREATE_RECORD(kind, record, member)                                            \
     case NodeType::kind:                                                                  \
-        node->data.member = new (allocate_record(sizeof(record), alignof(record))) record; \
+        node->data.member = new (allocate_record<sizeof(record), alignof(record)>()) record; \
         break;
         ZK_NODE_RECORDS(ZK_CREATE_RECORD)
 #undef ZK_CREATE_RECORD

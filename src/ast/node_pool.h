@@ -33,13 +33,25 @@ public:
     static constexpr size_t kNodesPerBlock = 256;
 
 private:
-    void* allocate_record(size_t size, size_t align);
+    // Room for one record from the current block; the cursor is kept aligned
+    // to `kRecordAlign`, so records of that alignment or less take one bump.
+    template <size_t Size, size_t Align>
+    void* allocate_record() {
+        static_assert(Align <= kRecordAlign);
+        constexpr size_t bytes = (Size + kRecordAlign - 1) & ~(kRecordAlign - 1);
+        if (static_cast<size_t>(m_end - m_cursor) < bytes) add_record_block(bytes);
+        void* at = m_cursor;
+        m_cursor += bytes;
+        return at;
+    }
+    void add_record_block(size_t bytes);
     void add_node_block();
     Node* node_at(size_t index) const {
         return std::launder(reinterpret_cast<Node*>(m_node_blocks[index / kNodesPerBlock]) + index % kNodesPerBlock);
     }
 
     static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr size_t kRecordAlign = 8;
     static constexpr size_t kNodeBlockBytes = kNodesPerBlock * sizeof(Node);
 
     struct MemoryBlock {
@@ -50,8 +62,11 @@ private:
     std::vector<MemoryBlock> m_blocks;
     std::byte* m_cursor = nullptr;
     std::byte* m_end = nullptr;
-    // Node storage: every block but the last is full.
+    // Node storage: every block but the last is full; the next node goes to
+    // `m_node_cursor` while it is short of `m_node_end`.
     std::vector<std::byte*> m_node_blocks;
+    std::byte* m_node_cursor = nullptr;
+    std::byte* m_node_end = nullptr;
     size_t m_size = 0;
 };
 

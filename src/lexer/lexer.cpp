@@ -215,33 +215,37 @@ std::string& Lexer::new_buf(size_t reserve) {
 
 void Lexer::tokenize() {
     // The same as appending a default token and scanning into it with
-    // `next`, without building the default token first: the scanned one is
-    // moved straight into its place.
-    struct AppendMode {
-        bool& flag;
-        explicit AppendMode(bool& f) : flag(f) { flag = true; }
-        ~AppendMode() { flag = false; }
-    } append_mode(m_scan_appends);
+    // `next`: the text is scanned straight into the appended token instead
+    // of into `m_tok` and then moved, and the other fields are copied over.
+    struct TextTarget {
+        std::string*& text;
+        ~TextTarget() { text = nullptr; }
+    } restore{m_text};
     auto& tokens = m_result->tokens;
     auto& braces = m_result->braces;
     // Positions in `braces` of the "{" still open, innermost last.
     std::vector<uint32_t> open;
     const bool record_braces = !m_braces_off && tokens.size() < BracePair::UNCLOSED;
     while (!m_eof) {
+        const size_t index = tokens.size();
+        Token& token = tokens.emplace_back();
+        m_text = &token.str;
         m_tok.type = TokenType::END;
         m_tok.val.i = 0;
-        m_tok.str.clear();
         scan();
+        token.val = m_tok.val;
+        token.type = m_tok.type;
+        token.pos = m_tok.pos;
+        token.int_base = m_tok.int_base;
         if (record_braces) {
             if (m_tok.type == TokenType::LBRACE) {
                 open.push_back(static_cast<uint32_t>(braces.size()));
-                braces.push_back(BracePair{static_cast<uint32_t>(tokens.size()), BracePair::UNCLOSED});
+                braces.push_back(BracePair{static_cast<uint32_t>(index), BracePair::UNCLOSED});
             } else if (m_tok.type == TokenType::RBRACE && !open.empty()) {
-                braces[open.back()].close = static_cast<uint32_t>(tokens.size());
+                braces[open.back()].close = static_cast<uint32_t>(index);
                 open.pop_back();
             }
         }
-        tokens.emplace_back(std::move(m_tok));
     }
     // Past the range of the indexes the table cannot describe the tokens.
     if (tokens.size() >= BracePair::UNCLOSED) braces.clear();
@@ -260,10 +264,10 @@ void Lexer::next(Token& token) {
 }
 
 TokenType Lexer::previous_token_type() const {
-    // Through `next`, the token being scanned is already the last one of the
-    // result; inside `tokenize` it is appended once scanned.
+    // The token being scanned is already the last one of the result (appended
+    // by `tokenize`, or by the caller of `next`).
     const auto& tokens = m_result->tokens;
-    const size_t before = m_scan_appends ? 1 : 2;
+    const size_t before = 2;
     if (tokens.size() < before) return TokenType::END;
     return tokens[tokens.size() - before].type;
 }
@@ -299,15 +303,32 @@ void Lexer::read_block_comment(Pos pos) {
 }
 
 // The common case of `scan`'s start, straight from the buffer: nothing is
-// pushed back and a character follows the blanks. The ring ends as reading
+// pushed back, or only the byte after an identifier or number of an input
+// that goes on, and a character follows the blanks. The ring ends as reading
 // byte by byte leaves it (the last blank, then `c`), and the token's position
 // is set. False, with nothing consumed, when the byte-wise path must run.
-inline bool Lexer::read_token_start(char& c) {
-    if (m_bufn != 0) return false;
+__attribute__((always_inline)) inline bool Lexer::read_token_start(char& c) {
+    int64_t slot = m_bufi;
+    if (m_bufn != 0) {
+        if (m_bufn != 1 || m_eof) return false;
+        const int64_t pushed = (m_bufi + 1) & 3;
+        const char b = m_buf[pushed];
+        if (b != ' ' && b != '\t' && b != '\n' && b != '\r') {
+            // The pushed-back byte starts the token.
+            m_bufn = 0;
+            m_bufi = pushed;
+            m_eof_read = false;
+            c = b;
+            m_tok.pos = m_pbuf[pushed];
+            return true;
+        }
+        // A blank: the run of blanks goes on in the buffer after it.
+        slot = pushed;
+    }
     const char* begin = m_src->cursor();
     const char* end = m_src->end();
     const char* q = begin;
-    Pos p = m_pbuf[m_bufi];
+    Pos p = m_pbuf[slot];
     for (; q < end; ++q) {
         const char b = *q;
         if (b == ' ' || b == '\t' || b == '\r') {
@@ -320,7 +341,6 @@ inline bool Lexer::read_token_start(char& c) {
         }
     }
     if (q == end) return false;
-    int64_t slot = m_bufi;
     if (q != begin) {
         p.offset += q - begin;
         slot = (slot + 1) & 3;
@@ -334,6 +354,7 @@ inline bool Lexer::read_token_start(char& c) {
     m_buf[slot] = c;
     m_pbuf[slot] = p;
     m_bufi = slot;
+    m_bufn = 0;
     m_src->advance(static_cast<size_t>(q + 1 - begin));
     m_eof_read = false;
     m_tok.pos = p;
@@ -470,7 +491,7 @@ void Lexer::scan() {
 }
 
 void Lexer::read_iden(char first) {
-    std::string& text = m_tok.str;
+    std::string& text = token_text();
     const char* cursor = m_src->cursor();
     const char* end = m_src->end();
     // With nothing pushed back, `first` is the byte just before the cursor,
@@ -522,10 +543,10 @@ void Lexer::read_iden(char first) {
 }
 
 void Lexer::finish_iden() {
-    std::string& text = m_tok.str;
+    std::string& text = token_text();
     if (text.size() == 1 && text[0] == 'c') {
         if (read_expect('"')) {
-            m_tok.str.clear();
+            text.clear();
             return read_c_string();
         }
     }
@@ -731,21 +752,21 @@ bool Lexer::read_char(char quote, std::string& out) {
 }
 
 void Lexer::read_string() {
-    std::string& text = m_tok.str;
+    std::string& text = token_text();
     while (read_char('"', text)) {
     }
     m_tok.type = TokenType::STRING;
 }
 
 void Lexer::read_c_string() {
-    std::string& text = m_tok.str;
+    std::string& text = token_text();
     while (read_char('"', text)) {
     }
     m_tok.type = TokenType::C_STRING;
 }
 
 void Lexer::read_raw_string() {
-    std::string& text = m_tok.str;
+    std::string& text = token_text();
     for (;;) {
         char c = read();
         if (m_eof_read) {
@@ -876,7 +897,7 @@ void Lexer::read_rune() {
 }
 
 void Lexer::read_lifetime() {
-    std::string& text = m_tok.str;
+    std::string& text = token_text();
     for (;;) {
         char c = read();
         if (m_eof_read || !is_iden_char(c)) {

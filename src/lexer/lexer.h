@@ -72,6 +72,8 @@ private:
     TokenType previous_token_type() const;
     void convert_number(const std::string& text, int base, bool is_float, Pos pos);
 
+    std::string& token_text() { return m_text ? *m_text : m_tok.str; }
+
     io::Buffer* m_src;
     Tokenization* m_result;
     char m_buf[4] = {};
@@ -83,7 +85,9 @@ private:
     bool m_eof_read = false;  // the last read() met the end of the input
     Token m_tok;
     Revision m_revision;
-    bool m_scan_appends = false;  // inside tokenize: m_tok is appended after its scan
+    // Inside `tokenize`, the text of the token being appended, which the
+    // scan writes to instead of `m_tok.str` (see token_text).
+    std::string* m_text = nullptr;
     bool m_braces_off = false;    // a token was scanned by `next`: no brace table
 };
 
