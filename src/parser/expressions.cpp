@@ -802,6 +802,17 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
 // ---- Lookaheads ----------------------------------------------------------------------
 
 bool Parser::is_construct_expr_with_type() {
+    // Asked before nearly every operand: a plain name not followed by "{",
+    // "<" or ".", and a token that cannot start a type, are answered from
+    // the next two tokens (the lookahead would say no to both).
+    const TokenType first = get()->type;
+    if (first == TokenType::IDEN) {
+        const TokenType second = lookahead(1)->type;
+        if (second != TokenType::LBRACE && second != TokenType::LT && second != TokenType::DOT) return false;
+    } else if (first != TokenType::LBRACK && first != TokenType::MUL && first != TokenType::AND &&
+               first != TokenType::KW_FUNC) {
+        return false;
+    }
     int pos = 0;
     return try_parse_type_expr_lookahead(pos, true) && lookahead(pos)->type == TokenType::LBRACE;
 }

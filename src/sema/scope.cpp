@@ -68,10 +68,10 @@ ScopeSymbols::~ScopeSymbols() {
 }
 
 size_t ScopeSymbols::block_bytes(uint32_t capacity) {
-    return size_t{capacity} * sizeof(ScopeBinding) + 2 * size_t{capacity} * sizeof(uint32_t);
+    return size_t{capacity} * sizeof(ScopeBinding) + 2 * size_t{capacity} * sizeof(uint64_t);
 }
 
-ScopeBinding* ScopeSymbols::slot_of(const ScopeKey& key) const {
+__attribute__((always_inline)) inline ScopeBinding* ScopeSymbols::slot_of(const ScopeKey& key) const {
     if (!m_index) {
         for (uint32_t i = 0; i < m_size; ++i) {
             ScopeBinding& binding = m_bindings[i];
@@ -81,10 +81,11 @@ ScopeBinding* ScopeSymbols::slot_of(const ScopeKey& key) const {
     }
     const uint32_t mask = 2 * m_capacity - 1;
     for (uint32_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
-        const uint32_t entry = m_index[slot];
+        const uint64_t entry = m_index[slot];
         if (entry == 0) return nullptr;
-        ScopeBinding& binding = m_bindings[entry - 1];
-        if (binding.hash == key.hash && binding.first == key.name) return &binding;
+        if (static_cast<uint32_t>(entry >> 32) != key.hash) continue;
+        ScopeBinding& binding = m_bindings[static_cast<uint32_t>(entry) - 1];
+        if (binding.first == key.name) return &binding;
     }
 }
 
@@ -113,9 +114,10 @@ void ScopeSymbols::append(const ScopeKey& key, ast::Node* node) {
 
 void ScopeSymbols::index(uint32_t position) {
     const uint32_t mask = 2 * m_capacity - 1;
-    uint32_t slot = m_bindings[position].hash & mask;
+    const uint32_t hash = m_bindings[position].hash;
+    uint32_t slot = hash & mask;
     while (m_index[slot] != 0) slot = (slot + 1) & mask;
-    m_index[slot] = position + 1;
+    m_index[slot] = (uint64_t{hash} << 32) | (position + 1);
 }
 
 // Capacities are powers of two, so the block sizes stay few and the block
@@ -132,8 +134,9 @@ void ScopeSymbols::grow() {
 
     m_bindings = bindings;
     m_capacity = capacity;
-    m_index = reinterpret_cast<uint32_t*>(bindings + capacity);
-    std::fill(m_index, m_index + 2 * size_t{capacity}, 0u);
+    static_assert(sizeof(ScopeBinding) % alignof(uint64_t) == 0);
+    m_index = reinterpret_cast<uint64_t*>(bindings + capacity);
+    std::fill(m_index, m_index + 2 * size_t{capacity}, uint64_t{0});
     for (uint32_t i = 0; i < m_size; ++i) index(i);
 }
 

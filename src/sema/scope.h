@@ -73,9 +73,11 @@ private:
     ScopeBinding* m_bindings = reinterpret_cast<ScopeBinding*>(m_inline);
     uint32_t m_size = 0;
     uint32_t m_capacity = INLINE_CAPACITY;
-    // Two slots per binding in a block: a position plus one, 0 when free.
-    // Null while the bindings are inline.
-    uint32_t* m_index = nullptr;
+    // Two slots per binding in a block: the name's hash in the high half and
+    // its position plus one in the low half, 0 when free, so a probe passes
+    // over other names without reading their bindings. Null while the
+    // bindings are inline.
+    uint64_t* m_index = nullptr;
     alignas(ScopeBinding) unsigned char m_inline[INLINE_CAPACITY * sizeof(ScopeBinding)];
 };
 
