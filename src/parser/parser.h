@@ -90,7 +90,12 @@ public:
     ast::Node* parse_top_level_decl(ast::DeclSpec* spec);
 
     Token* next() {
-        if (m_toki >= m_ctx->tokens.size()) return m_eof_token;
+        const size_t size = m_ctx->tokens.size();
+        if (m_toki >= size) return m_eof_token;
+        // Tokens are read in order and were written long before (a large
+        // text's tokens are out of the caches by the time the parser reaches
+        // them): ask for the token a few steps ahead now.
+        if (m_toki + kTokenPrefetch < size) __builtin_prefetch(m_ctx->tokens[m_toki + kTokenPrefetch]);
         return m_ctx->tokens[m_toki++];
     }
     Token* read() { return next(); }
@@ -287,6 +292,7 @@ public:
     void parse_import_items(ast::Node* decl, bool patterns);
     ast::Node* add_import_symbol(ast::Node* decl, Token* token);
 private:
+    static constexpr size_t kTokenPrefetch = 12;
     ParseContext* m_ctx;
     uint64_t m_toki = 0;
     Token* m_eof_token = nullptr;
