@@ -197,6 +197,13 @@ char Lexer::peek() {
 }
 
 bool Lexer::read_expect(char ch) {
+    // Most operators are one character: when nothing is pushed back and the
+    // next byte is another, reading it and pushing it back would leave the
+    // lexer where it is, so it is only looked at.
+    if (m_bufn == 0) {
+        const char* cursor = m_src->cursor();
+        if (cursor < m_src->end() && *cursor != ch) return false;
+    }
     char c = read();
     if (c == ch && !m_eof_read) return true;
     unread();
