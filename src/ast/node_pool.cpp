@@ -51,6 +51,13 @@ void NodePool::add_node_block() {
 Node* NodePool::create(NodeType type, Token* token) {
     if (static_cast<int>(type) >= NODE_TYPE_COUNT) panic("invalid node type {}", static_cast<int>(type));
     if (m_node_cursor == m_node_end) add_node_block();
+    // A node slot is written whole as soon as it is reached, and in a large
+    // module the block's memory is no longer cached: ask for the lines of a
+    // slot a few nodes ahead now, so they arrive before they are written.
+    // (Past the block's end this asks for nothing harmful.)
+    for (size_t line = 0; line < sizeof(Node); line += 64) {
+        __builtin_prefetch(m_node_cursor + kPrefetchNodes * sizeof(Node) + line, 1);
+    }
     Node* node = new (m_node_cursor) Node(type);
     m_node_cursor += sizeof(Node);
     node->token = token;

@@ -52,6 +52,7 @@ private:
 
     static constexpr size_t kBlockSize = 64 * 1024;
     static constexpr size_t kRecordAlign = 8;
+    static constexpr size_t kPrefetchNodes = 8;
     static constexpr size_t kNodeBlockBytes = kNodesPerBlock * sizeof(Node);
 
     struct MemoryBlock {
