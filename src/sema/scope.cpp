@@ -71,25 +71,6 @@ size_t ScopeSymbols::block_bytes(uint32_t capacity) {
     return size_t{capacity} * sizeof(ScopeBinding) + 2 * size_t{capacity} * sizeof(uint64_t);
 }
 
-__attribute__((always_inline)) inline ScopeBinding* ScopeSymbols::slot_of(const ScopeKey& key) const {
-    if (!m_index) {
-        for (uint32_t i = 0; i < m_size; ++i) {
-            ScopeBinding& binding = m_bindings[i];
-            if (binding.hash == key.hash && binding.first == key.name) return &binding;
-        }
-        return nullptr;
-    }
-    const uint32_t mask = 2 * m_capacity - 1;
-    for (uint32_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
-        const uint64_t entry = m_index[slot];
-        if (entry == 0) return nullptr;
-        if (static_cast<uint32_t>(entry >> 32) != key.hash) continue;
-        ScopeBinding& binding = m_bindings[static_cast<uint32_t>(entry) - 1];
-        if (binding.first == key.name) return &binding;
-    }
-}
-
-const ScopeBinding* ScopeSymbols::find(const ScopeKey& key) const { return slot_of(key); }
 
 void ScopeSymbols::set(const ScopeKey& key, ast::Node* node) {
     if (ScopeBinding* binding = slot_of(key)) {
@@ -141,13 +122,6 @@ void ScopeSymbols::grow() {
 }
 
 // ---- Scope -------------------------------------------------------------------
-
-ast::Node* Scope::find_one(const ScopeKey& key, bool recursive) const {
-    for (const Scope* scope = this; scope; scope = recursive ? scope->parent : nullptr) {
-        if (const ScopeBinding* binding = scope->symbols.find(key)) return binding->second;
-    }
-    return nullptr;
-}
 
 ast::Node* Scope::find_export(std::string_view name) const {
     const ScopeBinding* binding = symbols.find(ScopeKey(name));

@@ -51,8 +51,9 @@ public:
     const ScopeBinding* begin() const { return m_bindings; }
     const ScopeBinding* end() const { return m_bindings + m_size; }
 
-    // The binding of `key`, or null.
-    const ScopeBinding* find(const ScopeKey& key) const;
+    // The binding of `key`, or null. Inline: every identifier asks every
+    // scope on its way out.
+    const ScopeBinding* find(const ScopeKey& key) const { return slot_of(key); }
     // Binds `key` to `node`; a name bound already keeps its place and takes
     // the new declaration.
     void set(const ScopeKey& key, ast::Node* node);
@@ -64,7 +65,7 @@ private:
     static constexpr uint32_t INLINE_CAPACITY = 4;
     static constexpr uint32_t FIRST_BLOCK_CAPACITY = 16;
 
-    ScopeBinding* slot_of(const ScopeKey& key) const;
+    inline ScopeBinding* slot_of(const ScopeKey& key) const;
     void append(const ScopeKey& key, ast::Node* node);
     void grow();
     void index(uint32_t position);
@@ -91,7 +92,12 @@ struct Scope {
 
     // This scope's declaration of the name, then (when `recursive`) the
     // nearest enclosing scope's.
-    ast::Node* find_one(const ScopeKey& key, bool recursive) const;
+    ast::Node* find_one(const ScopeKey& key, bool recursive) const {
+        for (const Scope* scope = this; scope; scope = recursive ? scope->parent : nullptr) {
+            if (const ScopeBinding* binding = scope->symbols.find(key)) return binding->second;
+        }
+        return nullptr;
+    }
     ast::Node* find_one(std::string_view name, bool recursive) const { return find_one(ScopeKey(name), recursive); }
     // Binds the name here; a name bound already takes the new declaration.
     void put(const ScopeKey& key, ast::Node* node) { symbols.set(key, node); }
@@ -103,5 +109,23 @@ struct Scope {
     array<ast::Node*> get_all_recursive() const;
     ast::Node* find_parent(ast::NodeType node_type) const;
 };
+
+inline ScopeBinding* ScopeSymbols::slot_of(const ScopeKey& key) const {
+    if (!m_index) {
+        for (uint32_t i = 0; i < m_size; ++i) {
+            ScopeBinding& binding = m_bindings[i];
+            if (binding.hash == key.hash && binding.first == key.name) return &binding;
+        }
+        return nullptr;
+    }
+    const uint32_t mask = 2 * m_capacity - 1;
+    for (uint32_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
+        const uint64_t entry = m_index[slot];
+        if (entry == 0) return nullptr;
+        if (static_cast<uint32_t>(entry >> 32) != key.hash) continue;
+        ScopeBinding& binding = m_bindings[static_cast<uint32_t>(entry) - 1];
+        if (binding.first == key.name) return &binding;
+    }
+}
 
 }  // namespace zk
