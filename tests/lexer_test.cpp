@@ -251,6 +251,11 @@ TEST(LexerTokens, InputToTokens) {
         {"9223372036854775808", "INT=9223372036854775808"},
         // The largest unsigned value fits and is no error.
         {"18446744073709551615", "INT=18446744073709551615"},
+        // Decimal literals ended by another token or a blank.
+        {"42;", "INT=42 SEMICOLON END"},
+        {"1+23 ", "INT=1 ADD INT=23 END"},
+        {"f(7)", "IDEN:f LPAREN INT=7 RPAREN END"},
+        {"18446744073709551615)", "INT=18446744073709551615 RPAREN END"},
         {"0xFFFFFFFFFFFFFFFF", "INT=18446744073709551615/16"},
         {"01777777777777777777777", "INT=18446744073709551615/8"},
         {"0b" + std::string(64, '1'), "INT=18446744073709551615/2"},
@@ -370,6 +375,8 @@ TEST(LexerErrors, MessagePositionAndTokens) {
         {"x = 0x10000000000000000", "integer constant 010000000000000000 is too large", "0:5@4",
          "IDEN:x ASS INT=18446744073709551615/16"},
         {"1e999", "floating point constant 1e999 is too large", "0:1@0", "FLOAT=inf"},
+        {"18446744073709551616;", "integer constant 18446744073709551616 is too large", "0:1@0",
+         "INT=18446744073709551615 SEMICOLON END"},
         {"\"abc", "eof in string", "0:4@3", "STRING:abc"},
         {"\"ab\nc", "newline in string", "1:0@3", "STRING:ab IDEN:c"},
         {"\"a\\qb", "unknown escape sequence: q", "0:4@3", "STRING:a IDEN:b"},
@@ -443,6 +450,9 @@ TEST(LexerPositions, TokenPositions) {
         {"ab\t\tc", {"0:1@0", "0:5@4"}},
         {"ab   ", {"0:1@0", "0:5@4"}},
         {"ab\r\n x", {"0:1@0", "1:2@5"}},
+        {"12;x", {"0:1@0", "0:3@2", "0:4@3"}},
+        {"9\n  75)", {"0:1@0", "1:3@4", "1:5@6", "1:5@6"}},
+        {"3\xC3\xA9", {"0:1@0", "0:2@1", "0:2@2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("input '{}'", escape(c.input)));
