@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes through the front end as one request of the format
 // road would: lexer, parser (in normal and format mode) and, for a module that
 // parsed cleanly, the formatter. Any crash, sanitizer report, leak or hang is
-// a fault.
+// a fault, and so is a parse whose tree or errors change when the first pass
+// steps over bodies with the lexer's brace table instead of counting braces.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,12 +15,19 @@
 
 namespace {
 
-void parse_once(const std::string& text, zk::Revision revision, bool format_mode) {
+struct ParseSummary {
+    size_t errors = 0;
+    size_t nodes = 0;
+    size_t decls = 0;
+    bool operator==(const ParseSummary&) const = default;
+};
+
+ParseSummary parse_once(const std::string& text, zk::Revision revision, bool format_mode, bool brace_table) {
     auto buffer = zk::io::Buffer::from_string(text);
     zk::Tokenization tokens;
     zk::Lexer lexer(&buffer, &tokens, revision);
     lexer.tokenize();
-    if (tokens.error) return;
+    if (tokens.error) return {};
 
     zk::CompilationContext ctx(revision);
     zk::Resolver resolver = ctx.create_resolver();
@@ -42,6 +50,7 @@ void parse_once(const std::string& text, zk::Revision revision, bool format_mode
     pctx.revision = revision;
     pctx.error_handler = [&errors](zk::Error) { ++errors; };
     pctx.add_token_results(tokens.tokens);
+    if (brace_table) pctx.braces = std::move(tokens.braces);
     zk::Parser parser(&pctx);
     zk::ast::Node* root = parser.parse();
     if (format_mode && errors == 0 && root) {
@@ -49,6 +58,7 @@ void parse_once(const std::string& text, zk::Revision revision, bool format_mode
         printer.m_comments = &module->comments;
         (void)printer.format_to_string();
     }
+    return {errors, ctx.ast_nodes.size(), root ? root->data.root->top_level_decls.size() : 0};
 }
 
 }  // namespace
@@ -56,8 +66,10 @@ void parse_once(const std::string& text, zk::Revision revision, bool format_mode
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     for (auto revision : {zk::Revision::Earlier, zk::Revision::Later}) {
-        parse_once(text, revision, false);
-        parse_once(text, revision, true);
+        const ParseSummary skipped = parse_once(text, revision, false, true);
+        const ParseSummary scanned = parse_once(text, revision, false, false);
+        if (!(skipped == scanned)) __builtin_trap();
+        parse_once(text, revision, true, true);
     }
     return 0;
 }
