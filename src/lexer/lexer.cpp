@@ -274,9 +274,8 @@ TokenType Lexer::previous_token_type() const {
     // The token being scanned is already the last one of the result (appended
     // by `tokenize`, or by the caller of `next`).
     const auto& tokens = m_result->tokens;
-    const size_t before = 2;
-    if (tokens.size() < before) return TokenType::END;
-    return tokens[tokens.size() - before].type;
+    if (tokens.size() < 2) return TokenType::END;
+    return tokens[tokens.size() - 2].type;
 }
 
 void Lexer::read_line_comment(std::string text, Pos pos) {
