@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "resolver/type_text.h"
+#include "resolver/types/type_text.h"
 #include "resolver_fixture.h"
 #include "sema/lifetime.h"
 

@@ -6,7 +6,7 @@
 
 #include "errors/error.h"
 #include "resolver/builtin_list.h"
-#include "resolver/generic_resolver.h"
+#include "resolver/types/generic_resolver.h"
 #include "sema/intrinsic.h"
 #include "sema/type.h"
 #include "util/array.h"

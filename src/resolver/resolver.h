@@ -12,7 +12,7 @@
 #include "errors/error.h"
 #include "resolver/resolve_context.h"
 #include "resolver/resolve_scope.h"
-#include "resolver/type_formatter.h"
+#include "resolver/types/type_formatter.h"
 #include "sema/intrinsic.h"
 #include "sema/members.h"
 #include "sema/type.h"

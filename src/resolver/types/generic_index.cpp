@@ -21,7 +21,7 @@
 // a concrete lookup never returns, and a lookup with placeholder arguments
 // then finds or makes the instance over the bound type itself.
 
-#include "resolver/generic_index.h"
+#include "resolver/types/generic_index.h"
 
 #include <algorithm>
 #include <functional>

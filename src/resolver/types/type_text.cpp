@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "resolver/resolver.h"
-#include "resolver/type_text.h"
+#include "resolver/types/type_text.h"
 #include "sema/lifetime.h"
 #include "util/panic.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "resolver/generic_index.h"
+#include "resolver/types/generic_index.h"
 #include "sema/type.h"
 #include "util/array.h"
 #include "util/map.h"
