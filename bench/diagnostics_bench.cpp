@@ -18,7 +18,8 @@ struct ManyErrors {
 
     explicit ManyErrors(int lines) {
         for (int i = 0; i < lines; ++i) {
-            module.errors.add(zk::Error{"expected ';'", zk::Pos::from_offset(static_cast<int64_t>(text.size())), 1, {}});
+            const auto offset = static_cast<int64_t>(text.size());
+            module.errors.add(zk::Error{"expected ';'", zk::Pos::from_offset(offset), 1, {}});
             text += "let caf\xC3\xA9 = \"\xE2\x82\xAC \xF0\x9F\x98\x80\" + x;\n";
         }
     }

@@ -38,7 +38,8 @@ int64_t reference_utf16_offset(std::string_view text, int64_t byte_offset) {
                         length = k;
                         break;
                     }
-                    code_point = (code_point << 6) | (static_cast<unsigned char>(text[static_cast<size_t>(i + k)]) & 0x3F);
+                    code_point = (code_point << 6) |
+                                 (static_cast<unsigned char>(text[static_cast<size_t>(i + k)]) & 0x3F);
                 }
             }
         }
@@ -110,7 +111,8 @@ TEST(CollectErrors, KeepsTheModulesOrderWithConvertedOffsets) {
     ast::Module module;
     const int64_t byte_offsets[] = {10, 0, 4, -1, 7, 4};
     for (size_t i = 0; i < std::size(byte_offsets); ++i) {
-        module.errors.add(Error{"e" + std::to_string(i), Pos::from_offset(byte_offsets[i]), static_cast<int64_t>(i), {}});
+        const auto range = static_cast<int64_t>(i);
+        module.errors.add(Error{"e" + std::to_string(i), Pos::from_offset(byte_offsets[i]), range, {}});
     }
     const boost::json::array entries = collect_errors(&module, text);
     ASSERT_EQ(entries.size(), std::size(byte_offsets));
