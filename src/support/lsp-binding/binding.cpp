@@ -251,10 +251,10 @@ json::object make_error_json(const std::string& message, int64_t offset = 0, int
     return result;
 }
 
-// The engine reads a source only up to a NUL byte. An answer computed from
-// the shortened text would be wrong for the rest of the document (a
-// formatted text would delete it), so such a document is answered with one
-// error at the NUL instead.
+// A NUL byte has no place in a Zel text, and the lexer takes one for the end
+// of the input. An answer computed up to it would not cover the rest of the
+// document (a formatted text would delete the rest), so such a document is
+// answered with one error at the NUL instead.
 std::optional<json::object> nul_character_error(const std::string& source) {
     const size_t at = source.find('\0');
     if (at == std::string::npos) return std::nullopt;
