@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ast/module.h"
@@ -8,6 +9,13 @@
 #include "util/revision.h"
 
 namespace zk {
+
+// A document read by the format road: its module (null when none was made)
+// and, for a module that parsed without any error, its canonical text.
+struct FormattedDocument {
+    ast::Module* module = nullptr;
+    std::optional<std::string> formatted;
+};
 
 // The facade one request builds on its stack: it owns the compilation context
 // of the request, and everything the request creates dies with it.
@@ -61,6 +69,19 @@ public:
     ast::Module* format_source(ast::Package* package, io::Buffer* src, const std::string& file_name);
     // The format road over the text read from `file_name`.
     ast::Module* format_file(ast::Package* package, const std::string& file_name);
+
+    // The document road of analyze, scan and semanticTokens: the runtime, the
+    // document's package "." with its "package.jsonc", then the document
+    // itself. A document that is the runtime file is processed once, as the
+    // runtime, and the runtime module is returned. A standard library that
+    // cannot be read while no root is set says so in its error; a document
+    // whose extension is not a module extension throws std::runtime_error
+    // naming the known ones.
+    ast::Module* process_document(const std::string& input_file, io::Buffer* src);
+    // The format road of a document: its package "." with its
+    // "package.jsonc", then `format_source`; the text is printed (100
+    // columns) only when the module has a tree and no error at all.
+    FormattedDocument format_document(const std::string& input_file, io::Buffer* src);
 
 private:
     CompilationContext m_ctx;

@@ -1,8 +1,6 @@
 // The per-node dispatcher: one case per node kind. Kinds that only their
 // parent's case reads never reach it; meeting one is an internal fault.
 
-#include <cstdio>
-
 #include "include/enum.h"
 #include "resolver/resolver.h"
 #include "util/panic.h"
@@ -131,7 +129,6 @@ ZelType* Resolver::_resolve(ast::Node* node, ResolveScope& scope, uint32_t flags
         default:
             break;
     }
-    std::fputc('\n', stdout);
     panic("unhandled node {}", PRINT_ENUM(node->type));
 }
 

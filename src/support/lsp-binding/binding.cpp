@@ -5,23 +5,26 @@
 #include <node_api.h>
 
 #include <execinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <boost/json.hpp>
+#include <fmt/core.h>
 
 #include "analyzer/analyzer.h"
 #include "analyzer/diagnostics.h"
-#include "analyzer/package_config_search.h"
-#include "ast_printer/printer.h"
 #include "resolver/embedded_host.h"
 #include "util/io.h"
 #include "util/panic.h"
@@ -38,23 +41,73 @@ constexpr zk::Revision BINDING_REVISION = ZK_BINDING_REVISION_LATER ? zk::Revisi
 
 // ---- Crash handler ---------------------------------------------------------
 
+// Runs inside a signal handler: only async-signal-safe calls (write,
+// backtrace, backtrace_symbols_fd, _exit), no formatting library.
+void write_stderr(const char* text, size_t length) { (void)!write(2, text, length); }
+
 void crash_handler(int sig) {
-    char banner[64];
-    int n = std::snprintf(banner, sizeof banner, "\n=== CRASH: signal %d ===\n", sig);
-    if (n > 0) (void)!write(2, banner, static_cast<size_t>(n));
+    static constexpr char kPrefix[] = "\n=== CRASH: signal ";
+    static constexpr char kSuffix[] = " ===\n";
+    char banner[sizeof kPrefix + 16 + sizeof kSuffix];
+    size_t length = sizeof kPrefix - 1;
+    std::memcpy(banner, kPrefix, length);
+    char digits[16];
+    size_t count = 0;
+    unsigned value = sig < 0 ? 0u : static_cast<unsigned>(sig);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && count < sizeof digits);
+    while (count > 0) banner[length++] = digits[--count];
+    std::memcpy(banner + length, kSuffix, sizeof kSuffix - 1);
+    length += sizeof kSuffix - 1;
+    write_stderr(banner, length);
     if (!ZK_BINDING_REVISION_LATER) {
         void* frames[64];
-        int count = backtrace(frames, 64);
-        backtrace_symbols_fd(frames, count, 2);
+        int frame_count = backtrace(frames, 64);
+        backtrace_symbols_fd(frames, frame_count, 2);
     }
-    (void)!write(2, "=== END CRASH ===\n", 18);
+    static constexpr char kEnd[] = "=== END CRASH ===\n";
+    write_stderr(kEnd, sizeof kEnd - 1);
     _exit(1);
 }
 
+// The stack the handler runs on, so that a stack overflow is reported rather
+// than ending the process silently. An alternate stack belongs to one
+// thread: at load time only the thread that loads the add-on can be given
+// one, so a crash on another thread is reported only while its own stack has
+// room. A thread the host already gave an alternate stack keeps it.
+alignas(64) char g_alternate_stack[64 * 1024];
+
+void install_alternate_stack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+    stack_t stack{};
+    stack.ss_sp = g_alternate_stack;
+    stack.ss_size = sizeof g_alternate_stack;
+    stack.ss_flags = 0;
+    sigaltstack(&stack, nullptr);
+}
+
+// The host's own handlers come first: Node.js, for one, turns an
+// out-of-bounds WebAssembly access into an exception through its SIGSEGV
+// handler. The report is installed only for signals still at their default.
 void install_crash_handler() {
-    std::signal(SIGSEGV, crash_handler);
-    std::signal(SIGBUS, crash_handler);
-    std::signal(SIGABRT, crash_handler);
+    // The first backtrace loads the unwinder library, which must not happen
+    // inside a handler.
+    void* frames[1];
+    (void)backtrace(frames, 1);
+    install_alternate_stack();
+    for (int sig : {SIGSEGV, SIGBUS, SIGABRT}) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = crash_handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_ONSTACK;
+        sigaction(sig, &action, nullptr);
+    }
 }
 
 // Broken internal invariants must not abort the host: inside the add-on they
@@ -74,22 +127,35 @@ const LoadTimeSetup g_load_time_setup;
 
 // ---- Configuration ---------------------------------------------------------
 
-// Earlier revision: process-wide strings. Later revision: one state per
-// add-on instance (each Node-API environment), attached as instance data.
-std::string g_zel_home;
-std::string g_zel_root;
-
-struct BindingState {
+struct Configuration {
     std::string zel_home;
     std::string zel_root;
 };
 
-void finalize_binding_state(napi_env, void* data, void*) { delete static_cast<BindingState*>(data); }
+// Earlier revision: one configuration for the whole process, which any
+// thread of the host (worker threads too) may configure or read at any time.
+// Requests work on a copy taken under the lock, so a request sees one whole
+// configuration, never one being written. The record is never destroyed: a
+// worker may still be reading it while the process exits.
+std::mutex g_configuration_mutex;
+Configuration& process_configuration() {
+    static Configuration* configuration = new Configuration();
+    return *configuration;
+}
 
-BindingState* get_binding_state(napi_env env) {
+Configuration configuration_snapshot() {
+    std::lock_guard<std::mutex> lock(g_configuration_mutex);
+    return process_configuration();
+}
+
+// Later revision: one configuration per add-on instance (each Node-API
+// environment, which one thread runs), attached as instance data.
+void finalize_binding_state(napi_env, void* data, void*) { delete static_cast<Configuration*>(data); }
+
+Configuration* get_binding_state(napi_env env) {
     void* data = nullptr;
     if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
-    return static_cast<BindingState*>(data);
+    return static_cast<Configuration*>(data);
 }
 
 // ---- Arguments and results -------------------------------------------------
@@ -101,51 +167,83 @@ bool parse_napi_arg(napi_env env, napi_callback_info info, std::string& out) {
     if (argc < 1) return false;
     size_t length = 0;
     if (napi_get_value_string_utf8(env, argv[0], nullptr, 0, &length) != napi_ok) return false;
-    out.resize(length);
-    size_t copied = 0;
     std::string buffer(length + 1, '\0');
+    size_t copied = 0;
     if (napi_get_value_string_utf8(env, argv[0], buffer.data(), length + 1, &copied) != napi_ok) return false;
-    out.assign(buffer.data(), copied);
+    buffer.resize(copied);
+    out = std::move(buffer);
     return true;
 }
+
+// A request the methods cannot work on; its message goes to the editor.
+struct InvalidRequest : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+constexpr size_t MAX_REQUEST_DEPTH = 32;
 
 // Strict request parsing: no comments, no trailing commas, valid UTF-8,
 // nesting depth at most 32.
 json::object parse_request(const std::string& text) {
     json::parse_options options;
-    options.max_depth = 32;
+    options.max_depth = MAX_REQUEST_DEPTH;
     options.allow_comments = false;
     options.allow_trailing_commas = false;
     options.allow_invalid_utf8 = false;
-    json::value value = json::parse(text, {}, options);
-    if (!value.is_object()) throw std::invalid_argument("not an object");
+    json::parser parser({}, options);
+    json::error_code ec;
+    const size_t consumed = parser.write(text.data(), text.size(), ec);
+    if (ec == json::error::too_deep) {
+        throw InvalidRequest(fmt::format("invalid request: JSON nested deeper than {} levels", MAX_REQUEST_DEPTH));
+    }
+    if (ec) throw InvalidRequest(fmt::format("invalid request: not valid JSON at offset {}", consumed));
+    json::value value = parser.release();
+    if (!value.is_object()) throw InvalidRequest("invalid request: not a JSON object");
     return std::move(value.as_object());
 }
 
-// The text of a string value up to its first NUL character.
-std::string string_up_to_nul(const json::value& value) {
-    if (!value.is_string()) throw std::invalid_argument("not a string");
-    return std::string(value.get_string().c_str());
-}
-
-std::string json_string_or_empty(const json::object& request, const char* key) {
+// The string under `key`, whole (a NUL inside is kept); null when the key is
+// absent or holds another kind of value.
+const json::string* string_value(const json::object& request, const char* key) {
     const json::value* value = request.if_contains(key);
-    if (!value || !value->is_string()) return {};
-    return string_up_to_nul(*value);
+    return value && value->is_string() ? &value->get_string() : nullptr;
 }
 
-napi_value napi_json_result(napi_env env, const json::value& value) {
-    std::string text = json::serialize(value);
-    napi_value result;
-    if (napi_create_string_utf8(env, text.data(), text.size(), &result) != napi_ok) return nullptr;
-    return result;
+bool contains_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// A configuration string: a value that is not a string or holds a NUL byte
+// (which no directory name can) is not one.
+std::optional<std::string> configuration_string(const json::object& request, const char* key) {
+    const json::string* value = string_value(request, key);
+    if (!value || contains_nul(*value)) return std::nullopt;
+    return std::string(*value);
 }
 
-json::object make_error_json(const std::string& message) {
+// The document's path: a string without NUL bytes within the system's path
+// length. A longer path could name no file, and the engine's path handling
+// would spend time and memory in proportion to it.
+std::string read_file_key(const json::object& request) {
+    const json::string* file = string_value(request, "file");
+    if (!file) throw InvalidRequest("invalid request: \"file\" must be a string");
+    if (contains_nul(*file)) throw InvalidRequest("invalid request: \"file\" contains a NUL character");
+    if (file->size() >= PATH_MAX) {
+        throw InvalidRequest(fmt::format("invalid request: \"file\" is longer than the system's path limit of {} bytes",
+                                         PATH_MAX - 1));
+    }
+    return std::string(*file);
+}
+
+std::string read_source_key(const json::object& request) {
+    const json::string* source = string_value(request, "source");
+    if (!source) throw InvalidRequest("invalid request: \"source\" must be a string");
+    return std::string(*source);
+}
+
+json::object make_error_json(const std::string& message, int64_t offset = 0, int64_t range = 0) {
     json::object entry;
     entry["message"] = message;
-    entry["offset"] = 0;
-    entry["range"] = 0;
+    entry["offset"] = offset;
+    entry["range"] = range;
     json::array errors;
     errors.push_back(std::move(entry));
     json::object result;
@@ -153,16 +251,27 @@ json::object make_error_json(const std::string& message) {
     return result;
 }
 
-// Chooses the request's root directory and reads its "file".
-void init_analyzer(zk::Analyzer& analyzer, napi_env env, const json::object& request, std::string& input_file) {
+// A NUL byte has no place in a Zel text, and the lexer takes one for the end
+// of the input. An answer computed up to it would not cover the rest of the
+// document (a formatted text would delete the rest), so such a document is
+// answered with one error at the NUL instead.
+std::optional<json::object> nul_character_error(const std::string& source) {
+    const size_t at = source.find('\0');
+    if (at == std::string::npos) return std::nullopt;
+    return make_error_json("source contains a NUL character", zk::utf16_offset(source, static_cast<int64_t>(at)), 1);
+}
+
+// Chooses the request's root directory.
+void init_analyzer(zk::Analyzer& analyzer, napi_env env, const json::object& request) {
     zk::CompilationContext* ctx = analyzer.get_context();
     if (ZK_BINDING_REVISION_LATER) {
-        BindingState empty;
-        BindingState* state = get_binding_state(env);
+        Configuration empty;
+        Configuration* state = get_binding_state(env);
         if (!state) state = &empty;
         std::string root;
-        for (const std::string& candidate : {json_string_or_empty(request, "zelRoot"), state->zel_root,
-                                             json_string_or_empty(request, "zelHome"), state->zel_home}) {
+        for (const std::string& candidate :
+             {configuration_string(request, "zelRoot").value_or(std::string()), state->zel_root,
+              configuration_string(request, "zelHome").value_or(std::string()), state->zel_home}) {
             if (!candidate.empty()) {
                 root = candidate;
                 break;
@@ -172,169 +281,158 @@ void init_analyzer(zk::Analyzer& analyzer, napi_env env, const json::object& req
             if (const char* home = std::getenv("HOME")) root = (std::filesystem::path(home) / ".zel").string();
         }
         if (!root.empty()) ctx->root_path = root;
-    } else if (!g_zel_root.empty()) {
-        ctx->root_path = g_zel_root;
-    } else if (!g_zel_home.empty()) {
-        ctx->root_path = g_zel_home;
+        return;
     }
-    const json::value* file = request.if_contains("file");
-    if (!file) throw std::out_of_range("missing \"file\"");
-    input_file = string_up_to_nul(*file);
+    const Configuration configuration = configuration_snapshot();
+    if (!configuration.zel_root.empty()) {
+        ctx->root_path = configuration.zel_root;
+    } else if (!configuration.zel_home.empty()) {
+        ctx->root_path = configuration.zel_home;
+    }
 }
 
-std::string read_source(const json::object& request) {
-    const json::value* source = request.if_contains("source");
-    if (!source) throw std::invalid_argument("not a string");
-    return string_up_to_nul(*source);
+napi_value js_string(napi_env env, std::string_view text) {
+    napi_value result = nullptr;
+    if (napi_create_string_utf8(env, text.data(), text.size(), &result) != napi_ok) return nullptr;
+    return result;
 }
 
-// One request method: `work` runs the method's document work and builds its
-// answer; `error_result` answers any failure. Every exception, whatever its
-// kind and wherever it is raised, ends here: none may reach the host.
-template <typename Work, typename ErrorResult>
-napi_value run_request(napi_env env, napi_callback_info info, Work&& work, ErrorResult&& error_result) {
-    std::string text;
-    if (!parse_napi_arg(env, info, text)) return nullptr;
-    json::value answer;
+// What a request method answers, besides its own work.
+struct MethodAnswers {
+    // The answer to any failure, with the failure's message.
+    json::value (*error_result)(const std::string& message);
+    // The answer when not even the error result can be built or serialised
+    // (memory ran out): fixed text, nothing allocated but the host's string.
+    std::string_view fallback;
+};
+
+json::value errors_result(const std::string& message) { return make_error_json(message); }
+json::value empty_object_result(const std::string&) { return json::object(); }
+json::value empty_array_result(const std::string&) { return json::array(); }
+
+constexpr MethodAnswers ERRORS_ANSWERS{errors_result,
+                                       R"({"errors":[{"message":"internal error","offset":0,"range":0}]})"};
+constexpr MethodAnswers SCAN_ANSWERS{empty_object_result, "{}"};
+constexpr MethodAnswers TOKENS_ANSWERS{empty_array_result, "[]"};
+
+// One request method. `work` (analyzer, file, source) runs the method's
+// document work and builds its answer. Every exception, whatever its kind
+// and wherever it is raised (reading the argument, reading the request,
+// building or serialising any answer), ends here: none may reach the host.
+template <typename Work>
+napi_value run_request(napi_env env, napi_callback_info info, const MethodAnswers& answers, Work&& work) {
     try {
-        json::object request = parse_request(text);
-        zk::Analyzer analyzer(BINDING_REVISION);
-        std::string input_file;
-        init_analyzer(analyzer, env, request, input_file);
-        std::string source = read_source(request);
-        auto buffer = zk::io::Buffer::from_string(source);
-        answer = work(analyzer, request, input_file, source, buffer);
-    } catch (const std::exception& e) {
-        answer = error_result(e.what());
+        std::string text;
+        if (!parse_napi_arg(env, info, text)) return nullptr;
+        json::value answer;
+        try {
+            json::object request = parse_request(text);
+            zk::Analyzer analyzer(BINDING_REVISION);
+            init_analyzer(analyzer, env, request);
+            const std::string input_file = read_file_key(request);
+            const std::string source = read_source_key(request);
+            answer = work(analyzer, input_file, source);
+        } catch (const std::exception& e) {
+            answer = answers.error_result(e.what());
+        } catch (...) {
+            answer = answers.error_result("internal error");
+        }
+        return js_string(env, json::serialize(answer));
     } catch (...) {
-        answer = error_result("internal error");
     }
-    try {
-        return napi_json_result(env, answer);
-    } catch (...) {
-        return nullptr;
-    }
+    return js_string(env, answers.fallback);
 }
 
 // ---- Methods ---------------------------------------------------------------
 
+// Keys are read in order, "zelHome" then "zelRoot"; a value that is not a
+// configuration string ends the reading, and only the keys read before it
+// are applied. Malformed requests change nothing.
 napi_value ConfigureMethod(napi_env env, napi_callback_info info) {
-    std::string text;
-    if (!parse_napi_arg(env, info, text)) return nullptr;
-    try {
-        json::object request = parse_request(text);
-        std::string* home = &g_zel_home;
-        std::string* root = &g_zel_root;
-        if (ZK_BINDING_REVISION_LATER) {
-            BindingState* state = get_binding_state(env);
-            if (!state) return nullptr;
-            home = &state->zel_home;
-            root = &state->zel_root;
-        }
-        if (const json::value* value = request.if_contains("zelHome")) *home = string_up_to_nul(*value);
-        if (const json::value* value = request.if_contains("zelRoot")) *root = string_up_to_nul(*value);
-    } catch (...) {
-        // A malformed configuration changes nothing beyond the keys read so far.
-    }
     napi_value null_value = nullptr;
     napi_get_null(env, &null_value);
+    try {
+        std::string text;
+        if (!parse_napi_arg(env, info, text)) return nullptr;
+        json::object request = parse_request(text);
+        std::optional<std::string> values[2];
+        const char* keys[2] = {"zelHome", "zelRoot"};
+        for (int i = 0; i < 2; ++i) {
+            if (!request.contains(keys[i])) continue;
+            values[i] = configuration_string(request, keys[i]);
+            if (!values[i]) break;
+        }
+        auto apply = [&](Configuration& configuration) {
+            if (values[0]) configuration.zel_home = std::move(*values[0]);
+            if (values[1]) configuration.zel_root = std::move(*values[1]);
+        };
+        if (ZK_BINDING_REVISION_LATER) {
+            Configuration* state = get_binding_state(env);
+            if (!state) return null_value;
+            apply(*state);
+        } else {
+            std::lock_guard<std::mutex> lock(g_configuration_mutex);
+            apply(process_configuration());
+        }
+    } catch (...) {
+        // Nothing was applied: the values are applied only once all are read.
+    }
     return null_value;
 }
 
-// Whether `a` and `b` name the same existing file. "Not found" is an answer;
-// any other failure of the status query is a runtime error. A path that
-// cannot be made canonical counts as different.
-bool same_existing_file(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const std::string* path : {&a, &b}) {
-        fs::file_status status = fs::status(*path, ec);
-        if (ec && status.type() != fs::file_type::not_found) {
-            throw fs::filesystem_error("unable to query file status", *path, ec);
-        }
-        if (!fs::exists(status)) return false;
-    }
-    fs::path canonical_a = fs::canonical(a, ec);
-    if (ec) return false;
-    fs::path canonical_b = fs::canonical(b, ec);
-    if (ec) return false;
-    return canonical_a == canonical_b;
-}
-
-// The document pipeline of analyze, scan and semanticTokens: the runtime,
-// the document's package and its configuration, then the document itself.
-// A document that is the runtime file is processed once, as the runtime.
-zk::ast::Module* process_source(zk::Analyzer& analyzer, const std::string& input_file, zk::io::Buffer* src) {
-    zk::CompilationContext* ctx = analyzer.get_context();
-    const std::string runtime_path = ctx->get_stdlib_path("runtime.zs");
-    if (same_existing_file(input_file, runtime_path)) return analyzer.build_runtime_from_source(src);
-    analyzer.build_runtime();
-    zk::ast::Package* package = ctx->add_package(".");
-    zk::load_package_config(ctx, package, input_file);
-    return analyzer.process_source(package, src, input_file);
+json::value analyze_document(zk::Analyzer& analyzer, const std::string& input_file, const std::string& source) {
+    if (std::optional<json::object> nul = nul_character_error(source)) return std::move(*nul);
+    auto buffer = zk::io::Buffer::from_string(source);
+    zk::ast::Module* module = analyzer.process_document(input_file, &buffer);
+    json::object answer;
+    answer["errors"] = zk::collect_errors(module, source);
+    return answer;
 }
 
 napi_value AnalyzeMethod(napi_env env, napi_callback_info info) {
-    return run_request(
-        env, info,
-        [](zk::Analyzer& analyzer, const json::object&, const std::string& input_file, const std::string& source,
-           zk::io::Buffer& buffer) -> json::value {
-            zk::ast::Module* module = process_source(analyzer, input_file, &buffer);
-            json::object answer;
-            answer["errors"] = zk::collect_errors(module, source);
-            return answer;
-        },
-        [](const std::string& message) -> json::value { return make_error_json(message); });
+    return run_request(env, info, ERRORS_ANSWERS, analyze_document);
 }
 
 // The cursor operations are not built yet: the document is processed and
-// the answer is empty.
+// the answer is empty. A source holding a NUL byte is not processed.
 napi_value ScanMethod(napi_env env, napi_callback_info info) {
-    return run_request(
-        env, info,
-        [](zk::Analyzer& analyzer, const json::object&, const std::string& input_file, const std::string&,
-           zk::io::Buffer& buffer) -> json::value {
-            process_source(analyzer, input_file, &buffer);
-            return json::object();
-        },
-        [](const std::string&) -> json::value { return json::object(); });
+    return run_request(env, info, SCAN_ANSWERS,
+                       [](zk::Analyzer& analyzer, const std::string& input_file, const std::string& source) {
+                           if (!contains_nul(source)) {
+                               auto buffer = zk::io::Buffer::from_string(source);
+                               analyzer.process_document(input_file, &buffer);
+                           }
+                           return json::value(json::object());
+                       });
 }
 
 // Lex and parse only: no runtime, no imports, no resolution. The text comes
 // back only for a module that parsed without any error.
-json::value format_document(zk::Analyzer& analyzer, const json::object&, const std::string& input_file,
-                            const std::string& source, zk::io::Buffer& buffer) {
-    zk::CompilationContext* ctx = analyzer.get_context();
-    zk::ast::Package* package = ctx->add_package(".");
-    zk::load_package_config(ctx, package, input_file);
-    zk::ast::Module* module = analyzer.format_source(package, &buffer, input_file);
+json::value format_document(zk::Analyzer& analyzer, const std::string& input_file, const std::string& source) {
+    if (std::optional<json::object> nul = nul_character_error(source)) return std::move(*nul);
+    auto buffer = zk::io::Buffer::from_string(source);
+    zk::FormattedDocument document = analyzer.format_document(input_file, &buffer);
     json::object answer;
-    answer["errors"] = zk::collect_errors(module, source);
-    if (module && module->errors.empty() && module->root) {
-        zk::AstPrinter printer(module->root, ctx->revision);
-        printer.m_comments = &module->comments;
-        printer.m_max_line_length = 100;
-        answer["formatted"] = printer.format_to_string();
-    }
+    answer["errors"] = zk::collect_errors(document.module, source);
+    if (document.formatted) answer["formatted"] = std::move(*document.formatted);
     return answer;
 }
 
 napi_value FormatMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, format_document,
-                       [](const std::string& message) -> json::value { return make_error_json(message); });
+    return run_request(env, info, ERRORS_ANSWERS, format_document);
 }
 
 // Token classification is not built yet: the document is processed and the
-// answer is empty.
+// answer is empty. A source holding a NUL byte is not processed.
 napi_value SemanticTokensMethod(napi_env env, napi_callback_info info) {
-    return run_request(
-        env, info,
-        [](zk::Analyzer& analyzer, const json::object&, const std::string& input_file, const std::string&,
-           zk::io::Buffer& buffer) -> json::value {
-            process_source(analyzer, input_file, &buffer);
-            return json::array();
-        },
-        [](const std::string&) -> json::value { return json::array(); });
+    return run_request(env, info, TOKENS_ANSWERS,
+                       [](zk::Analyzer& analyzer, const std::string& input_file, const std::string& source) {
+                           if (!contains_nul(source)) {
+                               auto buffer = zk::io::Buffer::from_string(source);
+                               analyzer.process_document(input_file, &buffer);
+                           }
+                           return json::value(json::array());
+                       });
 }
 
 napi_value Init(napi_env env, napi_value exports) {
@@ -355,8 +453,10 @@ extern "C" {
 
 NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
     if (ZK_BINDING_REVISION_LATER) {
-        auto* state = new BindingState();
-        napi_set_instance_data(env, state, finalize_binding_state, nullptr);
+        // Failing to allocate the state leaves the methods without one: they
+        // then answer as if nothing was configured.
+        auto* state = new (std::nothrow) Configuration();
+        if (state && napi_set_instance_data(env, state, finalize_binding_state, nullptr) != napi_ok) delete state;
     }
     return Init(env, exports);
 }
