@@ -164,6 +164,59 @@ TEST_F(AstFlow, CopyAssignmentIsDeepAndSelfSafe) {
     EXPECT_EQ(*copy.terminal_last_use_node.get(a), b);
 }
 
+// Whether any map of the state has storage behind it.
+bool any_map_allocated(const FlowState& f) {
+    return f.ref_edges.allocated() || f.ref_edge_offsets.allocated() || f.copy_edges.allocated() ||
+           f.sink_edges.allocated() || f.invalidate_edges.allocated() || f.invalidate_exempt_terminals.allocated() ||
+           f.edge_offsets.allocated() || f.terminal_last_use.allocated() || f.terminal_last_use_node.allocated() ||
+           f.terminal_lifetimes.allocated();
+}
+
+TEST_F(AstFlow, AnEmptyStateIsReadAndCopiedWithoutStorage) {
+    // Every function and block carries a state that usually stays empty:
+    // the questions the checks ask of it, the copies they take and the
+    // ignored writes must not bring its maps into being.
+    EXPECT_FALSE(flow.is_sunk(a));
+    EXPECT_FALSE(flow.is_maybe_sunk(a));
+    EXPECT_EQ(flow.sink_target(a), nullptr);
+    EXPECT_EQ(flow.current_edge_offset(a), 0u);
+    flow.add_ref_edge(a, a, 1);
+    flow.add_sink_edge(nullptr, a, SinkKind::Maybe);
+    flow.copy_ref_edges(a, a, true, 1);
+    flow.copy_existing_ref_edges(b, a, false, 1);  // a borrows nothing
+    EXPECT_FALSE(flow.ref_edges.has_key(b));
+    EXPECT_FALSE(any_map_allocated(flow));
+
+    FlowState copy = flow;
+    FlowState assigned;
+    assigned.add_ref_edge(a, b, 0);
+    assigned = flow;
+    EXPECT_FALSE(any_map_allocated(copy));
+    EXPECT_FALSE(any_map_allocated(assigned));
+    EXPECT_TRUE(assigned.ref_edges.empty());
+
+    Node* fn_node = pool.create(NodeType::FnDef, nullptr);
+    Node* block_node = pool.create(NodeType::Block, nullptr);
+    EXPECT_FALSE(any_map_allocated(fn_node->data.fn_def->flow));
+    EXPECT_FALSE(fn_node->data.fn_def->capture_map.allocated());
+    EXPECT_FALSE(any_map_allocated(block_node->data.block->exit_flow));
+}
+
+TEST_F(AstFlow, AWriteAllocatesOnlyTheMapItWritesAndCopiesKeepIt) {
+    flow.add_sink_edge(a, b, SinkKind::Definite);
+    EXPECT_TRUE(flow.sink_edges.allocated());
+    EXPECT_FALSE(flow.ref_edges.allocated());
+
+    // The kept copy of a block's exit (a block record, freed with the pool).
+    Node* block_node = pool.create(NodeType::Block, nullptr);
+    FlowState& exit_flow = block_node->data.block->exit_flow;
+    exit_flow = flow;
+    EXPECT_TRUE(exit_flow.is_sunk(a));
+    EXPECT_FALSE(exit_flow.ref_edges.allocated());
+    flow.add_sink_edge(c, d, SinkKind::Maybe);
+    EXPECT_FALSE(exit_flow.is_sunk(c));
+}
+
 TEST_F(AstFlow, FunctionForwardsToItsFlow) {
     Node* fn_node = pool.create(NodeType::FnDef, nullptr);
     FnDef* fn = fn_node->data.fn_def;

@@ -4,7 +4,7 @@
 
 #include "ast/forward.h"
 #include "util/array.h"
-#include "util/map.h"
+#include "util/lazy_map.h"
 
 namespace zk::ast {
 
@@ -22,18 +22,24 @@ struct SinkEdge {
 // copies of whose borrows, what was moved or deleted, and which borrows an
 // exclusive-access call made unusable. A plain value: copying it copies the
 // containers, never the nodes or lifetimes they point to.
+//
+// Every function and every block carries one, and most of their maps stay
+// empty (a block without borrows, a function without moves). Each map is
+// therefore a `lazy_map`: one null pointer until its first write, so an
+// empty flow state costs nothing to build, copy or destroy, and readers see
+// an empty map. `terminals`, a plain array, allocates nothing while empty.
 struct FlowState {
-    map<Node*, array<Node*>> ref_edges;
-    map<Node*, array<int64_t>> ref_edge_offsets;
-    map<Node*, array<Node*>> copy_edges;
-    map<Node*, SinkEdge> sink_edges;
-    map<Node*, SinkEdge> invalidate_edges;
-    map<Node*, array<Node*>> invalidate_exempt_terminals;
-    map<Node*, uint64_t> edge_offsets;
-    map<Node*, int64_t> terminal_last_use;
-    map<Node*, Node*> terminal_last_use_node;
+    lazy_map<Node*, array<Node*>> ref_edges;
+    lazy_map<Node*, array<int64_t>> ref_edge_offsets;
+    lazy_map<Node*, array<Node*>> copy_edges;
+    lazy_map<Node*, SinkEdge> sink_edges;
+    lazy_map<Node*, SinkEdge> invalidate_edges;
+    lazy_map<Node*, array<Node*>> invalidate_exempt_terminals;
+    lazy_map<Node*, uint64_t> edge_offsets;
+    lazy_map<Node*, int64_t> terminal_last_use;
+    lazy_map<Node*, Node*> terminal_last_use_node;
     array<Node*> terminals;
-    map<Node*, ZelLifetime*> terminal_lifetimes;
+    lazy_map<Node*, ZelLifetime*> terminal_lifetimes;
 
     void add_terminal(Node* node);
     void add_ref_edge(Node* from, Node* to, int64_t edge_offset);
