@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "resolver_fixture.h"
 
 namespace {
@@ -403,7 +404,7 @@ TEST_P(IntrinsicTableTest, EveryNameWithItsValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, IntrinsicTableTest, ::testing::Values(Revision::Earlier, Revision::Later),
-                         [](const auto& info) { return info.param == Revision::Later ? "Later" : "Earlier"; });
+                         zk::test::RevisionName());
 
 // ---------------------------------------------------------------------------
 // Binding declarations to intrinsic symbols.
