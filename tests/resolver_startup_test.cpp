@@ -642,14 +642,9 @@ TEST_F(StartupTest, InterfaceIntrinsicsOfDeclaredInterfaces) {
     copy->data.struct_->embeds = {eq, copy_again, plain, hash_inside,
                                   struct_type(false, decl(NodeType::StructDecl, "Ord", ops))};
 
-    try {
-        zk::array<IntrinsicSymbol> symbols = resolver.interface_get_intrinsics(copy);
-        EXPECT_EQ(symbols, (zk::array<IntrinsicSymbol>{IntrinsicSymbol::Copy, IntrinsicSymbol::Eq,
-                                                        IntrinsicSymbol::Hash}));
-    } catch (const std::logic_error& e) {
-        // Global ids of declarations come with the type-text work.
-        GTEST_SKIP() << "resolve_global_id: " << e.what();
-    }
+    zk::array<IntrinsicSymbol> symbols = resolver.interface_get_intrinsics(copy);
+    EXPECT_EQ(symbols,
+              (zk::array<IntrinsicSymbol>{IntrinsicSymbol::Copy, IntrinsicSymbol::Eq, IntrinsicSymbol::Hash}));
 }
 
 }  // namespace
