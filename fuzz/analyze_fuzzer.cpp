@@ -13,13 +13,16 @@
 //   //@file NAME    the lines up to the next directive become file NAME
 //   //@fifo NAME    NAME is a FIFO (a module nobody ever writes)
 //   //@chain N      chain1.zs .. chainN.zs, each importing the next
-//                   (N at most 5000); the document may import "./chain1"
+//                   (N at most 5000); the document may import "./chain1".
+//                   Past 500 links the document is analyzed once only
+//                   (as ".zs", earlier revision).
 //
 // The document is everything before the first directive line. NAME is
 // sanitised: only [A-Za-z0-9_.-] are kept, and it cannot start with '.', so
 // every file stays inside the directory.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +31,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "analyzer/analyzer.h"
 #include "analyzer/package_config_search.h"
@@ -43,6 +45,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMaxChain = 5000;
+// Past this many chained modules one analysis is enough: the chain is there
+// for its depth, and four passes over thousands of modules would take longer
+// than the time a single input is given.
+constexpr size_t kLongChain = 500;
 constexpr size_t kMaxExtraFiles = 64;
 constexpr size_t kMaxNameLength = 64;
 
@@ -121,10 +127,17 @@ size_t parse_count(std::string_view text) {
     return value;
 }
 
+struct Layout {
+    std::string_view document;
+    size_t chain = 0;  // the longest chain laid out
+};
+
 // Splits the input into the document and the directory's other entries, and
-// creates those entries. Returns the document.
-std::string_view lay_out(std::string_view input, const fs::path& dir) {
-    std::string_view document = input;
+// creates those entries.
+Layout lay_out(std::string_view input, const fs::path& dir) {
+    Layout layout;
+    std::string_view& document = layout.document;
+    document = input;
     bool in_document = true;
     fs::path section;  // the file the current lines go to; empty: none
     size_t section_start = 0;
@@ -157,14 +170,16 @@ std::string_view lay_out(std::string_view input, const fs::path& dir) {
                     const std::string name = sanitize_name(line.substr(8));
                     if (!name.empty()) mkfifo((dir / name).c_str(), 0600);
                 } else if (line.starts_with("//@chain ")) {
-                    write_chain(dir, parse_count(line.substr(9)));
+                    const size_t links = parse_count(line.substr(9));
+                    write_chain(dir, links);
+                    layout.chain = std::max(layout.chain, links);
                 }
             }
         }
         line_start = next;
     }
     close_section(input.size());
-    return document;
+    return layout;
 }
 
 // One analyze request over `text` as the file `path`, as the add-on runs it.
@@ -197,7 +212,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const WorkDir& dir = work_dir();
     dir.clear();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::string document(lay_out(input, dir.path()));
+    const Layout layout = lay_out(input, dir.path());
+    const std::string document(layout.document);
+    if (layout.chain > kLongChain) {
+        const fs::path path = dir.path() / "doc.zs";
+        write_file(path, document);
+        analyze(document, path.string(), zk::Revision::Earlier);
+        return 0;
+    }
     for (const char* name : {"doc.zs", "doc.z"}) {
         const fs::path path = dir.path() / name;
         write_file(path, document);

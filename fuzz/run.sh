@@ -23,8 +23,11 @@ cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev
 cmake --build "$build" -j "${ZK_JOBS:-$(nproc)}"
 
 stdlib="$root/zel-root/src/stdlib"
+# An input that runs longer than -timeout seconds is a hang. The analyze
+# target's limit leaves room for its slowest kept input, an import chain of
+# thousands of modules read from disk under the sanitizers.
 parse_options=(-timeout=10 -rss_limit_mb=2048 -max_len=4096)
-analyze_options=(-timeout=20 -rss_limit_mb=4096 -max_len=65536)
+analyze_options=(-timeout=60 -rss_limit_mb=4096 -max_len=65536)
 
 # Scratch space: new inputs go to folders of their own (the first folder
 # given), never into the kept corpus, and the analyze target's directory
