@@ -1,14 +1,67 @@
 #!/usr/bin/env bash
-# Builds the front-end fuzzer with clang and runs it for a bounded time over
-# the seed corpus. Fails on any crash, sanitizer report, leak or hang.
+# Builds the fuzz targets with clang, runs every corpus once, then fuzzes each
+# target for a bounded time. Fails on any crash, sanitizer report, leak or
+# hang.
+#
+#   lex_parse_fuzzer  lexer, parser and formatter; seeds in fuzz/corpus
+#   analyze_fuzzer    the whole analyze road with imports from disk; seeds in
+#                     fuzz/corpus, fuzz/analyze_corpus and the standard library
+#
+# fuzz/analyze_regressions holds inputs too slow to be fuzzing seeds (a
+# 5,000-module import chain, a FIFO named like a module): they run once only.
+#
+# Settings: ZK_FUZZ_SECONDS, the fuzzing time of both targets together
+# (default 60); ZK_FUZZ_ANALYZE_SECONDS, the analyze target's part of it
+# (default half); ZK_JOBS, the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${ZK_FUZZ_SECONDS:-60}"
-cmake -S "$root/fuzz" -B "$root/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$root/build-fuzz" -j "${ZK_JOBS:-$(nproc)}"
+total="${ZK_FUZZ_SECONDS:-60}"
+analyze_seconds="${ZK_FUZZ_ANALYZE_SECONDS:-$((total / 2))}"
+parse_seconds=$((total > analyze_seconds ? total - analyze_seconds : 0))
+build="$root/build-fuzz"
+cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build "$build" -j "${ZK_JOBS:-$(nproc)}"
+
+stdlib="$root/zel-root/src/stdlib"
+# An input that runs longer than -timeout seconds is a hang. The analyze
+# target's limit leaves room for its slowest kept input, an import chain of
+# thousands of modules read from disk under the sanitizers.
+parse_options=(-timeout=10 -rss_limit_mb=2048 -max_len=4096)
+analyze_options=(-timeout=60 -rss_limit_mb=4096 -max_len=65536)
+
+# Scratch space: new inputs go to folders of their own (the first folder
+# given), never into the kept corpus, and the analyze target's directory
+# lies here too, so that even a crash leaves nothing behind.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$root"/fuzz/corpus/* "$work/"
-"$root/build-fuzz/lex_parse_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=4096 -print_final_stats=1 "$work" 2>&1 | tail -n 15
-echo "fuzz: no crash in ${seconds}s"
+mkdir "$work/parse" "$work/analyze" "$work/tmp"
+export TMPDIR="$work/tmp"
+
+# Runs a fuzzer: the end of its output when it passes, enough of it to see
+# the fault (the report and its stack) when it fails.
+run() {
+  local lines="$1"
+  shift
+  if "$@" >"$work/log" 2>&1; then
+    tail -n "$lines" "$work/log"
+  else
+    tail -n 100 "$work/log"
+    return 1
+  fi
+}
+
+# Every input kept so far, once.
+run 2 "$build/lex_parse_fuzzer" "${parse_options[@]}" -runs=0 "$root/fuzz/corpus"
+run 2 "$build/analyze_fuzzer" "${analyze_options[@]}" -runs=0 \
+  "$root/fuzz/corpus" "$root/fuzz/analyze_corpus" "$root/fuzz/analyze_regressions" "$stdlib"
+echo "fuzz: every corpus input passes"
+
+if [ "$parse_seconds" -gt 0 ]; then
+  run 8 "$build/lex_parse_fuzzer" "${parse_options[@]}" -max_total_time="$parse_seconds" -print_final_stats=1 \
+    "$work/parse" "$root/fuzz/corpus"
+fi
+if [ "$analyze_seconds" -gt 0 ]; then
+  run 8 "$build/analyze_fuzzer" "${analyze_options[@]}" -max_total_time="$analyze_seconds" -print_final_stats=1 \
+    "$work/analyze" "$root/fuzz/corpus" "$root/fuzz/analyze_corpus" "$stdlib"
+fi
+echo "fuzz: no crash in ${parse_seconds}s of lex_parse_fuzzer and ${analyze_seconds}s of analyze_fuzzer"

@@ -167,17 +167,40 @@ TEST_F(PackageConfigSearchTest, NothingToSearch) {
 }
 
 TEST_F(PackageConfigSearchTest, OddPathsEndTheWalk) {
-    for (const std::string& path :
-         {std::string("/"), std::string("//"), std::string("/doc.zs"), std::string("../../../../doc.zs"),
-          std::string("a//b///doc.zs"), std::string("./././doc.zs"), std::string(".."), std::string(4000, '/'),
-          tree.str("x/../../y/./doc.zs")}) {
-        try {
-            zk::load_package_config(&ctx, package, path);
-        } catch (const std::runtime_error&) {
-            // A directory that cannot be searched, or a configuration of the wrong shape.
-        }
+    // Relative paths are searched from a working directory deep inside the
+    // tree, so that even "../../../.." stays in it. The walks that leave the
+    // tree (absolute paths above it) take the machine to have no
+    // "package.jsonc" in "/" or in the temporary directory.
+    tree.file("package.jsonc", R"({"name": "top"})");
+    tree.file("w/package.jsonc", R"({"name": "w"})");
+    tree.file("w/x/y/z/v/package.jsonc", R"({"name": "cwd"})");
+    tree.file("w/x/y/z/v/a/package.jsonc", R"({"name": "a"})");
+    struct Case {
+        std::string path;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"/", "<none>"},
+        {"//", "<none>"},
+        {"/doc.zs", "<none>"},
+        {std::string(4000, '/'), "<none>"},
+        // Searched as written: the nearest directory of the text is "../../../..".
+        {"../../../../doc.zs", "w"},
+        {"a//b///doc.zs", "a"},
+        {"./././doc.zs", "cwd"},
+        // A file named ".." with no directory part: nothing to search.
+        {"..", "<none>"},
+        // Through components that do not exist, up to the tree itself.
+        {tree.str("x/../../y/./doc.zs"), "top"},
+    };
+    const fs::path saved = fs::current_path();
+    fs::current_path(tree.root() / "w/x/y/z/v");
+    for (const Case& c : cases) {
+        package->config = nullptr;
+        EXPECT_NO_THROW(zk::load_package_config(&ctx, package, c.path)) << c.path.substr(0, 40);
+        EXPECT_EQ(attached_name(), c.found) << c.path.substr(0, 40);
     }
-    SUCCEED();
+    fs::current_path(saved);
 }
 
 TEST_F(PackageConfigSearchTest, FailedStatusQueryRaisesRuntimeError) {

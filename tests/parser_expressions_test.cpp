@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "parser_harness.h"
 
 namespace zk::test {
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Assignment exists only at the top.
         ExprCase{"a = b + c;", "(= a (+ b c))"},
         ExprCase{"x >>= 1;", "(>>= x 1)"},
-        ExprCase{"a.b[i] += f(x);", "(+= (index (. a b) i) (call f x))"}));
+        ExprCase{"a.b[i] += f(x);", "(+= (index (. a b) i) (call f x))"}),
+    zk::test::SourceName());
 
 INSTANTIATE_TEST_SUITE_P(
     Unary, ExprTreeTest,
@@ -100,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"try f() catch E;", "(try (call f) :catch E)"},
         ExprCase{"try f() catch { g(); };", "(try (call f) :block (block (call g)))"},
         ExprCase{"try f() catch E as e { log(e); };",
-                 "(try (call f) :catch E :err (var e) :block (block (call log e)))"}));
+                 "(try (call f) :catch E :err (var e) :block (block (call log e)))"}),
+    zk::test::SourceName());
 
 INSTANTIATE_TEST_SUITE_P(
     Postfix, ExprTreeTest,
@@ -126,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"Map<K, V>.empty;", "(. (subtype Map K V) empty)"},
         // The type-argument lookahead does not know "...": a comparison.
         ExprCase{"Map<K, ...Vs>.empty;", "(< Map K)"},
-        ExprCase{"x.(type);", "(typeinfo x)"}));
+        ExprCase{"x.(type);", "(typeinfo x)"}),
+    zk::test::SourceName());
 
 INSTANTIATE_TEST_SUITE_P(
     Operands, ExprTreeTest,
@@ -154,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"v = Pair<A, B>{a, b};", "(= v (construct (subtype Pair A B) a b))"},
         ExprCase{"v = *T{};", "(= v (construct (Pointer T)))"},
         ExprCase{"v = Point{}.len();", "(= v (call (. (construct Point) len)))"},
-        ExprCase{"f(Point{1});", "(call f (construct Point 1))"}));
+        ExprCase{"f(Point{1});", "(call f (construct Point 1))"}),
+    zk::test::SourceName());
 
 TEST(ExprTest, ArrowLambdaAgainstTuple) {
     // `(a, b)` followed by "=>" is a lambda, otherwise a tuple; the lambda
@@ -378,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
         // there steps back onto the last real token.
         ErrorCase{"f(a", "(call f a)", {"0:0: unexpected end-of-file", "0:0: unexpected 'END'",
                                         "0:0: unexpected end-of-file", "0:0: unexpected end-of-file"}},
-        ErrorCase{"(a", "(paren a)", {"0:0: unexpected end-of-file", "0:0: expected ')', got 'END'"}}));
+        ErrorCase{"(a", "(paren a)", {"0:0: unexpected end-of-file", "0:0: expected ')', got 'END'"}}),
+    zk::test::SourceName());
 
 TEST(ExprTest, CharMessageIsSilentInFormatModeAndWhenDeclared) {
     ParseOptions format;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "parser_harness.h"
 #include "sema/scope.h"
 
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A body may refer to a later declaration: every top-level name is
         // declared before any body is read.
         ModuleCase{"func f() { let p = S{}; }\nstruct S {}",
-                   "(root (fn f () :body (block (let p :init (construct S)))) (struct S))"}));
+                   "(root (fn f () :body (block (let p :init (construct S)))) (struct S))"}),
+    zk::test::SourceName());
 
 TEST(ParserFrameworkTest, LaterDeclarationIsVisibleInEarlierBody) {
     ParseHarness h("func f() { g(); }\nfunc g() {}");
@@ -117,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         // `mut` starts a declaration for the first pass but is no modifier:
         // reported, and the following function still parses.
         ErrorCase{"mut func f() {}", {"1:2: unexpected 'mut'"}},
-        ErrorCase{"func f() {}\n  42\nfunc g() {}", {"2:4: unexpected '42'"}}));
+        ErrorCase{"func f() {}\n  42\nfunc g() {}", {"2:4: unexpected '42'"}}),
+    zk::test::SourceName());
 
 TEST(ParserFrameworkTest, MutBeforeFunctionKeepsTheFunction) {
     ParseHarness h("mut func f() {}");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "parser_harness.h"
 #include "sema/scope.h"
 
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"{ switch x { 1 => { f(); } } }", "(block (switch x (case 1 (block :arrow (call f)))))"},
         TreeCase{"unsafe { f(); }", "(block :unsafe (call f))"},
         TreeCase{";", "(empty)"},
-        TreeCase{"{ ; }", "(block (empty))"}));
+        TreeCase{"{ ; }", "(block (empty))"}),
+    zk::test::SourceName());
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, StatementTreeTest,
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"x = 1;", "(= x 1)"},
         TreeCase{"while c { f(); }", "(while c (block (call f)))"},
         TreeCase{"while { }", "(while (block))"},
-        TreeCase{"@[unroll] for { }", "(for (block))"}));
+        TreeCase{"@[unroll] for { }", "(for (block))"}),
+    zk::test::SourceName());
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, StatementTreeTest,
@@ -70,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"for &x in items { }", "(for :in :& :bind (bind x) :expr items (block))"},
         TreeCase{"for &mut x in items { }", "(for :in :&mut :bind (bind x) :expr items (block))"},
         TreeCase{"for i in 0..n { }", "(for :in :bind (bind i) :expr (.. 0 n) (block))"},
-        TreeCase{"for _ in 0..3 { }", "(for :in :bind (bind _) :expr (.. 0 3) (block))"}));
+        TreeCase{"for _ in 0..3 { }", "(for :in :bind (bind _) :expr (.. 0 3) (block))"}),
+    zk::test::SourceName());
 
 INSTANTIATE_TEST_SUITE_P(
     Destructuring, StatementTreeTest,
@@ -83,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"let [a, b, ...rest] = arr;", "([] let a b ...rest :init arr)"},
         TreeCase{"var (a, b) = pair;", "(() var a b :init pair)"},
         TreeCase{"let (first, ...others) = t;", "(() let first ...others :init t)"},
-        TreeCase{"let (&a, &mut b) = t;", "(() let &a &mut b :init t)"}));
+        TreeCase{"let (&a, &mut b) = t;", "(() let &a &mut b :init t)"}),
+    zk::test::SourceName());
 
 TEST(ParserStatementsTest, BlockRecordsParentIndexAndTokens) {
     ParseHarness h("{ a; { b; } c }");
@@ -276,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"let = 1;", {"2:6: expected an identifier, got '='"}},
         ErrorCase{"let ^x = 1;", {"2:6: expected an identifier, got '^'"}},
         ErrorCase{"for x in items { ", {"3:2: unexpected end-of-file"}},
-        ErrorCase{"Point{x: 1}.show();", {"2:13: expected '}', got '.'"}}));
+        ErrorCase{"Point{x: 1}.show();", {"2:13: expected '}', got '.'"}}),
+    zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {
     EXPECT_EQ(module_errors("var x = 1;"),

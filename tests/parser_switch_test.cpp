@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "parser_harness.h"
 #include "sema/scope.h"
 
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"switch s { Shape.Circle(r) => { r; } }",
                  "(switch s (case (. Shape Circle) :pattern (() var r) (block :arrow r)))"},
         TreeCase{"switch t.(type) { int, long => 1, else => 0 }",
-                 "(switch :type t (case int long (block :arrow :nobraces :ret 1)) (else (block :arrow :nobraces :ret 0)))"}));
+                 "(switch :type t (case int long (block :arrow :nobraces :ret 1)) (else (block :arrow :nobraces :ret 0)))"}),
+    zk::test::SourceName());
 
 TEST(ParserSwitchTest, TypeSwitchInLaterRevision) {
     ParseOptions options;
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"switch v { Some(x), Other(y) => 0 }",
                   {"2:20: switch destructure patterns cannot be combined with multiple clauses",
                    "2:20: expected '=>', got ','", "2:20: unexpected ','", "2:31: unexpected '=>'"}},
-        ErrorCase{"switch x { 1 => a 2 => b }", {"2:20: unexpected '2'", "2:27: expected '=>', got '}'", "2:27: unexpected '}'"}}));
+        ErrorCase{"switch x { 1 => a 2 => b }", {"2:20: unexpected '2'", "2:27: expected '=>', got '}'", "2:27: unexpected '}'"}}),
+    zk::test::SourceName());
 
 TEST(ParserSwitchTest, IfValueRule) {
     struct Case {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "parser_harness.h"
 
 namespace zk::test {
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"func", "(fn-type ())"},
         TypeCase{"func(x: int) bool", "(fn-type ((param x :type int)) :ret bool)"},
         TypeCase{"func<'a>(x: &'a T) &'a T",
-                 "(fn-type :lifetimes ((lifetime a)) ((param x :type (Reference a T))) :ret (Reference a T))"}));
+                 "(fn-type :lifetimes ((lifetime a)) ((param x :type (Reference a T))) :ret (Reference a T))"}),
+    zk::test::SourceName());
 
 TEST(TypeExprTest, SubtypeMainTokenIsTheFirstName) {
     ParseHarness h("m.List<T>");
@@ -139,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeErrorCase{"func<T>()", "(fn-type ())", {"1:7: expected lifetime parameter, got 'T'",
                                                  "1:7: expected '>', got 'T'"}},
         // The separator test reports the end of input before the argument loop does.
-        TypeErrorCase{"List<int", "(subtype List int)", {"0:0: unexpected 'END'", "0:0: unexpected end-of-file"}}));
+        TypeErrorCase{"List<int", "(subtype List int)", {"0:0: unexpected 'END'", "0:0: unexpected end-of-file"}}),
+    zk::test::SourceName());
 
 // The lookahead recognises less than the parser parses; callers decide by it
 // alone, so the table pins both what it accepts and where it stops.
@@ -198,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookaheadCase{"a.", false, false, 0},
         LookaheadCase{"List<int", false, false, 0},
         LookaheadCase{"&", false, false, 0},
-        LookaheadCase{"", false, false, 0}));
+        LookaheadCase{"", false, false, 0}),
+    [](const ::testing::TestParamInfo<LookaheadCase>& info) {
+        return zk::test::readable_name(info.param.source) + (info.param.struct_only ? "_struct_only" : "");
+    });
 
 TEST(TypeLookaheadTest, DeepTypeArgumentsAnswerWithoutExhaustingTheStack) {
     std::string source;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "resolver_fixture.h"
 
 namespace {
@@ -403,7 +404,7 @@ TEST_P(IntrinsicTableTest, EveryNameWithItsValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, IntrinsicTableTest, ::testing::Values(Revision::Earlier, Revision::Later),
-                         [](const auto& info) { return info.param == Revision::Later ? "Later" : "Earlier"; });
+                         zk::test::RevisionName());
 
 // ---------------------------------------------------------------------------
 // Binding declarations to intrinsic symbols.
@@ -641,14 +642,9 @@ TEST_F(StartupTest, InterfaceIntrinsicsOfDeclaredInterfaces) {
     copy->data.struct_->embeds = {eq, copy_again, plain, hash_inside,
                                   struct_type(false, decl(NodeType::StructDecl, "Ord", ops))};
 
-    try {
-        zk::array<IntrinsicSymbol> symbols = resolver.interface_get_intrinsics(copy);
-        EXPECT_EQ(symbols, (zk::array<IntrinsicSymbol>{IntrinsicSymbol::Copy, IntrinsicSymbol::Eq,
-                                                        IntrinsicSymbol::Hash}));
-    } catch (const std::logic_error& e) {
-        // Global ids of declarations come with the type-text work.
-        GTEST_SKIP() << "resolve_global_id: " << e.what();
-    }
+    zk::array<IntrinsicSymbol> symbols = resolver.interface_get_intrinsics(copy);
+    EXPECT_EQ(symbols,
+              (zk::array<IntrinsicSymbol>{IntrinsicSymbol::Copy, IntrinsicSymbol::Eq, IntrinsicSymbol::Hash}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "resolver/types/type_text.h"
+#include "param_names.h"
 #include "resolver_fixture.h"
 #include "sema/lifetime.h"
 
@@ -85,7 +86,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Revisions, TypeTextTest, ::testing::Values(Revision::Earlier, Revision::Later),
-                         [](const auto& info) { return info.param == Revision::Earlier ? "Earlier" : "Later"; });
+                         zk::test::RevisionName());
 
 struct TextCase {
     const char* name;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "param_names.h"
 #include "resolver_fixture.h"
 #include "sema/lifetime.h"
 
@@ -59,7 +60,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Revisions, TypesTest, ::testing::Values(Revision::Earlier, Revision::Later),
-                         [](const auto& info) { return info.param == Revision::Earlier ? "Earlier" : "Later"; });
+                         zk::test::RevisionName());
 
 // ---- Interning --------------------------------------------------------------
 

@@ -367,23 +367,41 @@ TEST_F(TypeTest, SubtypeDepthAndUnresolvedSubtypes) {
 
     ZelType* unresolved = instance(generic, {i});
     ZelType* resolved = instance(generic, {unresolved}, generic);  // arguments are not examined
-    EXPECT_TRUE(unresolved->has_unresolved_subtype());
-    EXPECT_FALSE(resolved->has_unresolved_subtype());
-    EXPECT_TRUE(wrap(TypeKind::Optional, unresolved)->has_unresolved_subtype());
     ZelType* fixed = make(TypeKind::FixedArray);
     fixed->data.fixed_array = {unresolved, 3};
-    EXPECT_TRUE(fixed->has_unresolved_subtype());
-    EXPECT_FALSE(wrap(TypeKind::Optional, resolved)->has_unresolved_subtype());
     promise->data.promise.value = unresolved;
-    EXPECT_FALSE(promise->has_unresolved_subtype());
-    EXPECT_FALSE(wrap(TypeKind::This, unresolved)->has_unresolved_subtype());
-    EXPECT_TRUE(fn(i, {nullptr, unresolved})->has_unresolved_subtype());
-    EXPECT_TRUE(fn(unresolved, {})->has_unresolved_subtype());
-    EXPECT_FALSE(fn(nullptr, {nullptr, i})->has_unresolved_subtype());
     tuple->data.tuple->elements = {nullptr, unresolved};
-    EXPECT_TRUE(tuple->has_unresolved_subtype());
     lambda->data.fn_lambda->fn = fn(unresolved, {});
-    EXPECT_TRUE(lambda->has_unresolved_subtype());
+    ZelType* optional_resolved = wrap(TypeKind::Optional, resolved);
+    struct Case {
+        const char* what;
+        ZelType* type;
+        bool unresolved;
+    };
+    const Case cases[] = {
+        {"instance without final type", unresolved, true},
+        {"instance with final type", resolved, false},
+        {"optional of unresolved", wrap(TypeKind::Optional, unresolved), true},
+        {"fixed array of unresolved", fixed, true},
+        {"optional of resolved", optional_resolved, false},
+        {"promise (not looked into)", promise, false},
+        {"This (not looked into)", wrap(TypeKind::This, unresolved), false},
+        {"parameter unresolved", fn(i, {nullptr, unresolved}), true},
+        {"return unresolved", fn(unresolved, {}), true},
+        {"function of plain types", fn(nullptr, {nullptr, i}), false},
+        {"tuple element unresolved", tuple, true},
+        {"lambda over unresolved", lambda, true},
+        // Parts met before, now answered from the memo.
+        {"pointer to a remembered optional", wrap(TypeKind::Pointer, optional_resolved), false},
+        {"span of a remembered fixed array", span_of(fixed), true},
+    };
+    // Alone, and with one memo shared by every case: the same answers.
+    zk::map<const ZelType*, bool> memo;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.type->has_unresolved_subtype(), c.unresolved) << c.what;
+        EXPECT_EQ(c.type->has_unresolved_subtype(&memo), c.unresolved) << c.what;
+        EXPECT_EQ(c.type->has_unresolved_subtype(&memo), c.unresolved) << c.what << " (again)";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "analyzer/analyzer.h"
 
+#include <utility>
+
+#include "util/scope_guard.h"
+
 namespace zk {
 
 ast::Module* Analyzer::process_source(ast::Package* package, io::Buffer* src, const std::string& file_name) {
@@ -16,30 +20,13 @@ ast::Module* Analyzer::format_file(ast::Package* package, const std::string& fil
     return format_source(package, &src, file_name);
 }
 
-namespace {
-
-// Installs a resolver error handler for one scope and gives the context its
-// previous one back however the scope ends.
-class ErrorHandlerSwap {
-public:
-    ErrorHandlerSwap(ResolveContext& ctx, ErrorHandler handler) : m_ctx(ctx), m_saved(std::move(ctx.error_handler)) {
-        m_ctx.error_handler = std::move(handler);
-    }
-    ~ErrorHandlerSwap() { m_ctx.error_handler = std::move(m_saved); }
-    ErrorHandlerSwap(const ErrorHandlerSwap&) = delete;
-    ErrorHandlerSwap& operator=(const ErrorHandlerSwap&) = delete;
-
-private:
-    ResolveContext& m_ctx;
-    ErrorHandler m_saved;
-};
-
-}  // namespace
-
 ast::Module* Analyzer::resolve_module(ast::Module* module, bool collect_only) {
     ErrorHandler handler;
     if (collect_only && module) handler = [module](Error error) { module->errors.add(std::move(error)); };
-    ErrorHandlerSwap swap(m_ctx.resolve_ctx, std::move(handler));
+    // The context's previous handler comes back however resolution ends.
+    ErrorHandler& slot = m_ctx.resolve_ctx.error_handler;
+    ErrorHandler saved = std::exchange(slot, std::move(handler));
+    ScopeExit restore([&] { slot = std::move(saved); });
     Resolver resolver = get_resolver();
     resolver.resolve(module);
     return module;

@@ -14,6 +14,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "resolver/scope_resolver.h"
+#include "util/scope_guard.h"
 
 namespace zk {
 
@@ -23,22 +24,6 @@ namespace {
 // the test is made before appending, so the count is one more than the
 // number of entries the handler still accepts.
 constexpr size_t kMaxCollectedBeforeAppend = 10;
-
-// Puts the resolver's error handler back, present or absent as it was, on
-// every way out of processing, an exception passing through included.
-// Resolving a module processes its imports through nested calls, and each
-// must hand the importer its own handler back.
-class SavedErrorHandler {
-public:
-    explicit SavedErrorHandler(ErrorHandler& slot) : m_slot(slot), m_saved(slot) {}
-    ~SavedErrorHandler() { m_slot = std::move(m_saved); }
-    SavedErrorHandler(const SavedErrorHandler&) = delete;
-    SavedErrorHandler& operator=(const SavedErrorHandler&) = delete;
-
-private:
-    ErrorHandler& m_slot;
-    ErrorHandler m_saved;
-};
 
 [[noreturn]] void print_and_exit(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -63,7 +48,12 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
     if (!source_modules.get(key)) source_modules[key] = module;
     const bool exit_on_error = (flags & FLAG_EXIT_ON_ERROR) != 0;
 
-    SavedErrorHandler restore(resolve_ctx.error_handler);
+    // The resolver's error handler goes back, present or absent as it was, on
+    // every way out of processing, an exception passing through included.
+    // Resolving a module processes its imports through nested calls, and
+    // each must hand the importer its own handler back.
+    ErrorHandler saved_handler = std::move(resolve_ctx.error_handler);
+    ScopeExit restore([&] { resolve_ctx.error_handler = std::move(saved_handler); });
     ErrorHandler collect;
     if (!exit_on_error) {
         collect = [module](Error error) {

@@ -8,26 +8,11 @@
 
 #include "context/context.h"
 #include "resolver/resolver.h"
+#include "util/scope_guard.h"
 
 namespace zk {
 
 namespace {
-
-// Puts the resolver's current module back however module resolution ends.
-class CurrentModuleGuard {
-public:
-    CurrentModuleGuard(Resolver& resolver, ast::Module* module)
-        : m_resolver(resolver), m_previous(resolver.current_module()) {
-        resolver.set_current_module(module);
-    }
-    ~CurrentModuleGuard() { m_resolver.set_current_module(m_previous); }
-    CurrentModuleGuard(const CurrentModuleGuard&) = delete;
-    CurrentModuleGuard& operator=(const CurrentModuleGuard&) = delete;
-
-private:
-    Resolver& m_resolver;
-    ast::Module* m_previous;
-};
 
 // The text of an identifier node: its name, else its token's spelling.
 std::string_view identifier_text(const ast::Node* node) {
@@ -70,7 +55,9 @@ void Resolver::resolve(ast::Module* module) {
     // module again returns at once.
     module->resolving = true;
     {
-        CurrentModuleGuard guard(*this, module);
+        // The resolver's current module comes back however resolution ends.
+        ScopeExit restore_module([this, previous = current_module()] { set_current_module(previous); });
+        set_current_module(module);
         ResolveScope scope = ResolveScope{}.set_module(module);
         resolve(module->root, scope, 0);
 

@@ -84,12 +84,11 @@ ZelType* ZelType::get_elem() const {
     }
 }
 
-bool ZelType::has_unresolved_subtype() const {
-    auto check = [](const ZelType* type) { return type && type->has_unresolved_subtype(); };
+bool ZelType::has_unresolved_subtype(map<const ZelType*, bool>* memo) const {
+    auto check = [memo](const ZelType* type) { return type && type->has_unresolved_subtype(memo); };
     switch (kind) {
         case TypeKind::Subtype: return data.subtype->final_type == nullptr;
         case TypeKind::Fn:
-            return check(data.fn->return_type) || std::any_of(data.fn->params.begin(), data.fn->params.end(), check);
         case TypeKind::Pointer:
         case TypeKind::Reference:
         case TypeKind::MutRef:
@@ -97,12 +96,27 @@ bool ZelType::has_unresolved_subtype() const {
         case TypeKind::Optional:
         case TypeKind::Array:
         case TypeKind::FixedArray:
-        case TypeKind::Span: return check(get_elem());
-        case TypeKind::FnLambda: return check(data.fn_lambda->fn);
-        case TypeKind::Tuple:
-            return std::any_of(data.tuple->elements.begin(), data.tuple->elements.end(), check);
+        case TypeKind::Span:
+        case TypeKind::FnLambda:
+        case TypeKind::Tuple: break;
         default: return false;
     }
+    if (memo) {
+        if (const bool* known = memo->get(this)) return *known;
+    }
+    bool result = false;
+    switch (kind) {
+        case TypeKind::Fn:
+            result = check(data.fn->return_type) || std::any_of(data.fn->params.begin(), data.fn->params.end(), check);
+            break;
+        case TypeKind::FnLambda: result = check(data.fn_lambda->fn); break;
+        case TypeKind::Tuple:
+            result = std::any_of(data.tuple->elements.begin(), data.tuple->elements.end(), check);
+            break;
+        default: result = check(get_elem()); break;
+    }
+    if (memo) (*memo)[this] = result;
+    return result;
 }
 
 int ZelType::subtype_depth() const {

@@ -276,7 +276,13 @@ struct ZelType {
 
     ZelType* eval() { return kind == TypeKind::This && data.pointer->elem ? data.pointer->elem : this; }
     ZelType* get_elem() const;
-    bool has_unresolved_subtype() const;
+    // Whether an instance without final type is here: this type, or a part it
+    // is made of (the element of a pointer, reference, optional, array or
+    // span, a function's return and parameters, a lambda's function type, a
+    // tuple's elements). With `memo`, the answer for each type made of parts
+    // is remembered there, so that a part shared by many types is looked at
+    // once.
+    bool has_unresolved_subtype(map<const ZelType*, bool>* memo = nullptr) const;
     int subtype_depth() const;
 
     bool is_raw_pointer() const { return kind == TypeKind::Pointer; }

@@ -8,27 +8,16 @@
 
 #include "context/context.h"
 #include "resolver/resolver.h"
+#include "util/scope_guard.h"
 
 namespace zk {
 
 namespace {
 
-// Instances nested deeper than this are never built: past it a generic
-// expands itself without end.
-constexpr int MAX_SUBTYPE_DEPTH = 99;
-
 // A walk from a type to the enum behind it peels one layer (a symbol, a
 // pointer, an instance) per step, and real types have a handful. The bound
 // only keeps a cycle of type symbols in broken input from looping.
 constexpr int MAX_TYPE_WALK = 1024;
-
-template <typename F>
-struct OnExit {
-    F run;
-    ~OnExit() { run(); }
-};
-template <typename F>
-OnExit(F) -> OnExit<F>;
 
 bool is_pointer_kind(TypeKind kind) {
     return kind == TypeKind::Pointer || kind == TypeKind::Reference || kind == TypeKind::MutRef ||
@@ -348,11 +337,11 @@ void Resolver::ensure_enum_subtype_final_type(ZelType* generic, ZelType* subtype
     m_building_enums.add(subtype);
     ZelType* saved_resolving = m_resolving_subtype;
     m_resolving_subtype = subtype;
-    OnExit restore{[&] {
+    ScopeExit restore([&] {
         m_resolving_subtype = saved_resolving;
         m_building_enums.pop_back();
         if (!instance->final_type) instance->final_type = stale;
-    }};
+    });
 
     const std::string& id = subtype->global_id;
     ast::Node* enum_decl = source->node;

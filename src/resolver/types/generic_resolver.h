@@ -14,6 +14,10 @@ struct Node;
 }
 class Resolver;
 
+// Instances nested deeper than this are never built: past it a generic
+// expands itself without end. The uses of such an instance report it.
+constexpr int MAX_SUBTYPE_DEPTH = 99;
+
 // One recorded concrete instance of a generic.
 struct TypeEnvEntry {
     std::string name;

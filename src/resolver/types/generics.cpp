@@ -16,45 +16,14 @@
 #include "context/context.h"
 #include "errors/errors.h"
 #include "resolver/resolver.h"
+#include "util/scope_guard.h"
 
 namespace zk {
 
 namespace {
 
-// Deeper instances come from a type that expands without end; they are
-// reported and never built.
-constexpr int MAX_SUBTYPE_DEPTH = 99;
-
 // The pairing walk of method instances stops at this depth.
 constexpr int MAX_PAIRING_DEPTH = 256;
-
-// Puts a variable back to the value it had when the guard was made, however
-// the scope is left.
-template <typename T>
-class Restore {
-public:
-    explicit Restore(T& slot) : m_slot(slot), m_saved(slot) {}
-    ~Restore() { m_slot = m_saved; }
-    Restore(const Restore&) = delete;
-    Restore& operator=(const Restore&) = delete;
-    const T& saved() const { return m_saved; }
-
-private:
-    T& m_slot;
-    T m_saved;
-};
-
-template <typename F>
-class OnExit {
-public:
-    explicit OnExit(F action) : m_action(std::move(action)) {}
-    ~OnExit() { m_action(); }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-
-private:
-    F m_action;
-};
 
 bool has_placeholder(const TypeList& args) {
     for (const ZelType* arg : args) {
@@ -238,7 +207,7 @@ void GenericResolver::resolve_pending(Resolver* resolver) {
         size_t next = 0;
         // Whatever this sweep has not finished stays pending, also when an
         // exception leaves it.
-        OnExit keep_rest([&] {
+        ScopeExit keep_rest([&] {
             for (size_t i = next; i < sweep.size(); i++) m_pending.add(sweep[i]);
         });
         bool progressed = false;
@@ -298,8 +267,9 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
     if (!subtype || subtype->kind != TypeKind::Subtype) return subtype;
     ZelTypeSubtype* data = subtype->data.subtype;
 
-    Restore<ast::Node*> keep_origin(m_subtype_origin);
-    if (ast::Node* cause = origin ? origin : keep_origin.saved()) {
+    ast::Node* const saved_origin = m_subtype_origin;
+    ScopeExit keep_origin([&] { m_subtype_origin = saved_origin; });
+    if (ast::Node* cause = origin ? origin : saved_origin) {
         if (!data->origin_node) data->origin_node = cause;
         m_subtype_origin = cause;
     } else {
@@ -340,7 +310,7 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
         }
     }
 
-    Restore<ZelType*> keep_resolving(m_resolving_subtype);
+    ScopeExit keep_resolving([&, saved = m_resolving_subtype] { m_resolving_subtype = saved; });
     m_resolving_subtype = subtype;
 
     ZelType* final_type = create_type(TypeKind::Struct);
@@ -355,7 +325,7 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
     if (source->node) resolve_intrinsic_symbol(source->node);
 
     generics.building[subtype] = final_type;
-    OnExit done([&] { generics.building.unset(subtype); });
+    ScopeExit done([&] { generics.building.unset(subtype); });
 
     ast::Node* filter = source->node;
     const bool substitute_all = filter && filter->name == "__ZkEnumBase";
@@ -704,7 +674,7 @@ ZelType* Resolver::resolve_value(ast::Node* node, ResolveScope& scope) {
     }
 
     defaulting.add(type);
-    OnExit done([&] { defaulting.pop(); });
+    ScopeExit done([&] { defaulting.pop(); });
     TypeList defaults;
     defaults.reserve(params->size());
     for (ast::Node* param : *params) defaults.add(resolve_value(param->data.type_param->default_type, scope));

@@ -61,49 +61,13 @@ ZelType* ready_lambda_struct(ResolveContext* ctx) {
     return lambda->data.struct_->resolve_status != ResolveStatus::None ? lambda : nullptr;
 }
 
-// Whether a type holds an instance without final type, in the places
-// ZelType::has_unresolved_subtype looks; remembered per type so that shared
-// subtrees are looked at once.
+// Whether a type holds an instance without final type
+// (ZelType::has_unresolved_subtype), remembered per type for one substitution,
+// so that shared subtrees are looked at once.
 struct UnresolvedCache {
     map<const ZelType*, bool> known;
 
-    bool check(const ZelType* type) {
-        if (!type) return false;
-        switch (type->kind) {
-            case TypeKind::Subtype: return type->data.subtype->final_type == nullptr;
-            case TypeKind::Fn:
-            case TypeKind::Pointer:
-            case TypeKind::Reference:
-            case TypeKind::MutRef:
-            case TypeKind::MoveRef:
-            case TypeKind::Optional:
-            case TypeKind::Array:
-            case TypeKind::FixedArray:
-            case TypeKind::Span:
-            case TypeKind::FnLambda:
-            case TypeKind::Tuple: break;
-            default: return false;
-        }
-        if (const bool* hit = known.get(type)) return *hit;
-        bool result = false;
-        switch (type->kind) {
-            case TypeKind::Fn: {
-                const ZelTypeFn* fn = type->data.fn;
-                result = check(fn->return_type);
-                for (size_t i = 0; !result && i < fn->params.size(); i++) result = check(fn->params[i]);
-                break;
-            }
-            case TypeKind::FnLambda: result = check(type->data.fn_lambda->fn); break;
-            case TypeKind::Tuple:
-                for (const ZelType* element : type->data.tuple->elements) {
-                    if ((result = check(element))) break;
-                }
-                break;
-            default: result = check(type->get_elem()); break;
-        }
-        known[type] = result;
-        return result;
-    }
+    bool check(const ZelType* type) { return type && type->has_unresolved_subtype(&known); }
 };
 
 }  // namespace

@@ -1,0 +1,4 @@
+func main() {}
+//@file package.jsonc
+// comments are allowed
+{"name": "fuzz", }

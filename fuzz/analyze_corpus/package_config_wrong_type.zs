@@ -1,0 +1,3 @@
+func main() {}
+//@file package.jsonc
+{"name": 42}

@@ -1,0 +1,2 @@
+func main() {}
+//@fifo package.jsonc

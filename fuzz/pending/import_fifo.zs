@@ -1,0 +1,4 @@
+import { x } from "./pipe";
+
+func main() {}
+//@fifo pipe.zs
