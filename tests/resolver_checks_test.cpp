@@ -10,6 +10,7 @@
 
 #include "analyzer/analyzer.h"
 #include "sema/lifetime.h"
+#include "sema/members.h"
 #include "util/io.h"
 
 namespace zk {
@@ -143,6 +144,7 @@ TEST_F(CheckedModule, LambdasCaptureOnceAndTakeTheExpectedParameters) {
           "    let v = 1;\n"
           "    let f = () => { let a = v; let b = v; };\n"
           "    let g: func(x: int, y: int) int = (x) => x;\n"
+          "    let h = func [v]() { let c = v; };\n"
           "}\n");
     ast::Node* outer = top("outer");
     ast::Node* f = statement(outer, 1)->data.var_decl->expr;
@@ -154,6 +156,27 @@ TEST_F(CheckedModule, LambdasCaptureOnceAndTakeTheExpectedParameters) {
     EXPECT_TRUE(statement(outer, 0)->analysis.escaped);
     ASSERT_EQ(f->resolved_type->kind, TypeKind::FnLambda);
     EXPECT_EQ(f->resolved_type->data.fn_lambda->captures.size(), 1u);
+
+    // The closure record: the captured value, then its flag; the bound
+    // function takes the record first.
+    ZelType* bind = f->resolved_type->data.fn_lambda->bind_struct;
+    ASSERT_NE(bind, nullptr);
+    EXPECT_EQ(bind->display_name, "__lambda_" + std::to_string(f->resolved_type->id) + "::Bind");
+    const array<ZelStructMember*>& fields = bind->data.struct_->fields;
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0]->resolved_type->kind, TypeKind::Reference);
+    EXPECT_EQ(fields[1]->resolved_type->kind, TypeKind::Pointer);
+    EXPECT_EQ(fields[1]->node->name, "capture_flag_0");
+    ZelType* bound = f->resolved_type->data.fn_lambda->bound_fn;
+    ASSERT_EQ(bound->data.fn->params.size(), 1u);
+    EXPECT_EQ(bound->data.fn->params[0]->data.pointer->elem, bind);
+
+    ast::Node* h = statement(outer, 3)->data.var_decl->expr;
+    ASSERT_EQ(h->data.fn_def->captures.size(), 1u);
+    EXPECT_EQ(h->data.fn_def->captures[0].mode, ast::CaptureMode::ByValue);
+    ZelType* h_bind = h->resolved_type->data.fn_lambda->bind_struct;
+    ASSERT_EQ(h_bind->data.struct_->fields.size(), 2u);
+    EXPECT_EQ(h_bind->data.struct_->fields[0]->resolved_type->kind, TypeKind::Int);
 
     ast::Node* g = statement(outer, 2)->data.var_decl->expr;
     ASSERT_EQ(g->resolved_type->kind, TypeKind::FnLambda);

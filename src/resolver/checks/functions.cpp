@@ -38,6 +38,50 @@ ZelTypeFn* expected_fn_of(ZelType* expected) {
     return nullptr;
 }
 
+// The record a lambda value carries: each captured value (a reference to it
+// for a by-reference capture), then a flag pointer per capture; and the
+// function called through it, the record first.
+void build_closure_record(Resolver& resolver, Context* allocator, const SystemTypes& types, ZelType* lambda,
+                          const ast::FnDef* fn, ZelType* fn_type) {
+    ZelType* bind = resolver.create_type(TypeKind::Struct);
+    ZelTypeStruct* record = bind->data.struct_;
+    record->kind = ContainerKind::Struct;
+    record->type = bind;
+    bind->display_name = fmt::format("__lambda_{}::Bind", lambda->id);
+    record->display_name = bind->display_name;
+    bool placeholder = false;
+    for (size_t i = 0; i < fn->captures.size(); ++i) {
+        const ast::FnCapture& capture = fn->captures[i];
+        ZelType* captured = Resolver::node_get_type(capture.decl);
+        if (!captured) captured = resolver.create_type(TypeKind::Unknown);
+        ZelType* field = capture.mode == ast::CaptureMode::ByValue
+                             ? captured
+                             : resolver.get_pointer_type(captured, TypeKind::Reference);
+        placeholder = placeholder || field->is_placeholder;
+        record->add_member(allocator, capture.decl->name,
+                           resolver.get_dummy_var(fmt::format("capture_{}", i), nullptr), field, true);
+    }
+    ZelType* flag = resolver.get_pointer_type(types.bool_, TypeKind::Pointer);
+    for (size_t i = 0; i < fn->captures.size(); ++i) {
+        const std::string name = fmt::format("capture_flag_{}", i);
+        record->add_member(allocator, name, resolver.get_dummy_var(name, nullptr), flag, true);
+    }
+    bind->is_placeholder = placeholder;
+    lambda->data.fn_lambda->bind_struct = bind;
+
+    if (!fn_type || fn_type->kind != TypeKind::Fn) return;
+    const ZelTypeFn* source = fn_type->data.fn;
+    ZelType* bound = resolver.create_type(TypeKind::Fn);
+    ZelTypeFn* bound_fn = bound->data.fn;
+    bound_fn->params.reserve(source->params.size() + 1);
+    bound_fn->params.add(resolver.get_pointer_type(bind, TypeKind::Reference));
+    for (ZelType* param : source->params) bound_fn->params.add(param);
+    bound_fn->return_type = source->return_type;
+    bound_fn->is_variadic = source->is_variadic;
+    bound_fn->container_ref = source->container_ref;
+    lambda->data.fn_lambda->bound_fn = bound;
+}
+
 bool is_arrow_body(const ast::Node* fn_def_node) {
     if (!fn_def_node || fn_def_node->type != ast::NodeType::FnDef) return false;
     const ast::Node* body = fn_def_node->data.fn_def->body;
@@ -98,6 +142,7 @@ ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t
     for (const ast::FnCapture& capture : fn->captures) {
         if (ZelType* captured = resolve(capture.decl, scope, 0)) type->data.fn_lambda->captures.add(captured);
     }
+    build_closure_record(*this, m_ctx->allocator, m_ctx->system_types, type, fn, fn_type);
     return type;
 }
 
