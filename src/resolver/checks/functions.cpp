@@ -125,6 +125,7 @@ ZelType* Resolver::case_fn_def(ast::Node* node, ResolveScope& scope, uint32_t fl
     ResolveScope body_scope = fn_scope.set_parent_fn(type);
     if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
     resolve(fn->body, body_scope, 0);
+    compute_receiver_copy_edge_summary(node);
     return type;
 }
 
@@ -136,7 +137,10 @@ ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t
     ZelType* fn_type = type->kind == TypeKind::FnLambda ? type->data.fn_lambda->fn : type;
 
     ResolveScope body_scope = fn_scope.set_parent_fn(fn_type);
-    if (fn->body) resolve(fn->body, body_scope, 0);
+    if (fn->body) {
+        resolve(fn->body, body_scope, 0);
+        compute_receiver_copy_edge_summary(node);
+    }
     if (type->kind != TypeKind::FnLambda) return type;
     if (fn_type && !fn_type->is_placeholder) type->is_placeholder = false;
     for (const ast::FnCapture& capture : fn->captures) {
