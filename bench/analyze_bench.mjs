@@ -2,11 +2,12 @@
 // language server makes it on each keystroke: start-up over our standard
 // library, then the document. Run by hand, after a build:
 //
-//   node bench/analyze_bench.mjs [--runs N] [--addon analyzer|zel-language-server]
+//   node bench/analyze_bench.mjs [--runs N] [--addon analyzer|zel-language-server] [--lines 1000,10000]
 //
 // The build directory is `build/` unless ZK_BUILD_DIR names another one.
-// The document is about 1,000 lines of realistic Zel, made from the corpus
-// of tests/data/corpus; an empty document measures the start-up alone.
+// The documents are realistic Zel of about 1,000 and 10,000 lines, made from
+// the corpus of tests/data/corpus; an empty document measures the start-up
+// alone. The target is for the 1,000-line document.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,11 +20,11 @@ const { values: options } = parseArgs({
   options: {
     runs: { type: 'string', default: '300' },
     addon: { type: 'string', default: 'zel-language-server' },
-    lines: { type: 'string', default: '1000' },
+    lines: { type: 'string', default: '1000,10000' },
   },
 });
 const runs = Number(options.runs);
-const targetLines = Number(options.lines);
+const lineCounts = options.lines.split(',').map(Number);
 const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
 const addon = require(path.join(buildDir, `${options.addon}.node`));
 const zelRoot = path.join(root, 'zel-root');
@@ -115,20 +116,21 @@ function time(request) {
 
 addon.configure(JSON.stringify({ zelRoot }));
 const file = path.join(root, 'bench', 'analyze_bench_document.zs');  // not on disk, like an unsaved document
-const source = makeDocument(targetLines);
-const request = JSON.stringify({ file, source });
 const emptyRequest = JSON.stringify({ file, source: '' });
-
-const answer = JSON.parse(addon.analyze(request));
-const full = time(request);
 const empty = time(emptyRequest);
 const fmt = (ms) => `${ms.toFixed(3)} ms`;
 
 console.log(`add-on:   ${options.addon}.node (${buildDir})`);
-console.log(`document: ${source.split('\n').length} lines, ${Buffer.byteLength(source)} bytes, ` +
-            `${answer.errors.length} diagnostics${answer.errors.length ? ` (first: ${answer.errors[0].message})` : ''}`);
 console.log(`runs:     ${runs} of each, after warm-up`);
-console.log(`analyze, document:       median ${fmt(full.median)}  (p10 ${fmt(full.p10)}, p90 ${fmt(full.p90)})`);
 console.log(`analyze, empty document: median ${fmt(empty.median)}  (p10 ${fmt(empty.p10)}, p90 ${fmt(empty.p90)})`);
-console.log(`share of runtime and standard library: ${((100 * empty.median) / full.median).toFixed(1)} %`);
-console.log(`target ${TARGET_MS} ms: ${full.median <= TARGET_MS ? 'met' : 'missed'}`);
+for (const lineCount of lineCounts) {
+  const source = makeDocument(lineCount);
+  const request = JSON.stringify({ file, source });
+  const answer = JSON.parse(addon.analyze(request));
+  const full = time(request);
+  console.log(`document: ${source.split('\n').length} lines, ${Buffer.byteLength(source)} bytes, ` +
+              `${answer.errors.length} diagnostics${answer.errors.length ? ` (first: ${answer.errors[0].message})` : ''}`);
+  console.log(`analyze, document:       median ${fmt(full.median)}  (p10 ${fmt(full.p10)}, p90 ${fmt(full.p90)})`);
+  console.log(`share of runtime and standard library: ${((100 * empty.median) / full.median).toFixed(1)} %`);
+  if (lineCount === 1000) console.log(`target ${TARGET_MS} ms: ${full.median <= TARGET_MS ? 'met' : 'missed'}`);
+}

@@ -19,4 +19,40 @@ inline constexpr const char* INVALID_ATTRIBUTE_TERM = "invalid attribute term '{
 inline constexpr const char* INVALID_EMBED = "invalid embed, can only embed an interface or struct";
 inline constexpr const char* CANNOT_EMBED = "cannot embed '{}' into '{}'";
 
+// Conversions.
+inline constexpr const char* CANNOT_CONVERT = "cannot convert from {} to {}";
+inline constexpr const char* NEEDS_EXPLICIT_CAST = "conversion from {} to {} requires an explicit cast";
+inline constexpr const char* NEGATIVE_TO_UNSIGNED = "cannot convert negative literal to unsigned type {}";
+inline constexpr const char* LITERAL_DOES_NOT_FIT = "literal {} does not fit in {}";
+
+// Functions and parameters.
+inline constexpr const char* STATIC_CONSTRUCTOR = "static 'new' is not allowed; use 'func new' for constructors";
+inline constexpr const char* ONLY_WITH_BODY = "'{}' is only applicable for functions with a body";
+inline constexpr const char* MUT_ON_NON_METHOD = "'mut' can only be applied to instance methods that mutate 'this'";
+inline constexpr const char* UNKNOWN_LIFETIME = "unknown lifetime '{}'";
+inline constexpr const char* ASYNC_NEEDS_PROMISE = "async function must return Promise<T>";
+inline constexpr const char* VARIADIC_NOT_LAST = "cannot use ... with non-final parameter '{}'";
+inline constexpr const char* MISSING_PARAM_TYPE = "missing type annotation for parameter '{}'";
+
+// Variables.
+inline constexpr const char* INTERFACE_BY_VALUE = "interface type '{}' cannot be used directly; use '&{}' instead";
+inline constexpr const char* FIELD_NEEDS_TYPE = "struct field '{}' must have an explicit type";
+inline constexpr const char* VAR_TYPE_UNRESOLVED = "failed to resolve variable type";
+inline constexpr const char* VOID_VARIABLE = "cannot declare variable of type {}";
+inline constexpr const char* VAR_NEEDS_INITIALIZER = "variable '{}' must be initialized at declaration";
+inline constexpr const char* CONST_NOT_CONSTANT =
+    "const '{}' cannot be evaluated at compile time; use 'let' for runtime-initialized values";
+
+// Names.
+inline constexpr const char* THIS_OUTSIDE_METHOD = "'this' keyword can only be used in a method scope";
+inline constexpr const char* THIS_IN_STATIC_METHOD =
+    "'this' cannot be used in static methods; use 'This' for the type instead";
+inline constexpr const char* UNDECLARED_IDENTIFIER = "undeclared identifier '{}'";
+inline constexpr const char* USED_BEFORE_INITIALIZED = "variable '{}' used before initialized";
+inline constexpr const char* USED_AFTER = "'{}' used after {}";
+
+// Blocks and control flow.
+inline constexpr const char* UNSAFE_IN_MANAGED_MODE = "'unsafe' blocks are not allowed in managed mode";
+inline constexpr const char* RETURN_FROM_NEVER = "cannot return from a function with return type 'never'";
+
 }  // namespace zk::errors

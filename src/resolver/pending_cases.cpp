@@ -10,18 +10,11 @@ namespace zk {
 
 // ---- Node cases ------------------------------------------------------------------
 
-ZelType* Resolver::case_fn_def(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_fn_proto(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_param_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_type_param(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_var_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_enum_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_enum_variant(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_subtype_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_type_sigil(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_typedef_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_extern_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_dot_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_construct_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_tuple_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
@@ -30,18 +23,14 @@ ZelType* Resolver::case_fn_call_expr(ast::Node*, ResolveScope&, uint32_t) { retu
 ZelType* Resolver::case_pack_expansion(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_bin_op_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_cast_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_literal_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_index_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_slice_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_unary_op_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_prefix_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_block(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_if_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_bind_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_return_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_switch_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_case_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_destructure_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }

@@ -257,6 +257,19 @@ public:
     // target to the source, for good.
     bool can_assign(ZelType* from_type, ZelType* to_type, bool is_explicit);
     bool can_assign_fn(ZelType* from_fn, ZelType* to_fn, bool is_explicit);
+    // A conversion of `value` from `from_type` to `to_type` (initialiser,
+    // argument, return, condition, default), reported at the value node.
+    // A null or unknown type has been reported already and fits everything.
+    void check_assignment(ast::Node* value, ZelType* from_type, ZelType* to_type, const ResolveScope* scope,
+                          bool is_explicit);
+    void check_cast(ast::Node* value, ZelType* from_type, ZelType* to_type);
+    // Whether the value is wrapped into an owning container (optional, any).
+    bool use_implicit_owning_coercion(ZelType* from_type, ZelType* to_type);
+    ast::ConversionType resolve_conversion_type(ZelType* from_type, ZelType* to_type, bool is_explicit_cast);
+    // A `&move T` lent as `&T` / `&mut T`: managed mode or unsafe blocks only.
+    bool allows_move_ref_borrow_coercion(ZelType* from_type, ZelType* to_type, const ResolveScope* scope);
+    // The type of a value that is one of two branch values.
+    ZelType* resolve_common_value_type(ZelType* left_type, ZelType* right_type, ZelType* preferred_type);
 
     // ---- Driver: module passes, node walk, dispatch -----------------------
     // (owned by the driver work)
@@ -335,6 +348,29 @@ public:
     ZelType* case_throw_stmt(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_try_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_await_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
+
+    // ---- Per-node checks: functions, names, type expressions (checks/) -----
+
+    // Whether a function body is checked on this visit: a method's once its
+    // struct is laid out (never in an interface), any other once the
+    // declaration pass is over.
+    bool should_resolve_fn_body(const ResolveScope& scope) const;
+    // The modifiers a definition may not combine with its kind.
+    void check_fn_decl_spec(ast::Node* fn_def);
+    ZelType* resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    // A lifetime named in a type: "static", one of the function's, or one of
+    // the enclosing struct's; null when none has the name.
+    ZelLifetime* find_named_lifetime(const std::string& name, const ResolveScope& scope);
+    // A struct as its own methods see it: a generic one over its own parameters.
+    ZelType* this_instance_type(ZelType* struct_type);
+    ZelType* resolve_this_identifier(ast::Node* node, ResolveScope& scope);
+    ZelType* resolve_this_type_identifier(ast::Node* node, ResolveScope& scope);
+    // Binds a value name to a variant of the enum the context expects, or
+    // settles its lexical binding; `type_override` receives the variant's type.
+    void resolve_contextual_identifier(ast::Node* node, ResolveScope& scope, ast::Identifier* data,
+                                       ZelType** type_override);
+    // Each function between the use and the declaration's own captures it once.
+    void record_captures(ast::Node* node, ast::Node* decl, const ResolveScope& scope);
 
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)

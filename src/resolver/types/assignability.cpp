@@ -3,6 +3,8 @@
 // through an explicit cast. The rules are asymmetric: the source type comes
 // first, the target second.
 
+#include "context/context.h"
+#include "errors/errors.h"
 #include "resolver/resolver.h"
 
 namespace zk {
@@ -294,6 +296,115 @@ bool Resolver::can_assign_fn(ZelType* from_fn, ZelType* to_fn, bool is_explicit)
         if (!can_assign(to->params[i], from->params[i], is_explicit)) return false;
     }
     return true;
+}
+
+// ---- Conversions at a value node -------------------------------------------------
+
+namespace {
+
+bool is_unknown(const ZelType* type) { return type->kind == TypeKind::Unknown; }
+
+// The element a `&move` source is borrowed as: an instance by its final type.
+ZelType* borrow_compare_elem(ZelType* type) {
+    ZelType* elem = type ? type->get_elem() : nullptr;
+    if (elem && elem->kind == TypeKind::Subtype && elem->data.subtype->final_type) {
+        return elem->data.subtype->final_type;
+    }
+    return elem;
+}
+
+}  // namespace
+
+bool Resolver::use_implicit_owning_coercion(ZelType* from_type, ZelType* to_type) {
+    if (!from_type || !to_type) return false;
+    if (to_type->kind == TypeKind::Optional) {
+        return from_type->kind != TypeKind::Null && from_type->kind != TypeKind::Optional;
+    }
+    if (to_type->kind == TypeKind::Any) {
+        return from_type->kind != TypeKind::Any && from_type->kind != TypeKind::Undefined &&
+               from_type->kind != TypeKind::ZeroInit;
+    }
+    return false;
+}
+
+ast::ConversionType Resolver::resolve_conversion_type(ZelType* from_type, ZelType* to_type, bool is_explicit_cast) {
+    if (!from_type || !to_type) return ast::ConversionType::None;
+    if (is_same_type(from_type, to_type)) {
+        return is_explicit_cast ? ast::ConversionType::NoOp : ast::ConversionType::None;
+    }
+    if (use_implicit_owning_coercion(from_type, to_type)) return ast::ConversionType::OwningCoercion;
+    return is_explicit_cast ? ast::ConversionType::ValueCast : ast::ConversionType::None;
+}
+
+bool Resolver::allows_move_ref_borrow_coercion(ZelType* from_type, ZelType* to_type, const ResolveScope* scope) {
+    if (!from_type || !to_type || from_type->kind != TypeKind::MoveRef || !to_type->is_borrow_reference()) {
+        return false;
+    }
+    ZelType* from_elem = borrow_compare_elem(from_type);
+    ZelType* to_elem = borrow_compare_elem(to_type);
+    if (!from_elem || !to_elem || !is_same_type(from_elem, to_elem)) return false;
+    const bool managed = m_module && m_module->kind == ast::ModuleKind::ZM;
+    return managed || (scope && scope->is_unsafe_block);
+}
+
+void Resolver::check_assignment(ast::Node* value, ZelType* from_type, ZelType* to_type, const ResolveScope* scope,
+                                bool is_explicit) {
+    if (!value || !from_type || !to_type) return;
+    // An operand whose type is unknown was reported where it failed; it
+    // fits everywhere so that the one fault is reported once.
+    if (is_unknown(from_type) || is_unknown(to_type)) return;
+    if (!is_explicit && value->type != ast::NodeType::CastExpr &&
+        resolve_conversion_type(from_type, to_type, false) == ast::ConversionType::OwningCoercion) {
+        value->analysis.conversion_type = ast::ConversionType::OwningCoercion;
+    }
+    if (!is_explicit && to_type->kind == TypeKind::Int && to_type->data.int_.is_unsigned &&
+        value->type == ast::NodeType::UnaryOpExpr) {
+        const ast::UnaryOpExpr* unary = value->data.unary_op_expr;
+        if (unary->op_type == TokenType::SUB && unary->op1 && unary->op1->type == ast::NodeType::LiteralExpr &&
+            unary->op1->token && unary->op1->token->type == TokenType::INT) {
+            error(value, errors::NEGATIVE_TO_UNSIGNED, format_type_display(to_type));
+            return;
+        }
+    }
+    if (can_assign(from_type, to_type, is_explicit)) return;
+    if (allows_move_ref_borrow_coercion(from_type, to_type, scope)) return;
+    if (!is_explicit && can_assign(from_type, to_type, true)) {
+        error(value, errors::NEEDS_EXPLICIT_CAST, format_type_display(from_type), format_type_display(to_type));
+        return;
+    }
+    error(value, errors::CANNOT_CONVERT, format_type_display(from_type), format_type_display(to_type));
+}
+
+void Resolver::check_cast(ast::Node* value, ZelType* from_type, ZelType* to_type) {
+    check_assignment(value, from_type, to_type, nullptr, true);
+}
+
+ZelType* Resolver::resolve_common_value_type(ZelType* left_type, ZelType* right_type, ZelType* preferred_type) {
+    if (!left_type) return right_type;
+    if (!right_type) return left_type;
+    if (preferred_type && preferred_type->kind != TypeKind::Any && preferred_type->kind != TypeKind::Void &&
+        can_assign(left_type, preferred_type, false) && can_assign(right_type, preferred_type, false)) {
+        return preferred_type;
+    }
+    const bool left_null = left_type->kind == TypeKind::Null;
+    const bool right_null = right_type->kind == TypeKind::Null;
+    if (left_null && right_null) return left_type;
+    if (left_null && right_type->kind != TypeKind::Void) {
+        return right_type->kind == TypeKind::Optional ? right_type : get_wrapped_type(right_type, TypeKind::Optional);
+    }
+    if (right_null && left_type->kind != TypeKind::Void) {
+        return left_type->kind == TypeKind::Optional ? left_type : get_wrapped_type(left_type, TypeKind::Optional);
+    }
+    const bool right_to_left = can_assign(right_type, left_type, false);
+    const bool left_to_right = can_assign(left_type, right_type, false);
+    if (right_to_left && !left_to_right) return left_type;
+    if (left_to_right && !right_to_left) return right_type;
+    if (left_to_right && right_to_left) {
+        const bool left_optional = left_type->kind == TypeKind::Optional;
+        const bool right_optional = right_type->kind == TypeKind::Optional;
+        if (left_optional != right_optional) return left_optional ? left_type : right_type;
+    }
+    return left_type;
 }
 
 }  // namespace zk

@@ -1,0 +1,71 @@
+// Blocks and `return`: the statements of a body in order, the value of a
+// value block, and the check of a returned value against the function's
+// result type.
+
+#include "context/context.h"
+#include "errors/errors.h"
+#include "resolver/resolver.h"
+
+namespace zk {
+
+ZelType* Resolver::case_block(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::Block* block = node->data.block;
+    ResolveScope child_scope = scope.set_block(block);
+    if (block->is_unsafe) {
+        if (m_module && m_module->kind == ast::ModuleKind::ZM) {
+            error(node, errors::UNSAFE_IN_MANAGED_MODE);
+            return m_ctx->system_types.void_;
+        }
+        child_scope = child_scope.set_is_unsafe_block(true);
+    }
+    // By index: checking a statement may append statements.
+    for (size_t i = 0; i < block->statements.size(); ++i) resolve(block->statements[i], child_scope, 0);
+
+    if (ast::Node* value = block->return_expr) {
+        ZelType* type = resolve(value, child_scope, 0);
+        if (type && type->kind != TypeKind::Void) return type;
+        // A trailing expression without a value is one more statement.
+        value->index = static_cast<int32_t>(block->statements.size());
+        block->statements.add(value);
+        block->return_expr = nullptr;
+    }
+    return m_ctx->system_types.void_;
+}
+
+ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::Node* expr = node->data.return_stmt->expr;
+    ZelType* fn_type = scope.parent_fn;
+    if (fn_type && fn_type->kind == TypeKind::FnLambda) fn_type = fn_type->data.fn_lambda->fn;
+    ZelType* return_type = fn_type && fn_type->kind == TypeKind::Fn ? fn_type->data.fn->return_type : nullptr;
+    if (return_type && return_type->kind == TypeKind::Never) {
+        error(node, errors::RETURN_FROM_NEVER);
+        return nullptr;
+    }
+
+    ZelType* expected = return_type;
+    const ast::FnDef* fn_def = scope.parent_fn_def();
+    if (fn_def && fn_def->is_async() && is_promise_type(return_type)) expected = get_promise_value_type(return_type);
+    ZelType* expr_hint = expected && expected->kind != TypeKind::Infer ? expected : nullptr;
+    ResolveScope expr_scope = scope.set_is_escaping(true).set_value_type(expr_hint);
+    ZelType* expr_type = expr ? resolve(expr, expr_scope, 0) : m_ctx->system_types.void_;
+
+    // A lambda whose result is inferred takes the first returned type.
+    if (return_type && return_type->kind == TypeKind::Infer && expr_type && !return_type->data.infer.inferred_type &&
+        expr_type->kind != TypeKind::Placeholder && expr_type->kind != TypeKind::Infer) {
+        return_type->data.infer.inferred_type = expr_type;
+        if (!expr_type->is_placeholder) return_type->is_placeholder = false;
+    }
+    if (expected && expected->kind == TypeKind::Infer) expected = expected->data.infer.inferred_type;
+
+    if (expected) {
+        if (expr) {
+            check_assignment(expr, expr_type, expected, &scope, false);
+        } else if (expected != m_ctx->rt_unit_type) {
+            // A bare `return` is reported at the statement: it has no value node.
+            check_assignment(node, expr_type, expected, &scope, false);
+        }
+    }
+    return return_type;
+}
+
+}  // namespace zk

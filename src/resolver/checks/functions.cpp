@@ -1,0 +1,363 @@
+// Functions: the types of definitions, prototypes, parameters and type
+// parameters, when a body is checked, lambdas with their captures, and the
+// lifetimes a signature's references get when none is written.
+
+#include "context/context.h"
+#include "errors/errors.h"
+#include "resolver/resolver.h"
+#include "sema/lifetime.h"
+
+namespace zk {
+
+namespace {
+
+// A reference or span that carries no lifetime yet.
+bool needs_first_ref_lifetime(ZelType* type) {
+    for (int step = 0; type && step < 64; ++step) {
+        switch (type->kind) {
+            case TypeKind::Reference:
+            case TypeKind::MutRef:
+            case TypeKind::MoveRef: return type->data.pointer->lifetimes.empty();
+            case TypeKind::Span: return type->data.span->lifetimes.empty();
+            case TypeKind::Optional: type = type->data.pointer->elem; break;
+            case TypeKind::Subtype: type = type->data.subtype->final_type; break;
+            default: return false;
+        }
+    }
+    return false;
+}
+
+// The function type a lambda's prototype takes its unwritten types from.
+ZelTypeFn* expected_fn_of(ZelType* expected) {
+    if (!expected) return nullptr;
+    if (expected->kind == TypeKind::Fn) return expected->data.fn;
+    if (expected->kind == TypeKind::FnLambda && expected->data.fn_lambda->fn &&
+        expected->data.fn_lambda->fn->kind == TypeKind::Fn) {
+        return expected->data.fn_lambda->fn->data.fn;
+    }
+    return nullptr;
+}
+
+// The record a lambda value carries: each captured value (a reference to it
+// for a by-reference capture), then a flag pointer per capture; and the
+// function called through it, the record first.
+void build_closure_record(Resolver& resolver, Context* allocator, const SystemTypes& types, ZelType* lambda,
+                          const ast::FnDef* fn, ZelType* fn_type) {
+    ZelType* bind = resolver.create_type(TypeKind::Struct);
+    ZelTypeStruct* record = bind->data.struct_;
+    record->kind = ContainerKind::Struct;
+    record->type = bind;
+    bind->display_name = fmt::format("__lambda_{}::Bind", lambda->id);
+    record->display_name = bind->display_name;
+    bool placeholder = false;
+    for (size_t i = 0; i < fn->captures.size(); ++i) {
+        const ast::FnCapture& capture = fn->captures[i];
+        ZelType* captured = Resolver::node_get_type(capture.decl);
+        if (!captured) captured = resolver.create_type(TypeKind::Unknown);
+        ZelType* field = capture.mode == ast::CaptureMode::ByValue
+                             ? captured
+                             : resolver.get_pointer_type(captured, TypeKind::Reference);
+        placeholder = placeholder || field->is_placeholder;
+        record->add_member(allocator, capture.decl->name,
+                           resolver.get_dummy_var(fmt::format("capture_{}", i), nullptr), field, true);
+    }
+    ZelType* flag = resolver.get_pointer_type(types.bool_, TypeKind::Pointer);
+    for (size_t i = 0; i < fn->captures.size(); ++i) {
+        const std::string name = fmt::format("capture_flag_{}", i);
+        record->add_member(allocator, name, resolver.get_dummy_var(name, nullptr), flag, true);
+    }
+    bind->is_placeholder = placeholder;
+    lambda->data.fn_lambda->bind_struct = bind;
+
+    if (!fn_type || fn_type->kind != TypeKind::Fn) return;
+    const ZelTypeFn* source = fn_type->data.fn;
+    ZelType* bound = resolver.create_type(TypeKind::Fn);
+    ZelTypeFn* bound_fn = bound->data.fn;
+    bound_fn->params.reserve(source->params.size() + 1);
+    bound_fn->params.add(resolver.get_pointer_type(bind, TypeKind::Reference));
+    for (ZelType* param : source->params) bound_fn->params.add(param);
+    bound_fn->return_type = source->return_type;
+    bound_fn->is_variadic = source->is_variadic;
+    bound_fn->container_ref = source->container_ref;
+    lambda->data.fn_lambda->bound_fn = bound;
+}
+
+bool is_arrow_body(const ast::Node* fn_def_node) {
+    if (!fn_def_node || fn_def_node->type != ast::NodeType::FnDef) return false;
+    const ast::Node* body = fn_def_node->data.fn_def->body;
+    return body && body->type == ast::NodeType::Block && body->data.block->is_arrow;
+}
+
+}  // namespace
+
+bool Resolver::should_resolve_fn_body(const ResolveScope& scope) const {
+    if (ZelType* container = scope.parent_struct) {
+        if (container->kind != TypeKind::Struct) return false;
+        const ZelTypeStruct* record = container->data.struct_;
+        return !record->is_interface() && record->resolve_status != ResolveStatus::None;
+    }
+    return !scope.skip_fn_bodies;
+}
+
+void Resolver::check_fn_decl_spec(ast::Node* node) {
+    const ast::FnDef* fn = node->data.fn_def;
+    const ast::DeclSpec* spec = fn->decl_spec;
+    if (!spec) return;
+    if (fn->fn_kind == ast::FnKind::Constructor && spec->is_static()) error(node, errors::STATIC_CONSTRUCTOR);
+    if (spec->is_mutable() && !fn->body) error(node, errors::ONLY_WITH_BODY, "mut");
+    if (spec->is_mutable() && !fn->is_instance_method()) error(node, errors::MUT_ON_NON_METHOD);
+}
+
+ZelType* Resolver::case_fn_def(ast::Node* node, ResolveScope& scope, uint32_t flags) {
+    resolve_intrinsic_symbol(node);
+    // The body pass enters a function a second time; its modifiers were
+    // checked on the first entry, and a fault is reported once.
+    if (!node->resolved_type) check_fn_decl_spec(node);
+    ast::FnDef* fn = node->data.fn_def;
+    if (fn->fn_kind == ast::FnKind::Lambda) return resolve_lambda(node, scope, flags);
+
+    ResolveScope fn_scope = scope.set_parent_fn_node(node);
+    ZelType* type = resolve(fn->fn_proto, fn_scope, flags | IS_FN_DECL_PROTO);
+    if (!fn->body || !should_resolve_fn_body(scope)) return type;
+    // The body is checked once, on the pass that is allowed to.
+    if (fn->body->resolved_type) return type;
+
+    ResolveScope body_scope = fn_scope.set_parent_fn(type);
+    if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
+    resolve(fn->body, body_scope, 0);
+    compute_receiver_copy_edge_summary(node);
+    return type;
+}
+
+ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t flags) {
+    ast::FnDef* fn = node->data.fn_def;
+    ResolveScope fn_scope = scope.set_parent_fn_node(node);
+    ZelType* type = resolve(fn->fn_proto, fn_scope, flags | IS_FN_DECL_PROTO | IS_FN_LAMBDA);
+    if (!type) return nullptr;
+    ZelType* fn_type = type->kind == TypeKind::FnLambda ? type->data.fn_lambda->fn : type;
+
+    ResolveScope body_scope = fn_scope.set_parent_fn(fn_type);
+    if (fn->body) {
+        resolve(fn->body, body_scope, 0);
+        compute_receiver_copy_edge_summary(node);
+    }
+    if (type->kind != TypeKind::FnLambda) return type;
+    if (fn_type && !fn_type->is_placeholder) type->is_placeholder = false;
+    for (const ast::FnCapture& capture : fn->captures) {
+        if (ZelType* captured = resolve(capture.decl, scope, 0)) type->data.fn_lambda->captures.add(captured);
+    }
+    build_closure_record(*this, m_ctx->allocator, m_ctx->system_types, type, fn, fn_type);
+    return type;
+}
+
+ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t flags) {
+    resolve_intrinsic_symbol(node);
+    ast::FnProto* proto = node->data.fn_proto;
+    const bool is_lambda = (flags & IS_FN_LAMBDA) != 0;
+    ResolveScope proto_scope = scope;
+
+    // Lifetime parameters, then their bounds among each other.
+    array<ZelLifetime*> declared_lifetimes;
+    map<std::string, ZelLifetime*> lifetime_storage;  // only for the signature
+    map<std::string, ZelLifetime*>* lifetime_table = nullptr;
+    if (!proto->lifetime_params.empty()) {
+        lifetime_table = &lifetime_storage;
+        for (ast::Node* param : proto->lifetime_params) {
+            ZelLifetime* lifetime = param->name == "static" ? m_ctx->static_lifetime
+                                                             : m_ctx->allocator->create_lifetime(
+                                                                   param->name, LifetimeKind::Param, nullptr, nullptr);
+            (*lifetime_table)[param->name] = lifetime;
+            declared_lifetimes.add(lifetime);
+        }
+        for (size_t i = 0; i < proto->lifetime_params.size(); ++i) {
+            ast::Node* param = proto->lifetime_params[i];
+            const std::string& bound = param->data.lifetime_param->bound;
+            if (bound.empty()) continue;
+            if (ZelLifetime** target = lifetime_table->get(bound)) {
+                declared_lifetimes[i]->outlives.add(*target);
+            } else {
+                error(param, errors::UNKNOWN_LIFETIME, bound);
+            }
+        }
+        proto_scope.fn_lifetime_params = lifetime_table;
+    }
+
+    TypeList type_params;
+    for (ast::Node* param : proto->type_params) {
+        if (ZelType* type = resolve(param, proto_scope, 0)) type_params.add(type);
+    }
+
+    ZelTypeFn* expected_fn = is_lambda ? expected_fn_of(scope.value_type) : nullptr;
+    ZelType* return_type = nullptr;
+    if (proto->return_type) {
+        return_type = resolve_value(proto->return_type, proto_scope);
+    } else if (is_lambda && is_arrow_body(proto->fn_def_node)) {
+        if (!expected_fn) {
+            return_type = m_ctx->system_types.void_;
+        } else if (ZelType* wanted = expected_fn->return_type; wanted && wanted->kind == TypeKind::Placeholder) {
+            return_type = create_type(TypeKind::Infer);
+            return_type->data.infer.placeholder = wanted;
+            return_type->data.infer.inferred_type = nullptr;
+            return_type->is_placeholder = true;
+        } else {
+            return_type = wanted;
+        }
+    } else if (expected_fn && expected_fn->return_type && !expected_fn->return_type->is_placeholder) {
+        return_type = expected_fn->return_type;
+    } else {
+        return_type = m_ctx->system_types.void_;
+    }
+
+    // A type that failed to resolve was reported where it failed; the
+    // function keeps a type, one that fits everything.
+    if (!return_type) return_type = create_type(TypeKind::Unknown);
+
+    const ast::DeclSpec spec = node->declspec();
+    if (spec.is_async() && return_type->kind != TypeKind::Unknown && !is_promise_type(return_type)) {
+        error(node, errors::ASYNC_NEEDS_PROMISE);
+    }
+
+    ZelType* container = !spec.is_static() && !is_lambda ? scope.parent_struct : nullptr;
+    bool is_variadic = proto->is_vararg;
+    TypeList param_types;
+    array<ZelLifetime*> candidates;
+    for (size_t i = 0; i < proto->params.size(); ++i) {
+        ast::Node* param = proto->params[i];
+        ast::ParamDecl* data = param->data.param_decl;
+        if (data->is_variadic && i + 1 != proto->params.size()) {
+            error(param, errors::VARIADIC_NOT_LAST, param->name);
+            return create_type(TypeKind::Fn);
+        }
+        ZelType* wanted = expected_fn && i < expected_fn->params.size() ? expected_fn->params[i] : nullptr;
+        ResolveScope param_scope = wanted ? proto_scope.set_value_type(wanted) : proto_scope;
+        ZelType* type = resolve_value(param, param_scope);
+        if (type && data->is_variadic) {
+            type = get_span_type(type, false, nullptr);
+            param->resolved_type = type;
+            is_variadic = true;
+        }
+        if (type && needs_first_ref_lifetime(type)) {
+            ZelLifetime* lifetime =
+                m_ctx->allocator->create_lifetime(param->name, LifetimeKind::Param, param, nullptr);
+            candidates.add(lifetime);
+            type = with_first_ref_lifetime(type, lifetime);
+            param->resolved_type = type;
+        }
+        param_types.add(type ? type : create_type(TypeKind::Unknown));
+    }
+    if (expected_fn) {
+        for (size_t i = proto->params.size(); i < expected_fn->params.size(); ++i) {
+            ZelType* type = expected_fn->params[i];
+            param_types.add(type ? type : create_type(TypeKind::Unknown));
+        }
+    }
+
+    // Trailing optional parameters may be left out of a call: they default to null.
+    for (size_t i = proto->params.size(); i-- > 0;) {
+        ast::Node* param = proto->params[i];
+        ast::ParamDecl* data = param->data.param_decl;
+        if (data->default_value || data->is_variadic) continue;
+        if (!param->resolved_type || param->resolved_type->kind != TypeKind::Optional) break;
+        if (!data->resolved_default_value) {
+            ast::Node* null_literal = create_node(ast::NodeType::LiteralExpr);
+            null_literal->token = m_ctx->allocator->create_token();
+            null_literal->token->type = TokenType::NULLP;
+            null_literal->module = param->module;
+            null_literal->resolved_type = m_ctx->system_types.null_;
+            data->resolved_default_value = null_literal;
+        }
+    }
+
+    if (return_type && needs_first_ref_lifetime(return_type)) {
+        if (container && container->kind == TypeKind::Struct) {
+            ZelTypeStruct* record = container->data.struct_;
+            if (!record->this_lifetime) {
+                record->this_lifetime =
+                    m_ctx->allocator->create_lifetime("this", LifetimeKind::This, nullptr, container);
+            }
+            candidates.add(record->this_lifetime);
+        }
+        if (candidates.size() == 1) {
+            return_type = with_first_ref_lifetime(return_type, candidates[0]);
+        } else if (candidates.size() > 1) {
+            ZelLifetime* result = m_ctx->allocator->create_lifetime("fn", LifetimeKind::Return, nullptr, nullptr);
+            for (ZelLifetime* candidate : candidates) candidate->outlives.add(result);
+            return_type = with_first_ref_lifetime(return_type, result);
+        }
+    }
+
+    const bool is_extern = spec.is_extern();
+    ZelType* fn_container = (flags & IS_FN_DECL_PROTO) ? container : nullptr;
+    ZelType* fn_type = get_fn_type(return_type, param_types, is_variadic, fn_container, is_extern, &type_params,
+                                   declared_lifetimes.empty() ? nullptr : &declared_lifetimes);
+    if (!(flags & IS_FN_DECL_PROTO) || is_lambda) return get_lambda_for_fn(fn_type);
+    return fn_type;
+}
+
+ZelType* Resolver::case_param_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::ParamDecl* param = node->data.param_decl;
+    ZelType* type = param->type ? resolve_value(param->type, scope) : scope.value_type;
+    if (!type) {
+        // A parameter without a name is what is left of one the parser
+        // could not read; it was reported there.
+        if (!param->type && !node->name.empty()) error(node, errors::MISSING_PARAM_TYPE, node->name);
+        // A written type that failed was reported where it failed.
+        return param->type ? nullptr : create_type(TypeKind::Void);
+    }
+    if (ast::Node* value = param->default_value) {
+        ResolveScope value_scope = scope.set_value_type(type);
+        check_assignment(value, resolve(value, value_scope, 0), type, &scope, false);
+    }
+    return type;
+}
+
+ZelType* Resolver::case_type_param(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::TypeParam* param = node->data.type_param;
+    ZelType* placeholder = create_type(TypeKind::Placeholder);
+    ZelTypePlaceholder* record = placeholder->data.placeholder;
+    for (ast::Node* bound : param->type_bounds) {
+        if (ZelType* trait = to_value_type(resolve(bound, scope, 0))) record->traits.add(trait);
+    }
+    if (ZelType* sized = m_ctx->rt_sized_interface) {
+        auto has_symbol = [&](ZelType* trait, IntrinsicSymbol symbol) {
+            return trait->kind == TypeKind::Struct && trait->data.struct_->node &&
+                   resolve_intrinsic_symbol(trait->data.struct_->node) == symbol;
+        };
+        bool has_unsized = false;
+        bool has_sized = false;
+        for (ZelType* trait : record->traits) {
+            has_unsized = has_unsized || has_symbol(trait, IntrinsicSymbol::Unsized);
+            has_sized = has_sized || has_symbol(trait, IntrinsicSymbol::Sized);
+        }
+        if (record->traits.empty()) {
+            record->traits.add(sized);
+        } else if (has_unsized) {
+            TypeList kept;
+            for (ZelType* trait : record->traits) {
+                if (!has_symbol(trait, IntrinsicSymbol::Unsized)) kept.add(trait);
+            }
+            record->traits = std::move(kept);
+        } else if (!has_sized) {
+            record->traits.add(sized);
+        }
+    }
+    if (!param->lifetime_bound.empty() && scope.fn_lifetime_params) {
+        if (ZelLifetime** bound = scope.fn_lifetime_params->get(param->lifetime_bound)) {
+            record->lifetime_bound = *bound;
+        } else {
+            error(node, errors::UNKNOWN_LIFETIME, param->lifetime_bound);
+        }
+    }
+    record->index = param->index;
+    record->name = node->name;
+    record->is_variadic = param->is_variadic;
+    record->source_decl = param->source_decl;
+    placeholder->name = node->name;
+    placeholder->is_placeholder = true;
+    placeholder->display_name = node->name;
+    placeholder->global_id = (param->source_decl ? resolve_global_id(param->source_decl) : std::string()) + "." +
+                             node->name;
+    return create_type_symbol(node->name, placeholder);
+}
+
+}  // namespace zk

@@ -1,0 +1,209 @@
+// Names: what an identifier means and its type. A name is bound by the
+// parser, replaced by a narrowed variable of an enclosing block, bound to a
+// variant of the enum the context expects, or is `this` / `This`. Resolving
+// it also records the captures of nested functions and the last use of the
+// name, and reports reads before initialisation and after a move.
+
+#include "context/context.h"
+#include "errors/errors.h"
+#include "resolver/resolver.h"
+#include "sema/lifetime.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+namespace {
+
+// The variable narrowing made for `name` in the block's scope chain, or null.
+ast::Node* find_narrowed(const ResolveScope& scope, std::string_view name) {
+    if (!scope.block || !scope.block->scope || name.empty()) return nullptr;
+    ast::Node* found = scope.block->scope->find_one(name, true);
+    if (found && found->type == ast::NodeType::VarDecl && found->data.var_decl->is_generated) return found;
+    return nullptr;
+}
+
+// Whether a declaration without initialisation was reported where it is
+// declared: a local `var x: T;` is, so a read of it adds nothing.
+bool missing_init_reported_at_decl(const ast::Node* decl) {
+    const ast::VarDecl* var = decl->data.var_decl;
+    return decl->parent_fn && !var->is_field && !var->is_embed && !var->is_generated;
+}
+
+// Whether reading `decl` at `use` reads it before it holds a value. Source
+// order is execution order for the locals of one function and for module
+// initialisers; a function body runs after every module variable is set, so
+// it may name one declared further down.
+bool is_read_before_initialized(const ast::Node* use, const ast::Node* decl, const ResolveScope& scope) {
+    const ast::VarDecl* var = decl->data.var_decl;
+    if (!var->initialized_at) return !missing_init_reported_at_decl(decl);
+    if (!decl->parent_fn && scope.parent_fn_node) return false;
+    const Token* init = var->initialized_at->token;
+    return init && use->token && init->pos.offset > use->token->pos.offset;
+}
+
+}  // namespace
+
+ZelType* Resolver::this_instance_type(ZelType* struct_type) {
+    if (struct_type->kind != TypeKind::Struct || !struct_type->data.struct_->is_generic()) return struct_type;
+    TypeList args;
+    for (ZelType* param : struct_type->data.struct_->type_params) args.add(to_value_type(param));
+    return to_value_type(get_subtype(struct_type, args));
+}
+
+ZelType* Resolver::resolve_this_identifier(ast::Node* node, ResolveScope& scope) {
+    ast::Identifier* id = node->data.identifier;
+    if (ast::Node* narrowed = find_narrowed(scope, "this")) {
+        if (narrowed->data.var_decl->narrowed_from) {
+            id->decl = narrowed;
+            return node_get_type(narrowed);
+        }
+    }
+    if (!scope.parent_struct) {
+        error(node, errors::THIS_OUTSIDE_METHOD);
+        return create_type(TypeKind::Unknown);
+    }
+    const ast::FnDef* fn = scope.parent_fn_def();
+    if (fn && fn->is_static()) {
+        error(node, errors::THIS_IN_STATIC_METHOD);
+        return create_type(TypeKind::Unknown);
+    }
+    ZelType* struct_type = scope.parent_struct;
+    ZelType* this_type = create_type(TypeKind::This);
+    this_type->data.pointer->elem = this_instance_type(struct_type);
+    if (struct_type->kind == TypeKind::Struct) {
+        ZelTypeStruct* record = struct_type->data.struct_;
+        if (!record->this_lifetime) {
+            record->this_lifetime = m_ctx->allocator->create_lifetime("this", LifetimeKind::This, nullptr, struct_type);
+        }
+        this_type->data.pointer->lifetimes.add(record->this_lifetime);
+    }
+    return this_type;
+}
+
+ZelType* Resolver::resolve_this_type_identifier(ast::Node* node, ResolveScope& scope) {
+    ZelType* struct_type = scope.parent_struct;
+    if (!struct_type) {
+        error(node, errors::THIS_OUTSIDE_METHOD);
+        return create_type(TypeKind::Unknown);
+    }
+    if (struct_type->kind == TypeKind::Struct && struct_type->data.struct_->is_interface()) {
+        return create_type(TypeKind::ThisType);
+    }
+    if (struct_type->kind == TypeKind::Struct && struct_type->data.struct_->is_generic()) {
+        return this_instance_type(struct_type);
+    }
+    return scope.parent_type_symbol ? scope.parent_type_symbol : struct_type;
+}
+
+void Resolver::resolve_contextual_identifier(ast::Node* node, ResolveScope& scope, ast::Identifier* data,
+                                             ZelType** type_override) {
+    ZelType* expected = scope.value_type;
+    bool contextual = false;
+    if (expected) {
+        const TypeKind kind =
+            expected->kind == TypeKind::This && expected->data.pointer->elem ? expected->data.pointer->elem->kind
+                                                                              : expected->kind;
+        contextual = kind == TypeKind::TypeSymbol || kind == TypeKind::Enum || kind == TypeKind::EnumValue ||
+                     kind == TypeKind::Subtype || kind == TypeKind::This;
+    }
+    if (contextual) {
+        if (ZelEnumVariant* variant = find_expected_enum_variant(node->name, expected)) {
+            if (data->decl_is_provisional && data->decl && data->decl != variant->node) {
+                data->resolved_decl_is_ambiguous = true;
+            }
+            data->decl = variant->node;
+            data->decl_is_provisional = false;
+            data->resolved_decl_source = ast::ResolvedDeclSourceKind::Contextual;
+            if (type_override) *type_override = resolve_expected_enum_variant_type(variant, expected);
+            return;
+        }
+    }
+    if (data->decl_is_provisional) {
+        data->decl_is_provisional = false;
+        data->resolved_decl_source = ast::ResolvedDeclSourceKind::Lexical;
+        data->resolved_decl_is_ambiguous = false;
+    }
+}
+
+void Resolver::record_captures(ast::Node* node, ast::Node* decl, const ResolveScope& scope) {
+    ast::Node* owner = decl->parent_fn;
+    if (!owner || !scope.parent_fn_node || owner == scope.parent_fn_node) return;
+    decl->analysis.escaped = true;
+    for (ast::Node* fn = scope.parent_fn_node; fn && fn != owner; fn = fn->parent_fn) {
+        if (fn->type != ast::NodeType::FnDef) break;
+        ast::FnDef* def = fn->data.fn_def;
+        int32_t index = 0;
+        if (int32_t* known = def->capture_map.get(decl)) {
+            index = *known;
+        } else {
+            index = static_cast<int32_t>(def->captures.size());
+            ast::CaptureMode mode = ast::CaptureMode::ByRef;
+            for (const std::string& name : def->value_captures) {
+                if (name == decl->name) mode = ast::CaptureMode::ByValue;
+            }
+            def->captures.add(ast::FnCapture{decl, mode});
+            def->capture_map[decl] = index;
+        }
+        node->analysis.capture_path.add(ast::CapturePath{fn, index});
+    }
+}
+
+ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::Identifier* id = node->data.identifier;
+    if (id->kind == ast::IdentifierKind::This) return resolve_this_identifier(node, scope);
+    if (id->kind == ast::IdentifierKind::ThisType) return resolve_this_type_identifier(node, scope);
+
+    ZelType* override_type = nullptr;
+    if (id->kind == ast::IdentifierKind::Value && (!id->decl || id->decl_is_provisional)) {
+        resolve_contextual_identifier(node, scope, id, &override_type);
+    }
+    if (!id->decl) {
+        error(node, errors::UNDECLARED_IDENTIFIER, node->name.empty() && node->token ? node->token->str : node->name);
+        return create_type(TypeKind::Unknown);
+    }
+    if (id->kind == ast::IdentifierKind::Value) {
+        if (ast::Node* narrowed = find_narrowed(scope, id->decl->name)) id->decl = narrowed;
+    }
+    ast::Node* decl = id->decl;
+
+    ZelType* type = override_type;
+    if (!type) {
+        // A module-level declaration is checked in its own context, not in
+        // that of the function that happens to name it first.
+        if (decl->type == ast::NodeType::VarDecl && !decl->parent_fn) {
+            ResolveScope module_scope = ResolveScope{}.set_module(decl->module ? decl->module : scope.module);
+            module_scope.skip_fn_bodies = true;
+            type = resolve(decl, module_scope, 0);
+        } else {
+            type = resolve(decl, scope, 0);
+        }
+    }
+
+    record_captures(node, decl, scope);
+
+    if (decl->type == ast::NodeType::VarDecl && !scope.is_lhs && is_read_before_initialized(node, decl, scope)) {
+        error(decl, errors::USED_BEFORE_INITIALIZED, decl->name);
+    }
+
+    ast::FnDef* fn = scope.parent_fn_def();
+    if (fn && !scope.is_lhs && m_module && m_module->kind == ast::ModuleKind::ZS) {
+        if (ast::Node* target = fn->sink_target(decl)) {
+            const bool deleted = target->type == ast::NodeType::PrefixExpr && target->data.prefix_expr->prefix &&
+                                 target->data.prefix_expr->prefix->type == TokenType::KW_DELETE;
+            array<Note> notes;
+            if (target->token) notes.add(Note{deleted ? "deleted here" : "moved here", target->token->pos});
+            error_with_notes(node, std::move(notes), errors::USED_AFTER, decl->name, deleted ? "delete" : "move");
+        }
+    }
+    if (fn && node->token) {
+        fn->flow.terminal_last_use[decl] = node->token->pos.offset;
+        fn->flow.terminal_last_use_node[decl] = node;
+    }
+
+    if (decl->type == ast::NodeType::FnDef && !scope.is_fn_call && type && type->kind == TypeKind::Fn) {
+        return get_lambda_for_fn(type);
+    }
+    return type;
+}
+
+}  // namespace zk

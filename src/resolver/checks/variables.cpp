@@ -1,0 +1,81 @@
+// Variable declarations: locals, module-level variables and constants,
+// struct fields and embeds. A declaration's type is written, inferred from
+// its initialiser, or both, the initialiser then checked against the
+// written type.
+
+#include "context/context.h"
+#include "errors/errors.h"
+#include "resolver/resolver.h"
+
+namespace zk {
+
+namespace {
+
+bool is_interface_struct(const ZelType* type) {
+    return type && type->kind == TypeKind::Struct && type->data.struct_->is_interface();
+}
+
+}  // namespace
+
+ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::VarDecl* var = node->data.var_decl;
+    ZelType* type = nullptr;
+    ZelType* void_type = m_ctx->system_types.void_;
+
+    // The parser reported a declaration it could not read a type for.
+    if (var->type && var->type->type == ast::NodeType::Error) return create_type(TypeKind::Unknown);
+
+    if (var->type) {
+        type = resolve_value(var->type, scope);
+        if (is_interface_struct(type) && (!var->is_embed || var->is_field)) {
+            const std::string text = format_type_display(type);
+            error(node, errors::INTERFACE_BY_VALUE, text, text);
+        }
+        if (var->is_field && var->expr && type) return type;  // a default value, checked with the struct
+        if (!var->expr && !type) {
+            error(node, errors::VAR_TYPE_UNRESOLVED);
+            return void_type;
+        }
+    } else if (var->is_field) {
+        error(node, errors::FIELD_NEEDS_TYPE, node->name);
+        return void_type;
+    } else if (!var->expr) {
+        error(node, errors::VAR_TYPE_UNRESOLVED);
+        return void_type;
+    }
+
+    if (ast::Node* init = var->expr) {
+        ResolveScope init_scope = scope.set_value_type(type ? type : scope.value_type).set_move_outlet(node);
+        ZelType* init_type = resolve(init, init_scope, 0);
+        if (!init_type) return type;
+        if (!type) {
+            type = init_type;
+        } else {
+            if (init_type->kind == TypeKind::Undefined || init_type->kind == TypeKind::ZeroInit) return type;
+            // A construction that names no type took the declared type already.
+            const bool typed_by_context =
+                init->type == ast::NodeType::ConstructExpr && !init->data.construct_expr->type;
+            if (!typed_by_context) check_assignment(init, init_type, type, &scope, false);
+        }
+    }
+
+    if (type->kind == TypeKind::Void) error(node, errors::VOID_VARIABLE, format_type_display(type));
+    ast::FnDef* fn = scope.parent_fn_def();
+    if (!var->expr && !var->is_field && !var->is_embed && !var->is_generated && fn) {
+        error(node, errors::VAR_NEEDS_INITIALIZER, node->name);
+    }
+
+    if (var->kind == ast::VarKind::Constant) {
+        var->resolved_value = var->expr ? resolve_constant_value(var->expr) : std::nullopt;
+        if (!var->resolved_value && !fn) error(node, errors::CONST_NOT_CONSTANT, node->name);
+        return type;
+    }
+    if (!fn) {
+        // Module-level `var` is refused by the parser, which reports it once.
+        return type;
+    }
+    if (!var->is_field) node->decl_order = fn->next_decl_order++;
+    return type;
+}
+
+}  // namespace zk

@@ -1,0 +1,12 @@
+// A moved variable cannot be read again in systems mode.
+
+struct Buffer {
+    size: int;
+}
+
+func moves(a: Buffer, b: Buffer) {
+    let taken = move a;  // note@17: moved here
+    let again = a;  // error@17: 'a' used after move
+    let kept = b;
+    let first = move b;
+}

@@ -1,0 +1,17 @@
+// Local declarations: a type written, inferred, or both; each fault is
+// reported once.
+
+interface Shape {
+    func area() int;
+}
+
+func locals(shape: &Shape) {
+    let inferred = 42;
+    let written: int64 = 42;
+    let both: int8 = inferred;  // error@22: conversion from int to int8 requires an explicit cast
+    let later: int = undefined;
+    var counter: int;  // error@9: variable 'counter' must be initialized at declaration
+    let copy = counter;
+    let by_value: Shape = undefined;  // error@9: interface type 'Shape' cannot be used directly; use '&Shape' instead
+    let by_ref: &Shape = shape;
+}
