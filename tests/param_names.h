@@ -61,7 +61,7 @@ inline std::string readable_name(std::string_view text) {
         }
     };
     std::string name;
-    bool separate = false;  // a '_' goes before the next piece
+    bool separate = false;  // a '_' goes before the next chunk
     auto add = [&](std::string_view chunk) {
         if (separate && !name.empty()) name += '_';
         name += chunk;
