@@ -13,7 +13,8 @@
 //   //@file NAME    the lines up to the next directive become file NAME
 //   //@fifo NAME    NAME is a FIFO (a module nobody ever writes)
 //   //@chain N      chain1.zs .. chainN.zs, each importing the next
-//                   (N at most 5000); the document may import "./chain1".
+//                   (N at most 5000; of several, the longest); the document may
+//                   import "./chain1".
 //                   Past 500 links the document is analyzed once only
 //                   (as ".zs", earlier revision).
 //
@@ -129,7 +130,7 @@ size_t parse_count(std::string_view text) {
 
 struct Layout {
     std::string_view document;
-    size_t chain = 0;  // the longest chain laid out
+    size_t chain = 0;  // the length of the chain laid out
 };
 
 // Splits the input into the document and the directory's other entries, and
@@ -170,15 +171,16 @@ Layout lay_out(std::string_view input, const fs::path& dir) {
                     const std::string name = sanitize_name(line.substr(8));
                     if (!name.empty()) mkfifo((dir / name).c_str(), 0600);
                 } else if (line.starts_with("//@chain ")) {
-                    const size_t links = parse_count(line.substr(9));
-                    write_chain(dir, links);
-                    layout.chain = std::max(layout.chain, links);
+                    layout.chain = std::max(layout.chain, parse_count(line.substr(9)));
                 }
             }
         }
         line_start = next;
     }
     close_section(input.size());
+    // One chain, the longest asked for: written once, however many
+    // directives ask for one.
+    write_chain(dir, layout.chain);
     return layout;
 }
 

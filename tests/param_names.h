@@ -61,10 +61,10 @@ inline std::string readable_name(std::string_view text) {
         }
     };
     std::string name;
-    bool separate = false;  // a '_' goes before the next piece
-    auto add = [&](std::string_view piece) {
+    bool separate = false;  // a '_' goes before the next chunk
+    auto add = [&](std::string_view chunk) {
         if (separate && !name.empty()) name += '_';
-        name += piece;
+        name += chunk;
         separate = false;
     };
     for (char c : text) {

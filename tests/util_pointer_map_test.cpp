@@ -31,8 +31,8 @@ TEST(PointerMapTest, FindsEveryKeyAcrossGrowth) {
 }
 
 TEST(PointerMapTest, IndexingAnExistingKeyKeepsItsEntry) {
-    Record a;
-    Record b;
+    Record a{};
+    Record b{};
     zk::pointer_map<Record, int> map;
     map[&a] = 1;
     map[&b] = 2;
