@@ -19,4 +19,10 @@ inline constexpr const char* INVALID_ATTRIBUTE_TERM = "invalid attribute term '{
 inline constexpr const char* INVALID_EMBED = "invalid embed, can only embed an interface or struct";
 inline constexpr const char* CANNOT_EMBED = "cannot embed '{}' into '{}'";
 
+// Module loading.
+inline constexpr const char* IMPORTS_TOO_DEEP = "imports nested too deeply";
+inline constexpr const char* MODULE_NOT_REGULAR_FILE = "module '{}' is not a regular file";
+inline constexpr const char* MODULE_TOO_LARGE = "module '{}' is larger than 64 MB";
+inline constexpr const char* MODULE_UNREADABLE = "module '{}' cannot be read: {}";
+
 }  // namespace zk::errors
