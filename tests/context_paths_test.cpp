@@ -178,8 +178,8 @@ TEST_F(ModuleLookupTest, OtherPackagesAreRegisteredOnFirstImport) {
 }
 
 // Import paths from user code and paths from requests can be anything: a
-// lookup answers or throws a runtime error, and never crashes or hangs.
-TEST_F(ModuleLookupTest, OddPathsAreAnsweredOrRaiseRuntimeErrors) {
+// lookup answers, and never throws, crashes or hangs.
+TEST_F(ModuleLookupTest, OddPathsAreAnswered) {
     ctx.root_path = tree.str();
     tree.file("src/stdlib/std/_index.zs");
     tree.file("src/stdlib/runtime.zs");
@@ -195,28 +195,42 @@ TEST_F(ModuleLookupTest, OddPathsAreAnsweredOrRaiseRuntimeErrors) {
     };
     for (const std::string& path : odd) {
         for (const std::string& from : {base, std::string(), std::string("/"), std::string("relative/dir")}) {
-            try {
-                std::optional<ModulePathInfo> info = ctx.find_module_path(path, from);
-                if (info && !info->is_directory) {
-                    EXPECT_EQ(info->path, info->entry_path);
-                }
-            } catch (const std::runtime_error&) {
-                // A failed file-system query (a name too long, for instance).
+            std::optional<ModulePathInfo> info;
+            EXPECT_NO_THROW(info = ctx.find_module_path(path, from)) << path.size() << " from " << from;
+            if (info && !info->is_directory) {
+                EXPECT_EQ(info->path, info->entry_path);
             }
         }
     }
 }
 
-TEST_F(ModuleLookupTest, FailedStatusQueriesRaiseRuntimeErrors) {
+// Something whose status cannot be learned stands where a module file would:
+// it is taken, so that reading it can tell the importer why it cannot be used,
+// rather than being passed over in silence or ending the request.
+TEST_F(ModuleLookupTest, EntriesWhoseStatusCannotBeLearnedAreTaken) {
     // A link to itself cannot be followed: that is not "not found".
+    fs::create_symlink("loop.zs", tree.root() / "loop.zs");
     fs::create_symlink("loop", tree.root() / "loop");
-    EXPECT_THROW(ctx.find_module_at_path(tree.str("loop"), "p"), std::runtime_error);
-    EXPECT_THROW(ctx.find_module_path("./loop", tree.str()), std::runtime_error);
+    expect_info(ctx.find_module_at_path(tree.str("loop"), "p"), tree.str("loop.zs"), false, tree.str("loop.zs"), "p");
+    expect_info(ctx.find_module_path("./loop", tree.str()), tree.str() + "/./loop.zs", false,
+                tree.str() + "/./loop.zs", ".");
+    // An index file of that kind.
+    tree.dir("d");
+    fs::create_symlink("_index.zs", tree.root() / "d/_index.zs");
+    expect_info(ctx.find_module_at_path(tree.str("d"), "p"), tree.str("d"), true, tree.str("d/_index.zs"), "p");
     // A component longer than the file system allows.
-    EXPECT_THROW(ctx.find_module_path("./" + std::string(300, 'n'), tree.str()), std::runtime_error);
+    const std::string long_name(300, 'n');
+    expect_info(ctx.find_module_path("./" + long_name, tree.str()), tree.str() + "/./" + long_name + ".zs", false,
+                tree.str() + "/./" + long_name + ".zs", ".");
     // A dangling link is simply absent.
     fs::create_symlink("nowhere", tree.root() / "dangling.zs");
     EXPECT_FALSE(ctx.find_module_at_path(tree.str("dangling"), "p").has_value());
+    // A package directory that cannot be examined is no package.
+    ctx.root_path = tree.str();
+    tree.dir("src");
+    fs::create_symlink("pkg", tree.root() / "src/pkg");
+    EXPECT_FALSE(ctx.find_module_path("pkg", tree.str()).has_value());
+    EXPECT_EQ(ctx.package_map.get("pkg"), nullptr);
 }
 
 TEST(ContextPathsTest, StdlibPath) {

@@ -1,13 +1,22 @@
 // Module loading: imports of sibling, package and std modules, what each
 // import and re-export form binds, missing symbols and modules, import cycles,
+// files that cannot be loaded, import chains deeper than loading may nest,
 // the reflection type, and the folding of compile-time constants.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -16,6 +25,8 @@
 
 namespace zk {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kRoot = std::string(ZK_SOURCE_DIR) + "/zel-root";
 
@@ -159,17 +170,203 @@ TEST_F(ModuleLoadingTest, LoadingTheSamePathTwiceProcessesOnce) {
     EXPECT_EQ(modules_for("util.zs"), 1);
 }
 
-TEST_F(ModuleLoadingTest, UnreadableModuleFileThrows) {
-    tree.file("main.zs", "import { f } from \"./locked\";\n");
-    const std::string locked = tree.dir("locked.zs");  // a directory named like a module file
-    (void)locked;
-    ResolveScope scope;
+// ---- Module files that cannot be loaded ---------------------------------------------
+
+// A fresh analysis with its own scratch tree: the standard library of
+// `root`, and a package "app" rooted at the tree.
+struct FreshAnalysis {
+    explicit FreshAnalysis(const std::string& root = kRoot) {
+        ctx = analyzer.get_context();
+        ctx->root_path = root;
+    }
+    void start() {
+        analyzer.build_runtime();
+        package = ctx->add_package("app");
+        package->src_path = tree.str();
+    }
+    ast::Module* process(const std::string& relative, const std::string& text) {
+        const std::string path = tree.file(relative, text);
+        io::Buffer src = io::Buffer::from_string(text);
+        return analyzer.process_source(package, &src, path);
+    }
+
+    zk_test::TempTree tree;
+    Analyzer analyzer;
+    CompilationContext* ctx = nullptr;
+    ast::Package* package = nullptr;
+};
+
+std::vector<std::pair<std::string, int>> messages_and_lines(const ast::Module* module) {
+    std::vector<std::pair<std::string, int>> out;
+    for (const Error& e : module->errors) out.emplace_back(e.message, e.pos.line);
+    return out;
+}
+
+std::string reason(int error_number) { return std::generic_category().message(error_number); }
+
+// Whatever stands where an import leads, the import gets a diagnostic of its
+// own and the rest of the document is analyzed as usual: the missing module
+// on the next line is still reported.
+TEST(ModuleFiles, ImportsOfFilesThatCannotBeLoadedAreDiagnostics) {
+    const std::string long_name(300, 'n');
+    struct Case {
+        const char* what;
+        std::function<void(const zk_test::TempTree&)> lay_out;
+        std::string import;
+        std::string message;
+        bool runs_as_root;  // root reads whatever permissions say
+    };
+    auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; };
+    const Case cases[] = {
+        {"a pipe", [&](const zk_test::TempTree& t) { fifo(t.str("x.zs")); }, "./x",
+         "module './x' is not a regular file", true},
+        {"a link to /dev/zero",
+         [](const zk_test::TempTree& t) { fs::create_symlink("/dev/zero", t.root() / "x.zs"); }, "./x",
+         "module './x' is not a regular file", true},
+        {"a link to /dev/urandom",
+         [](const zk_test::TempTree& t) { fs::create_symlink("/dev/urandom", t.root() / "x.zs"); }, "./x",
+         "module './x' is not a regular file", true},
+        {"a directory named like a module file", [](const zk_test::TempTree& t) { t.dir("x.zs"); }, "./x",
+         "module './x' is not a regular file", true},
+        {"a directory module whose index file is a pipe",
+         [&](const zk_test::TempTree& t) { fifo(t.dir("x") + "/_index.zs"); }, "./x",
+         "module './x' is not a regular file", true},
+        {"a file over the size bound",
+         [](const zk_test::TempTree& t) { fs::resize_file(t.file("x.zs"), io::kMaxFileSize + 1); }, "./x",
+         "module './x' is larger than 64 MB", true},
+        {"a link to itself",
+         [](const zk_test::TempTree& t) { fs::create_symlink("x.zs", t.root() / "x.zs"); }, "./x",
+         "module './x' cannot be read: " + reason(ELOOP), true},
+        {"a name longer than the file system allows", [](const zk_test::TempTree&) {}, "./" + long_name,
+         "module './" + long_name + "' cannot be read: " + reason(ENAMETOOLONG), true},
+        {"a file that may not be read",
+         [](const zk_test::TempTree& t) { fs::permissions(t.file("x.zs"), fs::perms::none); }, "./x",
+         "module './x' cannot be read: " + reason(EACCES), false},
+        {"a directory that may not be searched",
+         [](const zk_test::TempTree& t) {
+             t.file("locked/x.zs");
+             fs::permissions(t.str("locked"), fs::perms::none);
+         },
+         "./locked/x", "module './locked/x' cannot be read: " + reason(EACCES), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.runs_as_root && ::geteuid() == 0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": permissions do not bind root\n";
+            continue;
+        }
+        FreshAnalysis a;
+        a.start();
+        c.lay_out(a.tree);
+        ast::Module* doc = a.process("doc.zs", "import { f } from \"" + c.import +
+                                                   "\";\n"
+                                                   "import { g } from \"./absent\";\n"
+                                                   "export func h() {}\n");
+        const std::vector<std::pair<std::string, int>> expected = {{c.message, 0}, {"module './absent' not found", 1}};
+        EXPECT_EQ(messages_and_lines(doc), expected);
+        EXPECT_EQ(doc->exports.size(), 1u);
+        // Give the tree back its permissions, so that it can be removed.
+        std::error_code ignored;
+        fs::permissions(a.tree.str("locked"), fs::perms::owner_all, ignored);
+    }
+}
+
+// Loading the module of a file that cannot be read, for a caller that does
+// not report (the reflection type's lookup), is no module and no diagnostic.
+TEST_F(ModuleLoadingTest, UnloadableFileWithoutAnImportIsNoModule) {
+    tree.dir("locked.zs");
     Resolver resolver = analyzer.get_resolver();
-    try {
-        resolver.load_module_file(tree.str("locked.zs"), "app", nullptr);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), fmt::format("unable to open file '{}'", tree.str("locked.zs")));
+    EXPECT_EQ(resolver.load_module_file(tree.str("locked.zs"), "app", nullptr), nullptr);
+    EXPECT_EQ(modules_for("locked.zs"), 0);
+}
+
+// The standard library's own files: what start-up reads directly ends the
+// request with the reading error, as an unreadable file does; a standard
+// module imported by them is an import like any other.
+TEST(ModuleFiles, StandardLibraryFilesThatCannotBeLoaded) {
+    struct Case {
+        const char* file;  // below src/stdlib, replaced by a pipe
+        const char* thrown;  // empty: start-up goes on
+    };
+    const Case cases[] = {
+        {"intrinsics.zs", "is not a regular file"},
+        {"runtime.zs", "is not a regular file"},
+        {"std/ops.zs", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        zk_test::TempTree root;
+        fs::copy(kRoot, root.root(), fs::copy_options::recursive);
+        const fs::path replaced = root.root() / "src/stdlib" / c.file;
+        fs::remove(replaced);
+        ASSERT_EQ(::mkfifo(replaced.c_str(), 0600), 0);
+
+        FreshAnalysis a(root.str());
+        if (*c.thrown) {
+            try {
+                a.start();
+                ADD_FAILURE() << "no exception";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), fmt::format("file '{}' {}", replaced.string(), c.thrown));
+            }
+            continue;
+        }
+        a.start();
+        for (ast::Module* module : {a.ctx->intrinsics_module, a.ctx->rt_module}) {
+            ASSERT_FALSE(module->errors.empty());
+            EXPECT_EQ(module->errors[0].message, "module 'std/ops' is not a regular file");
+        }
+        ast::Module* doc = a.process("doc.zs", "import { g } from \"./absent\";\n");
+        ASSERT_EQ(doc->errors.size(), 1u);
+        EXPECT_EQ(doc->errors[0].message, "module './absent' not found");
+    }
+}
+
+// A chain of files, each importing the next, nests module loading one level
+// per file. The import that would go past the bound gets a diagnostic; every
+// file before it is loaded and analyzed as usual.
+TEST(ModuleFiles, ImportChainsDeeperThanTheBoundAreCut) {
+    const size_t bound = Resolver::kMaxModuleLoadDepth;
+    struct Case {
+        size_t files;  // m1 .. mN after the document
+        bool cut;
+    };
+    const Case cases[] = {{bound, false}, {bound + 1, true}, {5000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        FreshAnalysis a;
+        a.start();
+        for (size_t i = 1; i <= c.files; ++i) {
+            std::string text = fmt::format("export func f{}() {{}}\n", i);
+            if (i < c.files) text = fmt::format("import {{ f{0} }} from \"./m{0}\";\n", i + 1) + text;
+            a.tree.file(fmt::format("m{}.zs", i), text);
+        }
+        ast::Module* doc = a.process("doc.zs",
+                                     "import { f1 } from \"./m1\";\n"
+                                     "import { g } from \"./absent\";\n");
+        const std::vector<std::pair<std::string, int>> expected = {{"module './absent' not found", 1}};
+        EXPECT_EQ(messages_and_lines(doc), expected);
+
+        // Down the chain: each loaded file imports the next, without error,
+        // up to the last one loaded.
+        size_t loaded = 0;
+        ast::Module* last = doc;
+        while (!last->imports.empty()) {
+            last = last->imports[0];
+            ++loaded;
+            ASSERT_EQ(last->name, fmt::format("m{}", loaded));
+            if (loaded < std::min(c.files, bound)) {
+                ASSERT_TRUE(last->errors.empty()) << last->errors[0].message;
+            }
+        }
+        EXPECT_EQ(loaded, std::min(c.files, bound));
+        if (c.cut) {
+            const std::vector<std::pair<std::string, int>> too_deep = {{"imports nested too deeply", 0}};
+            EXPECT_EQ(messages_and_lines(last), too_deep);
+        } else {
+            EXPECT_TRUE(last->errors.empty());
+        }
+        EXPECT_EQ(a.ctx->module_load_depth, 0u);
     }
 }
 

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "analyzer/package_config_search.h"
 #include "context/compilation_context.h"
 #include "package_config/package_config.h"
+#include "util/io.h"
 #include "temp_tree.h"
 
 namespace {
@@ -69,6 +73,12 @@ TEST_F(PackageConfigSearchTest, FirstExistingEntryEndsTheSearch) {
     tree.dir("w/d");
     ASSERT_EQ(::mkfifo(tree.str("w/d/package.jsonc").c_str(), 0600), 0);
     zk::load_package_config(&ctx, package, tree.str("w/d/doc.zs"));
+    EXPECT_EQ(attached_name(), "<none>");
+    EXPECT_TRUE(ctx.package_configs.empty());
+
+    // A file over the size bound is not read.
+    fs::resize_file(tree.file("w/f/package.jsonc"), zk::io::kMaxFileSize + 1);
+    zk::load_package_config(&ctx, package, tree.str("w/f/doc.zs"));
     EXPECT_EQ(attached_name(), "<none>");
     EXPECT_TRUE(ctx.package_configs.empty());
 
@@ -203,12 +213,64 @@ TEST_F(PackageConfigSearchTest, OddPathsEndTheWalk) {
     fs::current_path(saved);
 }
 
-TEST_F(PackageConfigSearchTest, FailedStatusQueryRaisesRuntimeError) {
-    // A candidate that is a link to itself cannot be followed: that is not "not found".
-    tree.dir("loop");
-    fs::create_symlink("package.jsonc", tree.root() / "loop/package.jsonc");
-    EXPECT_THROW(zk::load_package_config(&ctx, package, tree.str("loop/doc.zs")), std::runtime_error);
-    EXPECT_EQ(package->config, nullptr);
+// A candidate that cannot be opened is passed over, and the search goes on
+// upward as if it were absent.
+TEST_F(PackageConfigSearchTest, CandidatesThatCannotBeOpenedArePassedOver) {
+    const std::string long_name(300, 'n');
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempTree&)> lay_out;  // gives the document's path
+        bool runs_as_root;                                      // root reads whatever permissions say
+    };
+    const Case cases[] = {
+        {"a link to itself",
+         [](const TempTree& t) {
+             t.dir("w/a");
+             fs::create_symlink("package.jsonc", t.root() / "w/a/package.jsonc");
+             return t.str("w/a/doc.zs");
+         },
+         true},
+        {"links to each other",
+         [](const TempTree& t) {
+             t.dir("w/a");
+             fs::create_symlink("other", t.root() / "w/a/package.jsonc");
+             fs::create_symlink("package.jsonc", t.root() / "w/a/other");
+             return t.str("w/a/doc.zs");
+         },
+         true},
+        {"a directory name longer than the file system allows",
+         [&](const TempTree& t) { return t.str("w/" + long_name + "/doc.zs"); }, true},
+        {"a file that may not be read",
+         [](const TempTree& t) {
+             fs::permissions(t.file("w/a/package.jsonc", R"({"name": "inner"})"), fs::perms::none);
+             return t.str("w/a/doc.zs");
+         },
+         false},
+        {"a directory that may not be searched",
+         [](const TempTree& t) {
+             t.file("w/a/package.jsonc", R"({"name": "inner"})");
+             fs::permissions(t.str("w/a"), fs::perms::owner_write | fs::perms::owner_read);
+             return t.str("w/a/doc.zs");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.runs_as_root && ::geteuid() == 0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": permissions do not bind root\n";
+            continue;
+        }
+        TempTree local;
+        local.file("w/package.jsonc", R"({"name": "outer"})");
+        const std::string document = c.lay_out(local);
+        CompilationContext context;
+        zk::ast::Package* pkg = context.add_package(".");
+        EXPECT_NO_THROW(zk::load_package_config(&context, pkg, document));
+        ASSERT_NE(pkg->config, nullptr);
+        EXPECT_EQ(pkg->config->name, "outer");
+        std::error_code ignored;
+        fs::permissions(local.str("w/a"), fs::perms::owner_all, ignored);
+    }
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "analyzer/package_config_search.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
 
-#include "context/file_status.h"
 #include "package_config/package_config.h"
+#include "util/io.h"
 
 namespace zk {
 
@@ -18,12 +18,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The nearest existing "package.jsonc" from `directory` upward, with its status.
-std::optional<std::pair<fs::path, fs::file_status>> find_config_file(fs::path directory) {
+// The text of the nearest "package.jsonc" from `directory` upward. A
+// candidate that cannot be opened, for whatever reason (absent, a link loop,
+// a directory that cannot be searched, no permission, a name too long), is
+// passed over. Any other entry of that name ends the search: with its text
+// when it is a regular file within the size bound, with nothing otherwise (a
+// directory holds no text, and a pipe or a device could block the request or
+// never end).
+std::optional<std::string> find_config_text(fs::path directory) {
+    std::string text;
     while (!directory.empty()) {
-        fs::path candidate = directory / "package.jsonc";
-        fs::file_status status = query_status(candidate);
-        if (fs::exists(status)) return std::make_pair(std::move(candidate), status);
+        switch (io::read_regular_file((directory / "package.jsonc").string(), text)) {
+            case io::ReadStatus::ok:
+                return text;
+            case io::ReadStatus::not_regular:
+            case io::ReadStatus::too_large:
+                return std::nullopt;
+            case io::ReadStatus::cannot_open:
+                break;
+        }
         fs::path parent = directory.parent_path();
         // The root is its own parent. A parent is never longer than its child,
         // so the walk ends on every path, however odd.
@@ -37,16 +50,8 @@ std::optional<std::pair<fs::path, fs::file_status>> find_config_file(fs::path di
 
 void load_package_config(CompilationContext* ctx, ast::Package* package, const std::string& file_path) {
     if (!ctx || !package) return;
-    auto found = find_config_file(fs::path(file_path).parent_path());
-    if (!found) return;
-    // Only a regular file (or a link to one) is read: a directory holds no
-    // text, and a pipe or a device could block the request or never end.
-    if (!fs::is_regular_file(found->second)) return;
-
-    std::ifstream file(found->first, std::ios::binary);
-    if (!file) return;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    file.close();
+    const std::optional<std::string> text = find_config_text(fs::path(file_path).parent_path());
+    if (!text) return;
 
     boost::json::parse_options options;
     options.max_depth = 32;
@@ -54,7 +59,7 @@ void load_package_config(CompilationContext* ctx, ast::Package* package, const s
     options.allow_trailing_commas = true;
     options.allow_invalid_utf8 = false;
     std::error_code error;
-    boost::json::value value = boost::json::parse(text, error, {}, options);
+    boost::json::value value = boost::json::parse(*text, error, {}, options);
     if (error) return;
 
     auto config = PackageConfigOwner(new PackageConfig(package_config_from_json(value, ctx->revision)),

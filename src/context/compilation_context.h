@@ -74,9 +74,11 @@ public:
     ast::Module* process_source(ast::Package* package, io::Buffer* src, const std::string& path) override;
     // The module an import path names, seen from the directory `base_path` of
     // the importing module. Absent when nothing is found; registers the
-    // package of an existing package directory below the root's "src". A
-    // file-system query that fails for another reason than absence throws
-    // std::filesystem::filesystem_error (a std::runtime_error).
+    // package of an existing package directory below the root's "src". Any
+    // entry of a module file's name is taken, whatever its type, as is one
+    // whose status cannot be learned (a link loop, a name too long, a
+    // directory that cannot be searched): reading it tells why it cannot be
+    // used. Never throws for what is on disk.
     std::optional<ModulePathInfo> find_module_path(const std::string& path, const std::string& base_path) override;
     // root_path/"src"/"stdlib"/path, joined as file-system paths.
     std::string get_stdlib_path(std::string path) override;
@@ -94,7 +96,8 @@ public:
     // ("a/b", "c.d"), "std/io/file" gives ("std", "io/file").
     static std::pair<std::string, std::string> parse_import_path(const std::string& path);
     // The module at a concrete path: the directory with its index file, else
-    // the file with its extension replaced by each module extension in turn.
+    // the file with its extension replaced by each module extension in turn
+    // (candidates taken as find_module_path says).
     std::optional<ModulePathInfo> find_module_at_path(const std::string& path, const std::string& package_path);
 
     map<std::string, bool>& get_platform_tags() override { return platform_tags; }
@@ -138,6 +141,10 @@ public:
     // lead back to a module still being resolved find it instead of
     // processing its file again.
     map<std::string, ast::Module*> source_modules;
+    // How many module files are being loaded one inside the other right now:
+    // loading an import processes and resolves the imported file before the
+    // importer goes on, so each level costs stack (see Resolver::load_module_file).
+    uint32_t module_load_depth = 0;
     map<std::string, map<std::string, bool>> header_extracted_symbols;
     PathCache path_cache;  // file-system answers of this request
 

@@ -8,26 +8,32 @@
 namespace zk {
 
 // The status of the entry at `path`, following symbolic links. A missing entry
-// (or a path through something that is not a directory) is an answer, type
-// `not_found`; any other failure to learn the status (permission, name too
-// long, link loop) throws std::filesystem::filesystem_error, which is a
-// std::runtime_error.
-std::filesystem::file_status query_status(const std::filesystem::path& path);
+// (or a path through something that is not a directory) has type `not_found`;
+// a status that cannot be learned (permission, name too long, link loop) has
+// type `none`. Never throws: one odd entry on disk must not end a request.
+std::filesystem::file_status query_status(const std::filesystem::path& path) noexcept;
 
-// Whether an entry of any type exists at `path` (failures as for query_status).
+// Whether an entry of any type is known to exist at `path`.
 inline bool path_exists(const std::filesystem::path& path) { return std::filesystem::exists(query_status(path)); }
+
+// Whether something may be at `path`: an entry exists, or its status cannot
+// be learned. A module lookup takes such a candidate, and reading it then
+// tells why it cannot be used, rather than passing over it in silence.
+inline bool maybe_present(std::filesystem::file_status status) {
+    return status.type() != std::filesystem::file_type::not_found;
+}
 
 // The file-system answers of one request, each asked of the system once. The
 // same directories come up for every module (the standard library's, the
 // document's) and the same import is looked up from several modules, so
 // remembering them spares most system calls of a request. A request takes the
-// disk to stay as it is while it runs; the next request asks afresh. A query
-// that throws is not remembered.
+// disk to stay as it is while it runs; the next request asks afresh.
 class PathCache {
 public:
     // As query_status.
     std::filesystem::file_status status(const std::string& path);
     bool exists(const std::string& path) { return std::filesystem::exists(status(path)); }
+    bool maybe_present(const std::string& path) { return zk::maybe_present(status(path)); }
 
     // The same text as std::filesystem::weakly_canonical(path).string(), with
     // the same failures, found one path component at a time: a component that

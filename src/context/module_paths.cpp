@@ -81,7 +81,7 @@ std::optional<ModulePathInfo> CompilationContext::find_module_at_path(const std:
         ModulePathInfo info{path, true, {}, package_path};
         for (const std::string& extension : file_extensions) {
             std::string candidate = (module_path / ("_index." + extension)).string();
-            if (path_cache.exists(candidate)) {
+            if (path_cache.maybe_present(candidate)) {
                 info.entry_path = std::move(candidate);
                 break;
             }
@@ -92,7 +92,7 @@ std::optional<ModulePathInfo> CompilationContext::find_module_at_path(const std:
         fs::path candidate = module_path;
         candidate.replace_extension(extension);
         std::string file = candidate.string();
-        if (path_cache.exists(file)) return ModulePathInfo{file, false, file, package_path};
+        if (path_cache.maybe_present(file)) return ModulePathInfo{file, false, file, package_path};
     }
     return std::nullopt;
 }

@@ -55,4 +55,10 @@ inline constexpr const char* USED_AFTER = "'{}' used after {}";
 inline constexpr const char* UNSAFE_IN_MANAGED_MODE = "'unsafe' blocks are not allowed in managed mode";
 inline constexpr const char* RETURN_FROM_NEVER = "cannot return from a function with return type 'never'";
 
+// Module loading.
+inline constexpr const char* IMPORTS_TOO_DEEP = "imports nested too deeply";
+inline constexpr const char* MODULE_NOT_REGULAR_FILE = "module '{}' is not a regular file";
+inline constexpr const char* MODULE_TOO_LARGE = "module '{}' is larger than 64 MB";
+inline constexpr const char* MODULE_UNREADABLE = "module '{}' cannot be read: {}";
+
 }  // namespace zk::errors

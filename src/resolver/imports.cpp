@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
 #include "context/compilation_context.h"
+#include "errors/errors.h"
 #include "resolver/resolver.h"
 #include "util/io.h"
 #include "util/panic.h"
@@ -34,6 +36,19 @@ void add_import_once(ast::Module* importer, ast::Module* module) {
     }
     importer->imports.add(module);
 }
+
+// One more level of module loading for as long as it lives, an exception
+// passing through included.
+class DepthLevel {
+public:
+    explicit DepthLevel(uint32_t& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthLevel() { --m_depth; }
+    DepthLevel(const DepthLevel&) = delete;
+    DepthLevel& operator=(const DepthLevel&) = delete;
+
+private:
+    uint32_t& m_depth;
+};
 
 bool has_wildcard(std::string_view name) { return name.find('*') != std::string_view::npos; }
 
@@ -73,10 +88,32 @@ bool matches_pattern(std::string_view name, std::string_view pattern) {
 // ---- Module loading ----------------------------------------------------------------
 
 ast::Module* Resolver::load_module_file(const std::string& entry_path, const std::string& package_id_path,
-                                        ast::Module* importer) {
+                                        ast::Module* importer, ast::Node* import) {
     CompilationContext& cc = compilation_context(m_ctx);
     const std::string key = CompilationContext::source_module_key(entry_path);
     if (ast::Module** known = cc.source_modules.get(key)) return *known;
+
+    const std::string written = import && import->data.import_decl->path ? import->data.import_decl->path->str
+                                                                         : std::string();
+    if (cc.module_load_depth >= kMaxModuleLoadDepth) {
+        if (import) error(import, errors::IMPORTS_TOO_DEEP);
+        return nullptr;
+    }
+    std::string text;
+    int error_number = 0;
+    switch (io::read_regular_file(entry_path, text, &error_number)) {
+        case io::ReadStatus::ok:
+            break;
+        case io::ReadStatus::not_regular:
+            if (import) error(import, errors::MODULE_NOT_REGULAR_FILE, written);
+            return nullptr;
+        case io::ReadStatus::too_large:
+            if (import) error(import, errors::MODULE_TOO_LARGE, written);
+            return nullptr;
+        case io::ReadStatus::cannot_open:
+            if (import) error(import, errors::MODULE_UNREADABLE, written, std::generic_category().message(error_number));
+            return nullptr;
+    }
 
     // The runtime imports before its own declarations are builtins; the
     // exports it has so far must be visible to what it imports.
@@ -84,10 +121,14 @@ ast::Module* Resolver::load_module_file(const std::string& entry_path, const std
         context_init_builtins(importer);
     }
     ast::Package* package = cc.get_or_create_package(package_id_path);
-    io::Buffer buffer = io::Buffer::from_file(entry_path);
+    io::Buffer buffer = io::Buffer::from_string(std::move(text));
     // Processing enters the module in `source_modules` before resolving it,
     // so an import cycle back to this file ends at that entry.
-    ast::Module* module = cc.process_source(package, &buffer, entry_path);
+    ast::Module* module;
+    {
+        DepthLevel level(cc.module_load_depth);
+        module = cc.process_source(package, &buffer, entry_path);
+    }
     if (!cc.source_modules.get(key)) cc.source_modules[key] = module;
     return module;
 }
@@ -148,7 +189,8 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
             error(node, "module '{}' has no index file (_index.zs or _index.z)", path);
             return nullptr;
         }
-        module = load_module_file(info->entry_path, info->package_id_path, current);
+        module = load_module_file(info->entry_path, info->package_id_path, current, node);
+        if (!module) return nullptr;
     }
 
     decl->resolved_module = module;

@@ -375,18 +375,27 @@ public:
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 
+    // How deep module loading may nest: a chain of imports, each file
+    // importing the next, is loaded one level inside the other. The bound
+    // keeps the deepest chain, with the deepest expression the parser accepts
+    // at its end, well inside a worker thread's stack.
+    static constexpr uint32_t kMaxModuleLoadDepth = 256;
+
     // The module an import path names, seen from the scope's module, loaded
-    // and processed on first use; null when the path leads nowhere. A file
-    // that cannot be opened throws std::runtime_error.
+    // and processed on first use; null when the path leads nowhere or its
+    // file cannot be loaded (as load_module_file).
     ast::Module* load_module(const std::string& path, ResolveScope& scope);
     // `load_module`, and the module joins the imports of the scope's module
     // unless it is there already.
     ast::Module* load_and_import_module(const std::string& path, ResolveScope& scope);
     // The module of the file `entry_path` (package `package_id_path`): the
     // registered one, else the file processed now. `importer` is the
-    // importing module or null.
+    // importing module or null. Null when the file is no regular file, is
+    // larger than 64 MB or cannot be read, or when loading it would nest
+    // module loading deeper than kMaxModuleLoadDepth; the reason is then
+    // reported on `import`, the import declaration that led here, when given.
     ast::Module* load_module_file(const std::string& entry_path, const std::string& package_id_path,
-                                  ast::Module* importer);
+                                  ast::Module* importer, ast::Node* import = nullptr);
     // The exported struct "Type" of "std/reflect", or null.
     ast::Node* get_reflect_type_decl(ResolveScope& scope);
     // The dotted text of an attribute term ("platform.linux"); empty for

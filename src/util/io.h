@@ -9,6 +9,27 @@ namespace zk::io {
 
 enum class Error { unknown = 0, eof = 1 };
 
+// The largest file read as a source text or a configuration. Larger files are
+// refused before a byte is read: a request must neither fill the memory nor
+// spend seconds on one file.
+inline constexpr size_t kMaxFileSize = size_t{64} * 1024 * 1024;
+
+// How reading a whole file ended.
+enum class ReadStatus {
+    ok,
+    cannot_open,  // opening or reading failed; the system's error number says why
+    not_regular,  // a directory, a pipe, a socket or a device
+    too_large,    // more than kMaxFileSize bytes
+};
+
+// Reads the regular file at `path` (symbolic links followed) whole into
+// `out`. Only a regular file is read: a pipe or a device could block the
+// request or never end. The file is opened without blocking, so a pipe that
+// appears in its place between the checks cannot block either. On
+// `cannot_open`, `*error_number` (when given) is the system's error number;
+// `out` is unspecified unless the answer is `ok`.
+ReadStatus read_regular_file(const std::string& path, std::string& out, int* error_number = nullptr);
+
 // The byte stream behind a buffer. Source texts are small enough to hold in
 // memory whole, which makes a byte read an index increment.
 struct MemoryStream {
@@ -20,8 +41,10 @@ struct MemoryStream {
 // One source text, read one byte at a time by the lexer.
 class Buffer {
 public:
-    // Throws std::runtime_error "unable to open file '{path}'" when the file
-    // cannot be opened or read.
+    // Reads the file with read_regular_file. Throws std::runtime_error
+    // "unable to open file '{path}'" when it cannot be opened or read,
+    // "file '{path}' is not a regular file" and "file '{path}' is larger
+    // than 64 MB" for the other refusals.
     static Buffer from_file(const std::string& path);
     static Buffer from_string(std::string text);
 
