@@ -218,6 +218,53 @@ TEST_F(CheckedModule, ValuesWrappedIntoOptionalOrAnyAreOwningCoercions) {
     }
 }
 
+TEST_F(CheckedModule, WhetherANameMeansSomethingElseLexically) {
+    check("func f() {\n"
+          "    let shade = 1;\n"
+          "    {\n"
+          "        let inner = shade;\n"
+          "    }\n"
+          "}\n");
+    ast::Node* f = top("f");
+    ast::Node* shade = statement(f, 0);
+    ast::Block* inner = statement(f, 1)->data.block;
+    ResolveScope scope;
+    scope.block = inner;
+    Resolver resolver = analyzer.get_resolver();
+    struct Case {
+        const char* name;
+        ast::Node* decl;
+        bool ambiguous;
+    };
+    const Case cases[] = {
+        {"shade", shade, false},   // the nearest declaration is the same
+        {"shade", f, true},        // a local of that name means something else
+        {"assert", f, true},       // so does a builtin
+        {"nowhere", f, false},     // nothing else of that name
+        {"shade", nullptr, false}, // nothing bound
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolver.is_contextual_resolution_ambiguous(c.name, c.decl, scope), c.ambiguous) << c.name;
+    }
+    ResolveScope no_block;
+    EXPECT_FALSE(resolver.is_contextual_resolution_ambiguous("shade", f, no_block));
+}
+
+TEST_F(CheckedModule, OnlyVariablesDeclaredWithVarAreMutableNames) {
+    check("func f(p: int) {\n"
+          "    var a = 1;\n"
+          "    let b = 2;\n"
+          "    a;\n"
+          "    b;\n"
+          "    p;\n"
+          "    a + b;\n"
+          "}\n");
+    ast::Node* f = top("f");
+    ResolveScope scope;
+    const bool mutable_[] = {true, false, false, true};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Resolver::is_ref_mutable(statement(f, i + 2), scope), mutable_[i]) << i;
+}
+
 TEST_F(CheckedModule, CommonTypeOfTwoBranchValues) {
     check("");
     Resolver resolver = analyzer.get_resolver();

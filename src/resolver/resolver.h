@@ -371,6 +371,14 @@ public:
                                        ZelType** type_override);
     // Each function between the use and the declaration's own captures it once.
     void record_captures(ast::Node* node, ast::Node* decl, const ResolveScope& scope);
+    // Whether a name bound by context to `resolved_decl` would mean something
+    // else lexically: a builtin of that name, or the nearest declaration of it
+    // in the block's scope chain.
+    bool is_contextual_resolution_ambiguous(const std::string& name, ast::Node* resolved_decl,
+                                            const ResolveScope& scope) const;
+    // Whether an expression may be mutated as a variable: anything but a name
+    // of something other than a `var`.
+    static bool is_ref_mutable(ast::Node* node, const ResolveScope& scope);
 
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)

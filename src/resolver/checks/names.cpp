@@ -148,6 +148,23 @@ void Resolver::record_captures(ast::Node* node, ast::Node* decl, const ResolveSc
     }
 }
 
+bool Resolver::is_contextual_resolution_ambiguous(const std::string& name, ast::Node* resolved_decl,
+                                                  const ResolveScope& scope) const {
+    if (!resolved_decl) return false;
+    if (ast::Node* builtin = get_builtin(name); builtin && builtin != resolved_decl) return true;
+    if (!scope.block) return false;
+    for (const Scope* level = scope.block->scope; level; level = level->parent) {
+        if (ast::Node* found = level->find_one(name, false)) return found != resolved_decl;
+    }
+    return false;
+}
+
+bool Resolver::is_ref_mutable(ast::Node* node, const ResolveScope&) {
+    if (!node || node->type != ast::NodeType::Identifier) return true;
+    const ast::Node* decl = node->get_decl();
+    return decl && decl->is_mutable();
+}
+
 ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::Identifier* id = node->data.identifier;
     if (id->kind == ast::IdentifierKind::This) return resolve_this_identifier(node, scope);
