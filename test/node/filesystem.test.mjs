@@ -120,10 +120,12 @@ for (const [name, addonPath] of Object.entries(addonPaths)) {
 }
 
 // Each file of the chain imports the next; loading nests one level per file.
+// Each also holds the deepest expression the parser accepts.
 function writeChain(dir, files) {
+  const deep = `${'('.repeat(254)}1${')'.repeat(254)}`;
   for (let i = 1; i <= files; i++) {
     const next = i < files ? `import { f${i + 1} } from "./m${i + 1}";\n` : '';
-    fs.writeFileSync(path.join(dir, `m${i}.zs`), `${next}export func f${i}() {}\n`);
+    fs.writeFileSync(path.join(dir, `m${i}.zs`), `${next}export func f${i}() int { return ${deep}; }\n`);
   }
 }
 
