@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analyzer/analyzer.h"
+#include "parser/parser.h"
 #include "temp_tree.h"
 
 namespace zk {
@@ -324,9 +325,13 @@ TEST(ModuleFiles, StandardLibraryFilesThatCannotBeLoaded) {
 
 // A chain of files, each importing the next, nests module loading one level
 // per file. The import that would go past the bound gets a diagnostic; every
-// file before it is loaded and analyzed as usual.
+// file before it is loaded and analyzed as usual. Each file also holds the
+// deepest expression the parser accepts, so that the deepest nesting of
+// loading is met with the deepest nesting within a file.
 TEST(ModuleFiles, ImportChainsDeeperThanTheBoundAreCut) {
     const size_t bound = Resolver::kMaxModuleLoadDepth;
+    const size_t parens = Parser::MAX_NESTING_DEPTH - 2;  // the function and its return take two levels
+    const std::string deep = std::string(parens, '(') + "1" + std::string(parens, ')');
     struct Case {
         size_t files;  // m1 .. mN after the document
         bool cut;
@@ -337,7 +342,7 @@ TEST(ModuleFiles, ImportChainsDeeperThanTheBoundAreCut) {
         FreshAnalysis a;
         a.start();
         for (size_t i = 1; i <= c.files; ++i) {
-            std::string text = fmt::format("export func f{}() {{}}\n", i);
+            std::string text = fmt::format("export func f{}() int {{ return {}; }}\n", i, deep);
             if (i < c.files) text = fmt::format("import {{ f{0} }} from \"./m{0}\";\n", i + 1) + text;
             a.tree.file(fmt::format("m{}.zs", i), text);
         }

@@ -93,26 +93,32 @@ ast::Module* Resolver::load_module_file(const std::string& entry_path, const std
     const std::string key = CompilationContext::source_module_key(entry_path);
     if (ast::Module** known = cc.source_modules.get(key)) return *known;
 
-    const std::string written = import && import->data.import_decl->path ? import->data.import_decl->path->str
-                                                                         : std::string();
+    // Each level of loading holds the importer's resolution on the stack
+    // while the imported file is processed and resolved.
     if (cc.module_load_depth >= kMaxModuleLoadDepth) {
         if (import) error(import, errors::IMPORTS_TOO_DEEP);
         return nullptr;
     }
     std::string text;
     int error_number = 0;
-    switch (io::read_regular_file(entry_path, text, &error_number)) {
-        case io::ReadStatus::ok:
-            break;
-        case io::ReadStatus::not_regular:
-            if (import) error(import, errors::MODULE_NOT_REGULAR_FILE, written);
-            return nullptr;
-        case io::ReadStatus::too_large:
-            if (import) error(import, errors::MODULE_TOO_LARGE, written);
-            return nullptr;
-        case io::ReadStatus::cannot_open:
-            if (import) error(import, errors::MODULE_UNREADABLE, written, std::generic_category().message(error_number));
-            return nullptr;
+    const io::ReadStatus read = io::read_regular_file(entry_path, text, &error_number);
+    if (read != io::ReadStatus::ok) {
+        if (!import) return nullptr;
+        const ast::ImportDecl* decl = import->data.import_decl;
+        const std::string written = decl->path ? decl->path->str : std::string();
+        switch (read) {
+            case io::ReadStatus::not_regular:
+                error(import, errors::MODULE_NOT_REGULAR_FILE, written);
+                break;
+            case io::ReadStatus::too_large:
+                error(import, errors::MODULE_TOO_LARGE, written);
+                break;
+            case io::ReadStatus::ok:
+            case io::ReadStatus::cannot_open:
+                error(import, errors::MODULE_UNREADABLE, written, std::generic_category().message(error_number));
+                break;
+        }
+        return nullptr;
     }
 
     // The runtime imports before its own declarations are builtins; the

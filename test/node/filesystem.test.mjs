@@ -20,7 +20,8 @@ const addonPaths = {
 
 // Requests that meet pipes run in a child process: a request that blocked
 // (the fault these tests guard against) would hold this process forever,
-// while a child is ended and the test fails.
+// while a child is ended and the test fails. The answers come back on standard
+// error, so that standard output can show that the add-on writes nothing.
 const childSource = `
   const addon = require(process.argv[1]);
   const { configure, calls } = JSON.parse(require('node:fs').readFileSync(0, 'utf8'));
@@ -37,7 +38,6 @@ function requestsInChild(addonPath, root, calls) {
   });
   assert.equal(child.signal, null, 'the requests did not finish');
   assert.equal(child.status, 0, child.stderr);
-  // The add-on writes nothing to standard output.
   assert.equal(child.stdout, '');
   return JSON.parse(child.stderr);
 }
@@ -111,7 +111,8 @@ for (const [name, addonPath] of Object.entries(addonPaths)) {
     fs.mkdirSync(path.join(dir, 'a', 'b'), { recursive: true });
     fs.symlinkSync('package.jsonc', path.join(dir, 'package.jsonc'));
     const source = `import { f } from "./b";\n${tail}`;
-    const [analyzed] = requestsInChild(addonPath, zelRoot, [['analyze', request(path.join(dir, 'a', 'doc.zs'), source)]]);
+    const doc = request(path.join(dir, 'a', 'doc.zs'), source);
+    const [analyzed] = requestsInChild(addonPath, zelRoot, [['analyze', doc]]);
     assert.deepEqual(analyzed.errors.map((e) => e.message), [
       "module './b' has no index file (_index.zs or _index.z)",
       "module './absent' not found",
@@ -120,10 +121,12 @@ for (const [name, addonPath] of Object.entries(addonPaths)) {
 }
 
 // Each file of the chain imports the next; loading nests one level per file.
+// Each also holds the deepest expression the parser accepts.
 function writeChain(dir, files) {
+  const deep = `${'('.repeat(254)}1${')'.repeat(254)}`;
   for (let i = 1; i <= files; i++) {
     const next = i < files ? `import { f${i + 1} } from "./m${i + 1}";\n` : '';
-    fs.writeFileSync(path.join(dir, `m${i}.zs`), `${next}export func f${i}() {}\n`);
+    fs.writeFileSync(path.join(dir, `m${i}.zs`), `${next}export func f${i}() int { return ${deep}; }\n`);
   }
 }
 
