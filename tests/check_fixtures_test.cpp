@@ -325,6 +325,46 @@ TEST_P(ShippedSources, CorpusChecksCleanly) {
     }
 }
 
+// Text cut off anywhere is what an editor sends while a line is typed: the
+// checker must get through every cut of every fixture and corpus file. Each
+// cut ends a line, or stops halfway through one.
+TEST_P(ShippedSources, EveryCutOffDocumentIsChecked) {
+    std::vector<fs::path> files;
+    for (const fs::path& dir : {kCheckDir, fs::path(ZK_TEST_DATA_DIR) / "corpus"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            const fs::path& p = entry.path();
+            if (p.extension() == ".zs" || p.extension() == ".z") files.push_back(p);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string text = read_file(file);
+        Analyzer analyzer(GetParam());
+        analyzer.get_context()->root_path = kRoot;
+        analyzer.build_runtime();
+        ast::Package* package = analyzer.add_package("app");
+        package->src_path = file.parent_path().string();
+        std::vector<size_t> cuts;
+        size_t line_start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == '\n') {
+                cuts.push_back(line_start + (i - line_start) / 2);
+                cuts.push_back(i);
+                line_start = i + 1;
+            }
+        }
+        for (size_t n = 0; n < cuts.size(); ++n) {
+            io::Buffer src = io::Buffer::from_string(text.substr(0, cuts[n]));
+            const std::string name = "cut_" + std::to_string(n) + file.extension().string();
+            ast::Module* module = analyzer.process_source(package, &src, (file.parent_path() / name).string());
+            ASSERT_NE(module, nullptr) << "cut at " << cuts[n];
+            // Only a lexical error (a string cut open) stops before checking.
+            EXPECT_TRUE(module->resolved || !module->errors.empty()) << "cut at " << cuts[n];
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Check, ShippedSources, ::testing::Values(Revision::Earlier, Revision::Later),
                          [](const ::testing::TestParamInfo<Revision>& info) {
                              return std::string(info.param == Revision::Later ? "later" : "earlier");

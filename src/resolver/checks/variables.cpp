@@ -31,11 +31,11 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
             const std::string text = format_type_display(type);
             error(node, errors::INTERFACE_BY_VALUE, text, text);
         }
-        if (var->is_field && var->expr && type) return type;  // a default value, checked with the struct
-        if (!var->expr && !type) {
-            error(node, errors::VAR_TYPE_UNRESOLVED);
-            return void_type;
-        }
+        // A written type that gives none was reported by its own case; the
+        // declaration takes a type that fits everything, so that the one
+        // fault is reported once.
+        if (!type) type = create_type(TypeKind::Unknown);
+        if (var->is_field && var->expr) return type;  // a default value, checked with the struct
     } else if (var->is_field) {
         error(node, errors::FIELD_NEEDS_TYPE, node->name);
         return void_type;

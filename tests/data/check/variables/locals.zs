@@ -15,3 +15,9 @@ func locals(shape: &Shape) {
     let by_value: Shape = undefined;  // error@9: interface type 'Shape' cannot be used directly; use '&Shape' instead
     let by_ref: &Shape = shape;
 }
+
+// A type that could not be read leaves nothing more to report.
+func unreadable() {
+    let a: Nowhere = 1;  // error@12: undeclared identifier 'Nowhere'
+    let b: int8 = a;
+}
