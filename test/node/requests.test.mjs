@@ -64,11 +64,11 @@ for (const [name, addon] of Object.entries(addons)) {
   test(`${name}: a path at the system's limit is still read as a path`, () => {
     const file = `/${'a/'.repeat(2044)}doc.zs`;
     assert.equal(file.length, 4095);
-    // The engine's own answer (the package configuration next to it cannot
-    // be looked up), not a refused request.
+    // Not a refused request: the engine works on it (the "package.jsonc"
+    // candidates beside it cannot be looked up and are passed over).
     const answer = JSON.parse(addon.format(doc({ file, source: 'func main() {}' })));
-    assert.doesNotMatch(answer.errors[0].message, /invalid request/);
-    assert.match(answer.errors[0].message, /File name too long/);
+    assert.deepEqual(answer.errors, []);
+    assert.equal(answer.formatted, 'func main() {}\n');
   });
 
   test(`${name}: a path of many megabytes is refused at once`, () => {
