@@ -207,7 +207,8 @@ TEST(ParserDeclarations, DeepAttributeNestingIsRefused) {
     source += "] func f() {}";
     Errors errors = module_errors(source);
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0], "1:516: expression nested too deeply");
+    // The root and the declaration count as the first two levels.
+    EXPECT_EQ(errors[0], "1:511: expression nested too deeply");
     EXPECT_LE(errors.size(), 3u);
 }
 

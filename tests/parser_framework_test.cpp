@@ -456,7 +456,8 @@ TEST(ParserFrameworkTest, DeepNestingInsideBalancedBlocks) {
     source += "\nfunc g() { return; }";
     ParseHarness h(source);
     Node* root = h.parse_module();
-    EXPECT_EQ(h.errors(), Errors{"1:267: expression nested too deeply"});
+    // The root and the declaration count as the first two levels.
+    EXPECT_EQ(h.errors(), Errors{"1:265: expression nested too deeply"});
     ASSERT_EQ(root->data.root->top_level_decls.size(), 2u);
     EXPECT_EQ(sexpr(root->data.root->top_level_decls[1]), "(fn g () :body (block (return)))");
 }
