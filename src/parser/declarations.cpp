@@ -96,7 +96,10 @@ Node* Parser::parse_attribute_term() {
     next();
     // The dotted name and the call on it form one chain.
     ChainScope chain(this);
-    while (next_is(TokenType::DOT)) term = parse_dot_expr(term, false);
+    // One call reads every member; it stops on a dot only when the member
+    // after it was cut off by the end of input, and reading that dot again
+    // would never end.
+    if (next_is(TokenType::DOT)) term = parse_dot_expr(term, false);
     if (!next_is(TokenType::LPAREN)) return term;
     if (!add_chain_link(get())) {
         m_attr_unwinding = true;
