@@ -331,11 +331,15 @@ TEST(AstPrinterMeasure, NestedListsAreMeasuredInLinearTime) {
 }
 
 TEST(AstPrinterMeasure, LongOperatorChainDoesNotExhaustTheStack) {
-    const int terms = 20000;
-    const std::string source = "func f() {\n    let v = a" + repeat(" + a", terms - 1) + ";\n}\n";
+    // A long chain prints back as written; one past the parser's depth limit
+    // is refused before anything walks it.
+    const std::string source = "func f() {\n    let v = a" + repeat(" + a", 199) + ";\n}\n";
     const Formatted formatted = format_source(source);
     ASSERT_TRUE(formatted.errors.empty());
     EXPECT_EQ(formatted.text, source);
+    const Formatted refused = format_source("func f() {\n    let v = a" + repeat(" + a", 19999) + ";\n}\n");
+    ASSERT_FALSE(refused.errors.empty());
+    EXPECT_NE(refused.errors[0].find("expression nested too deeply"), std::string::npos);
 }
 
 // ---- Predicates ------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,8 +208,18 @@ TEST(ParserDeclarations, DeepAttributeNestingIsRefused) {
     source += "] func f() {}";
     Errors errors = module_errors(source);
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0], "1:516: expression nested too deeply");
+    // The root and the declaration count as the first two levels.
+    EXPECT_EQ(errors[0], "1:511: expression nested too deeply");
     EXPECT_LE(errors.size(), 3u);
+}
+
+// An attribute cut off after a dot ends, reporting the missing member once.
+TEST(ParserDeclarations, AttributeCutOffAtADot) {
+    for (const char* source : {"@[a.", "@[a.b.", "func f() { @[if(a."}) {
+        Errors errors = module_errors(source);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "0:0: expected an identifier, got 'END'"), 1)
+            << source << testing::PrintToString(errors);
+    }
 }
 
 // ---- Lambdas -----------------------------------------------------------------

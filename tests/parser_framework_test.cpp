@@ -459,7 +459,8 @@ TEST(ParserFrameworkTest, DeepNestingInsideBalancedBlocks) {
     source += "\nfunc g() { return; }";
     ParseHarness h(source);
     Node* root = h.parse_module();
-    EXPECT_EQ(h.errors(), Errors{"1:267: expression nested too deeply"});
+    // The root and the declaration count as the first two levels.
+    EXPECT_EQ(h.errors(), Errors{"1:265: expression nested too deeply"});
     ASSERT_EQ(root->data.root->top_level_decls.size(), 2u);
     EXPECT_EQ(sexpr(root->data.root->top_level_decls[1]), "(fn g () :body (block (return)))");
 }
@@ -491,6 +492,65 @@ TEST(ParserFrameworkDeathTest, NoHandlerDebugModePanics) {
             h.parse_module();
         },
         testing::KilledBySignal(SIGABRT), "test\\.zs:1:2: error: unexpected '}'\nparser error");
+}
+
+}  // namespace
+}  // namespace zk::test
+
+
+namespace zk::test {
+namespace {
+
+// ---- Tokens quoted in messages ---------------------------------------------------
+
+// A message quotes at most 32 code points of a token, cut between code
+// points, then "...".
+TEST(ParserMessages, ExcerptCutsLongTextBetweenCodePoints) {
+    const std::string a31(31, 'a');
+    const std::string a32(32, 'a');
+    const std::string e31 = [] {
+        std::string s;
+        for (int i = 0; i < 31; ++i) s += "\xC3\xA9";  // é
+        return s;
+    }();
+    const struct {
+        std::string text;
+        std::string excerpt;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {a32, a32},                                           // exactly at the bound
+        {a32 + "b", a32 + "..."},                             // one over
+        {a31 + "\xE2\x82\xAC", a31 + "\xE2\x82\xAC"},         // a 3-byte code point is the 32nd
+        {a31 + "\xE2\x82\xAC" + "x", a31 + "\xE2\x82\xAC..."},  // ... and something follows
+        {a32 + "\xF0\x9F\x98\x80", a32 + "..."},              // a 4-byte code point is the 33rd
+        {e31 + "\xC3\xA9\xC3\xA9", e31 + "\xC3\xA9..."},      // two-byte code points throughout
+    };
+    for (const auto& c : cases) EXPECT_EQ(excerpt_for_message(c.text), c.excerpt) << c.text;
+}
+
+// A token as long as the source gives a short message; its range still spans
+// the whole token.
+TEST(ParserMessages, HugeTokensAreQuotedShort) {
+    const std::string name(1 << 20, 'x');
+    const struct {
+        std::string source;
+        std::string message;
+        int64_t range;
+    } cases[] = {
+        {"let v = 1;\n" + name, "unexpected '" + std::string(32, 'x') + "...'", 1 << 20},
+        {"func f() { let a = 1 " + name + "; }", "expected ';', got '" + std::string(32, 'x') + "...'", 1 << 20},
+        {"func f() { let s = \"" + name + "\" \"" + name + "\"; }",
+         "expected ';', got '\"" + std::string(31, 'x') + "...'", (1 << 20) + 2},
+    };
+    for (const auto& c : cases) {
+        ParseHarness h(c.source);
+        h.parse_module();
+        ASSERT_FALSE(h.error_records().empty());
+        const Error& e = h.error_records()[0];
+        EXPECT_EQ(e.message, c.message);
+        EXPECT_EQ(e.range, c.range);
+    }
 }
 
 }  // namespace

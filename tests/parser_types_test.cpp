@@ -80,11 +80,36 @@ TEST(TypeExprTest, SubtypeMainTokenIsTheFirstName) {
     EXPECT_EQ(type->token->str, "m");
 }
 
-TEST(TypeExprTest, FixedSizeKeepsTheLow32Bits) {
-    ParseHarness h("[4294967301]T");
-    ast::Node* type = h.parse_type();
-    ASSERT_EQ(type->type, ast::NodeType::TypeSigil);
-    EXPECT_EQ(type->data.sigil_type->fixed_size, 5u);
+// The length field holds 32 unsigned bits: a longer length is an error, never
+// cut to its low bits (the formatter would then write another program).
+TEST(TypeExprTest, FixedSizeMustFitIn32Bits) {
+    struct Case {
+        const char* source;
+        uint32_t size;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[0]T", 0, nullptr},
+        {"[4294967295]T", 4294967295u, nullptr},
+        {"[0xFFFFFFFF]T", 4294967295u, nullptr},
+        {"[4294967296]T", 0, "array length 4294967296 does not fit in 32 bits"},
+        {"[4294967301]T", 0, "array length 4294967301 does not fit in 32 bits"},
+        {"[18446744073709551615]T", 0, "array length 18446744073709551615 does not fit in 32 bits"},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(c.source);
+        ast::Node* type = h.parse_type();
+        ASSERT_EQ(type->type, ast::NodeType::TypeSigil) << c.source;
+        EXPECT_EQ(sexpr(type->data.sigil_type->type), "T") << c.source;
+        if (c.error) {
+            ASSERT_EQ(h.error_records().size(), 1u) << c.source;
+            EXPECT_EQ(h.error_records()[0].message, c.error);
+            EXPECT_EQ(h.error_records()[0].pos.col, 2) << c.source;  // at the length
+        } else {
+            EXPECT_TRUE(h.errors().empty()) << c.source;
+            EXPECT_EQ(type->data.sigil_type->fixed_size, c.size) << c.source;
+        }
+    }
 }
 
 TEST(TypeExprTest, AnnotationFormExpectsColon) {

@@ -223,17 +223,27 @@ TEST_F(DriverTest, TermStringReadsTheResolvedLeftSide) {
     EXPECT_EQ(resolver.resolve_conditional_platform_term(term), std::optional<bool>(true));
 }
 
-// A chain is as long as the user makes it: its text must not need stack in
-// proportion to its length.
+// The text of a chain must not need stack in proportion to its length (the
+// parser bounds the chains it builds, so this one is built by hand).
 TEST_F(DriverTest, LongMemberChainOnASmallStack) {
     constexpr int kLinks = 20000;
     std::string chain = "platform";
-    for (int i = 0; i < kLinks; ++i) chain += ".linux";
+    ast::Node* term = initialiser_of(chain);
+    for (int i = 0; i < kLinks; ++i) {
+        chain += ".linux";
+        ast::Node* dot = ctx.create_node(ast::NodeType::DotExpr);
+        Token* field = ctx.create_token();
+        field->type = TokenType::IDEN;
+        field->str = "linux";
+        dot->data.dot_expr->expr = term;
+        dot->data.dot_expr->field = field;
+        term = dot;
+    }
     struct Job {
         Resolver* resolver;
         ast::Node* term;
         std::string text;
-    } job{&resolver, initialiser_of(chain), {}};
+    } job{&resolver, term, {}};
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

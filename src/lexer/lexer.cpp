@@ -567,14 +567,14 @@ void Lexer::finish_iden() {
 void Lexer::convert_number(const std::string& text, int base, bool is_float, Pos pos) {
     if (is_float) {
         double value = parse_double(text);
-        if (std::isinf(value) && value > 0) error(fmt::format(FLOAT_TOO_LARGE, text), pos);
+        if (std::isinf(value) && value > 0) error(fmt::format(FLOAT_TOO_LARGE, excerpt_for_message(text)), pos);
         m_tok.type = TokenType::FLOAT;
         m_tok.val.d = value;
         return;
     }
     uint64_t value;
     if (!parse_unsigned(text, base, value)) {
-        error(fmt::format(INT_TOO_LARGE, text), pos);
+        error(fmt::format(INT_TOO_LARGE, excerpt_for_message(text)), pos);
         value = UINT64_MAX;
     }
     m_tok.type = TokenType::INT;

@@ -155,6 +155,18 @@ size_t utf8_length(const std::string& text) {
     return n;
 }
 
+std::string excerpt_for_message(std::string_view text) {
+    size_t code_points = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        // `i` starts a code point: cut before it once enough were kept and
+        // more follow.
+        if (code_points == MESSAGE_EXCERPT_LENGTH) return std::string(text.substr(0, i)) + "...";
+        ++code_points;
+    }
+    return std::string(text);
+}
+
 std::string get_token_symbol(TokenType type) {
     if (const char* s = symbol_spelling(type)) return s;
     return PRINT_ENUM(type);
@@ -227,6 +239,8 @@ std::string Token::to_string() const {
     if (value >= static_cast<int>(TokenType::KW_BREAK) && value <= static_cast<int>(TokenType::KW_WHERE)) return str;
     return get_token_symbol(type);
 }
+
+std::string Token::message_text() const { return excerpt_for_message(to_string()); }
 
 std::string Token::get_name() const {
     switch (type) {

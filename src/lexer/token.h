@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "include/enum.h"
 #include "util/array.h"
@@ -87,6 +88,8 @@ struct Token {
 
     // Canonical spelling; its code-point length is the token's width.
     std::string to_string() const;
+    // The spelling as a message quotes it (see excerpt_for_message).
+    std::string message_text() const;
     std::string get_name() const;
     bool is_identifier() const {
         return type == TokenType::IDEN || type == TokenType::KW_NEW || type == TokenType::KW_DELETE ||
@@ -128,6 +131,12 @@ inline bool is_assignment_op(TokenType type) { return get_assignment_op(type) !=
 void append_utf8(std::string& out, uint32_t code_point);
 // Number of code points in a UTF-8 text (continuation bytes do not count).
 size_t utf8_length(const std::string& text);
+// A text as a message quotes it: a token can be as long as the whole
+// source, and a message quoting all of it would be as large. Longer than
+// MESSAGE_EXCERPT_LENGTH code points, the text is cut after that many (never
+// inside a UTF-8 sequence) and "..." follows.
+inline constexpr size_t MESSAGE_EXCERPT_LENGTH = 32;
+std::string excerpt_for_message(std::string_view text);
 
 }  // namespace zk
 

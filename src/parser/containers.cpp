@@ -77,7 +77,7 @@ void Parser::parse_struct_block(Node* decl) {
         data->members.add(member);
         member->parent = decl;
         if (m_toki == start) {
-            error(get(), msg::UNEXPECTED_IN_STRUCT, get()->to_string());
+            error(get(), msg::UNEXPECTED_IN_STRUCT, get()->message_text());
             next();
         }
     }
@@ -205,7 +205,7 @@ void Parser::parse_enum_block(Node* decl) {
             uint64_t start = m_toki;
             data->variants.add(parse_enum_member(decl));
             if (m_toki == start) {
-                error(get(), msg::UNEXPECTED_IN_ENUM, get()->to_string());
+                error(get(), msg::UNEXPECTED_IN_ENUM, get()->message_text());
                 next();
             }
             continue;
@@ -214,7 +214,7 @@ void Parser::parse_enum_block(Node* decl) {
         // The base struct: members shared by every variant.
         Token* keyword = get();
         if (keyword->type != TokenType::KW_STRUCT) {
-            error(keyword, msg::EXPECTED_STRUCT, keyword->to_string());
+            error(keyword, msg::EXPECTED_STRUCT, keyword->message_text());
             next();
             m_ctx->resolver->pop_scope();
             return;
@@ -276,7 +276,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
             } else if (after->type == TokenType::RPAREN || after->type == TokenType::RBRACE) {
                 break;
             } else {
-                error(after, msg::EXPECTED_COMMA_AFTER_TUPLE_TYPE, after->to_string());
+                error(after, msg::EXPECTED_COMMA_AFTER_TUPLE_TYPE, after->message_text());
                 next();
             }
         }
@@ -300,7 +300,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
             uint64_t start = m_toki;
             body_data->members.add(parse_struct_member(ContainerKind::Struct, body));
             if (m_toki == start) {
-                error(get(), msg::UNEXPECTED_IN_STRUCT, get()->to_string());
+                error(get(), msg::UNEXPECTED_IN_STRUCT, get()->message_text());
                 next();
             }
         }
@@ -316,7 +316,9 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
     if (token->type == TokenType::RBRACE || token->type == TokenType::SEMICOLON || token->type == TokenType::END) {
         return variant;
     }
-    if (token->type != TokenType::COMMA) error(token, msg::EXPECTED_COMMA_AFTER_ENUM_MEMBER, token->to_string());
+    if (token->type != TokenType::COMMA) {
+        error(token, msg::EXPECTED_COMMA_AFTER_ENUM_MEMBER, token->message_text());
+    }
     next();
     return variant;
 }

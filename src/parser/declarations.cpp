@@ -94,8 +94,18 @@ Node* Parser::parse_attribute_term() {
     Node* term = create_node(NodeType::Identifier, first);
     if (first->type == TokenType::KW_IF) term->name = "if";
     next();
-    while (next_is(TokenType::DOT)) term = parse_dot_expr(term, false);
+    // The dotted name and the call on it form one chain.
+    ChainScope chain(this);
+    // One call reads every member; it stops on a dot only when the member
+    // after it was cut off by the end of input, and reading that dot again
+    // would never end.
+    if (next_is(TokenType::DOT)) term = parse_dot_expr(term, false);
     if (!next_is(TokenType::LPAREN)) return term;
+    if (!add_chain_link(get())) {
+        m_attr_unwinding = true;
+        recover_to_synchronization_point();
+        return term;
+    }
 
     Node* call = create_node(NodeType::FnCallExpr, first);
     call->data.fn_call_expr->fn_ref_expr = term;
@@ -247,6 +257,10 @@ ast::FnKind Parser::parse_fn_identifier(Token** name) {
 }
 
 Node* Parser::parse_fn_proto(Token* token, Node* fn) {
+    // The prototype sits under the function and its parameters under it
+    // (see MAX_NESTING_DEPTH); past the limit, their own guards refuse what
+    // they hold.
+    DepthGuard level(this, token);
     Node* proto = create_node(NodeType::FnProto, token);
     proto->name = token->get_name();
     ast::FnProto* data = proto->data.fn_proto;
@@ -318,6 +332,7 @@ Node* Parser::parse_fn_param() {
     }
     Token* name = expect(TokenType::IDEN);
     Node* param = create_node(NodeType::ParamDecl, name);
+    DepthGuard level(this, name);  // the type and the default value sit under it
     ast::ParamDecl* data = param->data.param_decl;
     data->is_variadic = variadic;
     if (next_is(TokenType::COLON)) data->type = parse_type_expr(false);
@@ -382,7 +397,13 @@ Node* Parser::parse_fn_lambda() {
                 add_to_scope(param);
                 param->parent_fn = fn;
             }
-            Node* value = parse_child_expr_construct(false, fn);
+            // The value sits under a block and a return statement.
+            Node* value = nullptr;
+            {
+                DepthGuard block_level(this, arrow);
+                DepthGuard return_level(this, arrow);
+                value = parse_child_expr_construct(false, fn);
+            }
             Node* block = create_node(NodeType::Block, arrow);
             block->data.block->is_arrow = true;
             block->data.block->scope = body_scope;
@@ -472,7 +493,7 @@ Node* Parser::parse_extern_decl(ast::DeclSpec* spec) {
             case TokenType::LBRACE:
                 // A body written for an extern function: its "}" must not
                 // close the block, so the whole stray block is passed over.
-                error(token, msg::UNEXPECTED, token->to_string());
+                error(token, msg::UNEXPECTED, token->message_text());
                 skip_block();
                 continue;
             default:

@@ -28,7 +28,9 @@ bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allo
         if (allow_pack && item->type == TokenType::ELLIPSIS) {
             next();
             ast::Node* pack = create_node(ast::NodeType::PackExpansion, item);
-            pack->data.pack_expansion->expr = parse_item();
+            // The expanded item sits one level under the expansion.
+            DepthGuard pack_level(this, item);
+            pack->data.pack_expansion->expr = pack_level ? parse_item() : skip_overflowed_nesting();
             out.add(pack);
         } else {
             out.add(parse_item());
@@ -165,13 +167,19 @@ Node* Parser::parse_expr_clause(bool lhs) { return parse_binary_expr(lhs, nullpt
 Node* Parser::parse_child_expr(bool lhs, Node* parent) { return parse_binary_expr(lhs, parent, 1); }
 
 Node* Parser::parse_child_expr_construct(bool lhs, Node* parent) {
-    if (!lhs && is_construct_expr_with_type()) return parse_postfix_expr(parse_construct_expr(), false, parent);
+    if (!lhs && is_construct_expr_with_type()) {
+        ChainScope chain(this);
+        return parse_postfix_expr(parse_construct_expr(), false, parent);
+    }
     return parse_child_expr(lhs, parent);
 }
 
 Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
     DepthGuard guard(this, get());
     if (!guard) return skip_overflowed_nesting();
+    // The operand and every operator applied to it form one chain: each
+    // operator node sits above everything it takes.
+    ChainScope chain(this);
 
     Node* left = (!lhs && is_construct_expr_with_type()) ? parse_postfix_expr(parse_construct_expr(), false, parent)
                                                          : parse_unary_expr(lhs, parent);
@@ -191,6 +199,10 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
             if (after == TokenType::QUES) {
                 // `??` takes the operand right before it, whatever the
                 // minimum precedence.
+                if (!add_chain_link(token)) {
+                    skip_overflowed_nesting();
+                    return left;
+                }
                 next();
                 next();
                 Node* right = parse_binary_expr(lhs, parent, 3);
@@ -205,6 +217,16 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
             if (after != TokenType::DOT) {
                 // The conditional operator forms only at the outermost level.
                 if (prec > 1) return left;
+                if (!add_chain_link(token)) {
+                    skip_overflowed_nesting();
+                    return left;
+                }
+                // Each value sits in a block of its own: one level more.
+                DepthGuard values_level(this, token);
+                if (!values_level) {
+                    skip_overflowed_nesting();
+                    return left;
+                }
                 next();
                 Node* if_node = create_node(NodeType::IfExpr, token);
                 m_ctx->resolver->push_scope(if_node);
@@ -233,6 +255,10 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
 
         int op_prec = get_op_precedence(op);
         if (op_prec < prec) return left;
+        if (!add_chain_link(token)) {
+            skip_overflowed_nesting();
+            return left;
+        }
         next();
         if (op == TokenType::RSHIFT) next();
 
@@ -273,7 +299,15 @@ Node* Parser::parse_unary_expr(bool lhs, Node* parent) {
                 data->catch_block = parse_block(nullptr, nullptr);
                 return node;
             }
-            data->catch_expr = parse_primary_expr(false, node);
+            {
+                DepthGuard catch_level(this, get());
+                if (!catch_level) {
+                    data->catch_expr = skip_overflowed_nesting();
+                    return node;
+                }
+                ChainScope chain(this);
+                data->catch_expr = parse_primary_expr(false, node);
+            }
             if (next_is(TokenType::KW_AS)) {
                 next();
                 Token* name = expect_unless_unwinding(TokenType::IDEN);
@@ -446,14 +480,14 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
         case TokenType::RBRACE:
             // Most likely the end of the enclosing block while the expression
             // is still being typed: report it but leave it to the block.
-            error(token, msg::UNEXPECTED, token->to_string());
+            error(token, msg::UNEXPECTED, token->message_text());
             return create_node(NodeType::Error, token);
         default: {
             if (quiet_at_end()) return create_node(NodeType::Error, token);
             if (token->pos.col == 1 && is_top_level_keyword(token->type)) {
                 // The next top-level declaration: the expression was left
                 // unfinished at the end of the previous one.
-                error(token, msg::UNEXPECTED, token->to_string());
+                error(token, msg::UNEXPECTED, token->message_text());
                 return create_node(NodeType::Error, token);
             }
             Token* bad = unexpected(token);
@@ -493,6 +527,13 @@ Node* Parser::parse_identifier() {
 
 Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
     const bool later = m_ctx->revision == Revision::Later;
+    // Each suffix wraps the chain built so far. Past the depth limit the
+    // chain stops where it is and the rest of the expression is skipped.
+    auto link = [&](Token* at) {
+        if (add_chain_link(at)) return true;
+        skip_overflowed_nesting();
+        return false;
+    };
     for (;;) {
         const uint64_t start = m_toki;
         Token* token = get();
@@ -500,6 +541,7 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
             case TokenType::LNOT:
             case TokenType::INC:
             case TokenType::DEC: {
+                if (!link(token)) return node;
                 next();
                 Node* suffix = create_node(NodeType::UnaryOpExpr, token);
                 ast::UnaryOpExpr* data = suffix->data.unary_op_expr;
@@ -511,10 +553,12 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
             }
             case TokenType::LT: {
                 if (is_function_call_with_type_params()) {
+                    if (!link(token)) return node;
                     node = parse_fn_call_with_type_params(node, lhs, parent);
                     break;
                 }
                 if (!is_type_access_with_type_params()) return node;  // a comparison
+                if (!link(token)) return node;
                 Node* subtype = create_node(NodeType::SubtypeExpr, node->token);
                 ast::SubtypeExpr* data = subtype->data.subtype_expr;
                 data->type = node;
@@ -527,6 +571,7 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
                 break;
             }
             case TokenType::LPAREN:
+                if (!link(token)) return node;
                 if (later && is_tuple_enum_construct_callee(node)) {
                     node = parse_tuple_enum_construct_expr(node, false, parent);
                 } else {
@@ -534,10 +579,12 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
                 }
                 break;
             case TokenType::LBRACK:
+                if (!link(token)) return node;
                 node = parse_index_expr(node);
                 break;
             case TokenType::DOT:
                 if (!later && lookahead(1)->type == TokenType::LPAREN) {
+                    if (!link(token)) return node;
                     node = parse_type_info_expr(node);
                 } else {
                     node = parse_dot_expr(node, false);
@@ -557,6 +604,11 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
 
 Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
     for (;;) {
+        // Each member access wraps the chain built so far.
+        if (!add_chain_link(get())) {
+            skip_overflowed_nesting();
+            return expr;
+        }
         Token* dot = expect(is_optional_chain ? TokenType::QUES_DOT : TokenType::DOT);
         Node* node = create_node(NodeType::DotExpr, dot);
         ast::DotExpr* data = node->data.dot_expr;
@@ -773,8 +825,13 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
             if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);
             return node;
         }
-        Node* value = is_construct_expr_with_type() ? parse_postfix_expr(parse_construct_expr(), false, parent)
-                                                    : parse_binary_expr(false, parent, 1);
+        Node* value = nullptr;
+        if (is_construct_expr_with_type()) {
+            ChainScope chain(this);
+            value = parse_postfix_expr(parse_construct_expr(), false, parent);
+        } else {
+            value = parse_binary_expr(false, parent, 1);
+        }
         data->items.add(value);
         Token* after = get();
         if (after->type == TokenType::COMMA) {
@@ -786,11 +843,11 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
             // (and was reported already when the value could not start there).
             if (belongs_to_enclosing_code(after->type)) {
                 if (value->type != NodeType::Error || value->token != after) {
-                    error(after, msg::UNEXPECTED, after->to_string());
+                    error(after, msg::UNEXPECTED, after->message_text());
                 }
                 break;
             }
-            error(after, msg::UNEXPECTED, after->to_string());
+            error(after, msg::UNEXPECTED, after->message_text());
             next();
             if (!belongs_to_enclosing_code(get()->type)) next();
         }

@@ -27,6 +27,7 @@ inline constexpr const char* EXPECTED_EXPORT_FORM = "expected '*' or '{{' in exp
 
 // Type expressions and expressions.
 inline constexpr const char* EXPECTED_TYPE_IDENTIFIER = "expected type identifier, got '{}'";
+inline constexpr const char* ARRAY_LENGTH_TOO_LARGE = "array length {} does not fit in 32 bits";
 inline constexpr const char* EXPECTED_LIFETIME_PARAM = "expected lifetime parameter, got '{}'";
 inline constexpr const char* RESERVED_THIS_LIFETIME = "'this is a reserved lifetime and cannot be declared";
 inline constexpr const char* ONE_SPREAD_ONLY = "only one spread expression allowed";

@@ -44,6 +44,9 @@ Node* Parser::parse() {
 }
 
 Node* Parser::parse_root() {
+    // The root is the tree's first level and each top-level declaration its
+    // second (see MAX_NESTING_DEPTH).
+    DepthGuard root_level(this, get());
     Node* root = create_node(NodeType::Root, get());
     m_ctx->module->root = root;
     parse_top_level_decls(&root->data.root->top_level_decls);
@@ -62,7 +65,11 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         // Neither `inline` nor a leading `static` changes a top-level
         // declaration.
         if (t == TokenType::KW_INLINE || t == TokenType::KW_STATIC) next();
-        Node* decl = parse_top_level_decl(nullptr);
+        Node* decl = nullptr;
+        {
+            DepthGuard decl_level(this, get());
+            decl = parse_top_level_decl(nullptr);
+        }
         decls->add(decl);
         // A failed `expect` at the end of input steps back onto the last real
         // token; a declaration cut off there (`struct` as the last token) has
@@ -105,6 +112,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         const uint64_t* pos = m_block_pos.get(decl);
         if (!pos || *pos >= m_ctx->tokens.size() || m_ctx->tokens[*pos]->type != TokenType::LBRACE) continue;
         jump_to(*pos);
+        DepthGuard decl_level(this, get());
         if (decl->type == NodeType::FnDef) {
             parse_fn_block(decl);
         } else if (decl->type == NodeType::StructDecl) {
@@ -304,9 +312,9 @@ void Parser::expected_got(TokenType expected, Token* got) {
         default: break;
     }
     if (description) {
-        error(got, msg::EXPECTED_GOT, description, got->to_string());
+        error(got, msg::EXPECTED_GOT, description, got->message_text());
     } else {
-        error(got, msg::EXPECTED_GOT, fmt::format("'{}'", get_token_symbol(expected)), got->to_string());
+        error(got, msg::EXPECTED_GOT, fmt::format("'{}'", get_token_symbol(expected)), got->message_text());
     }
 }
 
@@ -320,7 +328,7 @@ Token* Parser::expect(TokenType t) {
 }
 
 Token* Parser::unexpected(Token* token) {
-    error(token, msg::UNEXPECTED, token->to_string());
+    error(token, msg::UNEXPECTED, token->message_text());
     return next();
 }
 
@@ -406,7 +414,20 @@ void Parser::skip_block() {
 }
 
 bool Parser::enter_nesting(Token* at) {
-    if (++m_depth <= MAX_NESTING_DEPTH) return true;
+    if (++m_depth > m_peak) m_peak = m_depth;
+    if (m_depth <= MAX_NESTING_DEPTH) return true;
+    if (!m_depth_reported) {
+        m_depth_reported = true;
+        error(at, msg::NESTED_TOO_DEEPLY);
+    }
+    return false;
+}
+
+bool Parser::add_chain_link(Token* at) {
+    if (m_peak < MAX_NESTING_DEPTH) {
+        ++m_peak;
+        return true;
+    }
     if (!m_depth_reported) {
         m_depth_reported = true;
         error(at, msg::NESTED_TOO_DEEPLY);
@@ -485,7 +506,7 @@ void Parser::add_to_scope(Node* node, const std::string& name) {
         return;
     }
     if (!m_ctx->resolver->declare_symbol(name, node) && !m_ctx->format_mode) {
-        error(node->token, msg::REDECLARED, name);
+        error(node->token, msg::REDECLARED, excerpt_for_message(name));
     }
 }
 

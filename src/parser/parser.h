@@ -155,21 +155,48 @@ public:
     // Later revision: names starting with "__" are reserved for the runtime.
     bool should_reject_decl_name(ast::Node* node, const std::string& name);
 
-    // Nesting guard for recursive entry points. enter_nesting returns false
-    // (after reporting once) when the limit is exceeded; the caller must then
-    // stop recursing. Use through DepthGuard so the count is restored.
+    // The depth of the tree being built is bounded, so that every later
+    // recursive walk over it (formatter, constant folding, checking) is
+    // bounded too. Two counters measure it:
+    // - m_depth, top-down: each recursive entry point (through DepthGuard)
+    //   and each written type prefix puts what it builds one level deeper;
+    // - m_peak, bottom-up: a node that wraps nodes built before it (a link
+    //   of a member, call, index, postfix or operator chain) sits one level
+    //   above the deepest of them. A ChainScope, opened before the first
+    //   operand of a chain, makes the chain start from its own operand's
+    //   depth rather than from whatever was built before it.
+    // A subtree built by a call entered at level L is at most
+    // (deepest level reached) - L + 1 high, and no level passes
+    // MAX_NESTING_DEPTH. The first level past it reports
+    // "expression nested too deeply" (once per parse); the caller then
+    // stops building and skips the rest of the construct.
     static constexpr int MAX_NESTING_DEPTH = 256;
     bool enter_nesting(Token* at);
-    void leave_nesting() { --m_depth; }
     struct DepthGuard {
         Parser* parser;
+        int saved_depth;
         bool ok;
-        DepthGuard(Parser* p, Token* at) : parser(p), ok(p->enter_nesting(at)) {}
-        ~DepthGuard() { parser->leave_nesting(); }
+        DepthGuard(Parser* p, Token* at) : parser(p), saved_depth(p->m_depth), ok(p->enter_nesting(at)) {}
+        ~DepthGuard() { parser->m_depth = saved_depth; }
         DepthGuard(const DepthGuard&) = delete;
         DepthGuard& operator=(const DepthGuard&) = delete;
         explicit operator bool() const { return ok; }
     };
+    struct ChainScope {
+        Parser* parser;
+        int saved_peak;
+        explicit ChainScope(Parser* p) : parser(p), saved_peak(p->m_peak) { p->m_peak = p->m_depth; }
+        ~ChainScope() {
+            if (saved_peak > parser->m_peak) parser->m_peak = saved_peak;
+        }
+        ChainScope(const ChainScope&) = delete;
+        ChainScope& operator=(const ChainScope&) = delete;
+    };
+    // One more link on the open chain, about to be built at `at`: false
+    // (reported once) when it would pass the limit, and the chain must stop.
+    bool add_chain_link(Token* at);
+    // The deepest level reached by what the open chain has built so far.
+    int chain_level() const { return m_peak; }
 
     // ---- Statements, blocks and destructuring ----
 
@@ -301,8 +328,10 @@ private:
     // Where the last brace-table lookup ended: the first pass asks in token
     // order, so the next answer is usually just after it.
     size_t m_brace_hint = 0;
-    // Current nesting depth of recursive parse functions.
+    // Tree levels (see MAX_NESTING_DEPTH): where the nodes being built sit,
+    // and the deepest level reached by the open chain.
     int m_depth = 0;
+    int m_peak = 0;
     // Set once "expression nested too deeply" has been reported.
     bool m_depth_reported = false;
     // Recursion depth of the type lookaheads (they stop, answering false, at the nesting limit).

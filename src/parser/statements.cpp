@@ -236,6 +236,7 @@ Node* Parser::parse_stmt(bool* as_expr) {
             break;
         case TokenType::KW_THROW: {
             stmt = create_node(NodeType::ThrowStmt, expect(TokenType::KW_THROW));
+            DepthGuard level(this, stmt->token);  // as for `return`
             stmt->data.throw_stmt->expr = parse_child_expr_construct(false, stmt);
             expect(TokenType::SEMICOLON);
             break;
@@ -264,6 +265,9 @@ Node* Parser::parse_stmt(bool* as_expr) {
 }
 
 Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
+    // Its type and value sit one level under the declaration (see
+    // MAX_NESTING_DEPTH); past the limit, their own guards refuse them.
+    DepthGuard level(this, get());
     ast::DeclSpec* spec = parse_decl_spec(decl_spec);
     Node* var = nullptr;
     Token* iden = nullptr;
@@ -318,7 +322,7 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
     if (!next_is(TokenType::ASS)) {
         TokenType t = get()->type;
         if (t == TokenType::RBRACE || t == TokenType::SEMICOLON || t == TokenType::END) {
-            error(iden, msg::MISSING_VAR_TYPE, var->name);
+            error(iden, msg::MISSING_VAR_TYPE, excerpt_for_message(var->name));
             data->type = create_node(NodeType::Error, get());
         } else {
             data->type = parse_type_expr(false);
@@ -338,6 +342,9 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
 
 Node* Parser::parse_return_stmt() {
     Node* stmt = create_node(NodeType::ReturnStmt, expect(TokenType::KW_RETURN));
+    // The value sits one level under the statement (see MAX_NESTING_DEPTH);
+    // past the limit, the value's own guard refuses it.
+    DepthGuard level(this, stmt->token);
     if (!next_is(TokenType::SEMICOLON)) stmt->data.return_stmt->expr = parse_child_expr_construct(false, stmt);
     expect(TokenType::SEMICOLON);
     return stmt;

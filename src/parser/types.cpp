@@ -1,6 +1,8 @@
 // The type grammar: written types become TypeSigil / SubtypeExpr / FnProto
 // nodes, and the lookaheads that tell, without consuming anything, whether a
 // type starts at a given offset.
+#include <cstdint>
+
 #include "parser/messages.h"
 #include "parser/parser.h"
 
@@ -30,7 +32,9 @@ Node* Parser::parse_type_expr(bool type_only) {
     if (!guard) return skip_overflowed_nesting();
 
     // Prefixes are linked as they are read: the first written is the
-    // outermost node, the last one receives the base type.
+    // outermost node, the last one receives the base type. Each puts what
+    // follows it one level deeper (see MAX_NESTING_DEPTH); the guard
+    // restores the level on return.
     Node* outer = nullptr;
     Node* inner = nullptr;
     auto add_sigil = [&](Node* sigil) {
@@ -50,17 +54,26 @@ Node* Parser::parse_type_expr(bool type_only) {
     for (;;) {
         Token* token = get();
         if (token->type == TokenType::LBRACK && lookahead(1)->type == TokenType::INT) {
+            if (inner && !enter_nesting(token)) return wrap(skip_overflowed_nesting());
             next();
             Token* size = next();
             expect_unless_unwinding(TokenType::RBRACK);
             Node* sigil = create_node(NodeType::TypeSigil, token);
             sigil->data.sigil_type->sigil = SigilKind::FixedArray;
-            sigil->data.sigil_type->fixed_size = static_cast<uint32_t>(size->val.i);
+            // The literal's bits are its unsigned value; a length the field
+            // cannot hold is refused rather than cut to its low bits.
+            const uint64_t length = static_cast<uint64_t>(size->val.i);
+            if (length > UINT32_MAX) {
+                error(size, msg::ARRAY_LENGTH_TOO_LARGE, length);
+            } else {
+                sigil->data.sigil_type->fixed_size = static_cast<uint32_t>(length);
+            }
             add_sigil(sigil);
             continue;
         }
         std::optional<SigilKind> kind = get_sigil_kind(token->type);
         if (!kind) break;
+        if (inner && !enter_nesting(token)) return wrap(skip_overflowed_nesting());
         next();
         std::string lifetime;
         if (token->type == TokenType::AND) parse_reference_type_prefix(*kind, lifetime);
@@ -82,6 +95,8 @@ Node* Parser::parse_type_expr(bool type_only) {
         sigil->data.sigil_type->lifetime = std::move(lifetime);
         add_sigil(sigil);
     }
+    // The base type sits under the innermost prefix.
+    if (inner && !enter_nesting(get())) return wrap(skip_overflowed_nesting());
 
     Token* token = get();
     switch (token->type) {
@@ -90,9 +105,15 @@ Node* Parser::parse_type_expr(bool type_only) {
         case TokenType::KW_DELETE:
         case TokenType::KW_THIS:
         case TokenType::KW_THIS_TYPE: {
+            // A qualified name and its type arguments form one chain.
+            ChainScope chain(this);
             Node* name = parse_identifier();
             if (next_is(TokenType::DOT)) name = parse_dot_expr(name, false);
             if (!next_is(TokenType::LT)) return wrap(name);
+            if (!add_chain_link(token)) {
+                skip_overflowed_nesting();
+                return wrap(name);
+            }
             next();
             Node* subtype = create_node(NodeType::SubtypeExpr, token);
             ast::SubtypeExpr* data = subtype->data.subtype_expr;
@@ -108,7 +129,8 @@ Node* Parser::parse_type_expr(bool type_only) {
                 } else if (arg->type == TokenType::ELLIPSIS) {
                     next();
                     Node* pack = create_node(NodeType::PackExpansion, arg);
-                    pack->data.pack_expansion->expr = parse_type_expr(true);
+                    DepthGuard pack_level(this, arg);
+                    pack->data.pack_expansion->expr = pack_level ? parse_type_expr(true) : skip_overflowed_nesting();
                     data->args.add(pack);
                 } else {
                     data->args.add(parse_type_expr(true));
@@ -130,7 +152,7 @@ Node* Parser::parse_type_expr(bool type_only) {
             return wrap(type);
         }
         default:
-            if (!quiet_at_end()) error(token, msg::EXPECTED_TYPE_IDENTIFIER, token->to_string());
+            if (!quiet_at_end()) error(token, msg::EXPECTED_TYPE_IDENTIFIER, token->message_text());
             return create_error_node();
     }
 }
@@ -194,7 +216,7 @@ Node* Parser::parse_fn_type(Token* func) {
                 expect_unless_unwinding(TokenType::GT);
                 break;
             }
-            error(token, msg::EXPECTED_LIFETIME_PARAM, token->to_string());
+            error(token, msg::EXPECTED_LIFETIME_PARAM, token->message_text());
             expect_unless_unwinding(TokenType::GT);
             break;
         }
@@ -202,7 +224,10 @@ Node* Parser::parse_fn_type(Token* func) {
 
     if (next_is(TokenType::LPAREN)) {
         expect_unless_unwinding(TokenType::LPAREN);
-        proto->is_vararg = parse_fn_params(&proto->params);
+        {
+            DepthGuard params_level(this, func);  // the parameters sit under the prototype
+            proto->is_vararg = parse_fn_params(&proto->params);
+        }
         expect_unless_unwinding(TokenType::RPAREN);
         switch (get()->type) {
             case TokenType::RPAREN:
