@@ -330,7 +330,9 @@ TEST(ModuleFiles, StandardLibraryFilesThatCannotBeLoaded) {
 // loading is met with the deepest nesting within a file.
 TEST(ModuleFiles, ImportChainsDeeperThanTheBoundAreCut) {
     const size_t bound = Resolver::kMaxModuleLoadDepth;
-    const size_t parens = Parser::MAX_NESTING_DEPTH - 2;  // the function and its return take two levels
+    // The root, the function, its body, its return and the literal take the
+    // other five levels.
+    const size_t parens = Parser::MAX_NESTING_DEPTH - 5;
     const std::string deep = std::string(parens, '(') + "1" + std::string(parens, ')');
     struct Case {
         size_t files;  // m1 .. mN after the document

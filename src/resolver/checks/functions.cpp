@@ -2,6 +2,8 @@
 // parameters, when a body is checked, lambdas with their captures, and the
 // lifetimes a signature's references get when none is written.
 
+#include <memory>
+
 #include "context/context.h"
 #include "errors/errors.h"
 #include "resolver/resolver.h"
@@ -156,12 +158,15 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
     const bool is_lambda = (flags & IS_FN_LAMBDA) != 0;
     ResolveScope proto_scope = scope;
 
-    // Lifetime parameters, then their bounds among each other.
+    // Lifetime parameters, then their bounds among each other. The table
+    // exists only for signatures that declare lifetimes: this frame is on the
+    // stack once per level of a nested function type, so it stays small.
     array<ZelLifetime*> declared_lifetimes;
-    map<std::string, ZelLifetime*> lifetime_storage;  // only for the signature
+    std::unique_ptr<map<std::string, ZelLifetime*>> lifetime_storage;  // only for the signature
     map<std::string, ZelLifetime*>* lifetime_table = nullptr;
     if (!proto->lifetime_params.empty()) {
-        lifetime_table = &lifetime_storage;
+        lifetime_storage = std::make_unique<map<std::string, ZelLifetime*>>();
+        lifetime_table = lifetime_storage.get();
         for (ast::Node* param : proto->lifetime_params) {
             ZelLifetime* lifetime = param->name == "static" ? m_ctx->static_lifetime
                                                              : m_ctx->allocator->create_lifetime(
@@ -212,12 +217,18 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
     // function keeps a type, one that fits everything.
     if (!return_type) return_type = create_type(TypeKind::Unknown);
 
-    const ast::DeclSpec spec = node->declspec();
-    if (spec.is_async() && return_type->kind != TypeKind::Unknown && !is_promise_type(return_type)) {
+    bool is_async = false, is_static = false, is_extern = false;
+    {
+        const ast::DeclSpec spec = node->declspec();
+        is_async = spec.is_async();
+        is_static = spec.is_static();
+        is_extern = spec.is_extern();
+    }
+    if (is_async && return_type->kind != TypeKind::Unknown && !is_promise_type(return_type)) {
         error(node, errors::ASYNC_NEEDS_PROMISE);
     }
 
-    ZelType* container = !spec.is_static() && !is_lambda ? scope.parent_struct : nullptr;
+    ZelType* container = !is_static && !is_lambda ? scope.parent_struct : nullptr;
     bool is_variadic = proto->is_vararg;
     TypeList param_types;
     array<ZelLifetime*> candidates;
@@ -229,8 +240,12 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
             return create_type(TypeKind::Fn);
         }
         ZelType* wanted = expected_fn && i < expected_fn->params.size() ? expected_fn->params[i] : nullptr;
-        ResolveScope param_scope = wanted ? proto_scope.set_value_type(wanted) : proto_scope;
-        ZelType* type = resolve_value(param, param_scope);
+        // The expected type is set in place and put back (no second scope
+        // record in this frame).
+        ZelType* const outer_value_type = proto_scope.value_type;
+        if (wanted) proto_scope.value_type = wanted;
+        ZelType* type = resolve_value(param, proto_scope);
+        proto_scope.value_type = outer_value_type;
         if (type && data->is_variadic) {
             type = get_span_type(type, false, nullptr);
             param->resolved_type = type;
@@ -286,7 +301,6 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
         }
     }
 
-    const bool is_extern = spec.is_extern();
     ZelType* fn_container = (flags & IS_FN_DECL_PROTO) ? container : nullptr;
     ZelType* fn_type = get_fn_type(return_type, param_types, is_variadic, fn_container, is_extern, &type_params,
                                    declared_lifetimes.empty() ? nullptr : &declared_lifetimes);
