@@ -2,12 +2,19 @@
 // language server makes it on each keystroke: start-up over our standard
 // library, then the document. Run by hand, after a build:
 //
-//   node bench/analyze_bench.mjs [--runs N] [--addon analyzer|zel-language-server] [--lines 1000,10000]
+//   node bench/analyze_bench.mjs [--runs N] [--addon analyzer|zel-language-server]
+//                                [--lines N] [--scale 10000,100000] [--scale-runs N]
 //
 // The build directory is `build/` unless ZK_BUILD_DIR names another one.
-// The documents are realistic Zel of about 1,000 and 10,000 lines, made from
-// the corpus of tests/data/corpus; an empty document measures the start-up
-// alone. The target is for the 1,000-line document.
+// The document is about 1,000 lines of realistic Zel, made from the corpus
+// of tests/data/corpus; an empty document measures the start-up alone.
+//
+// Then the same kind of document at each size of --scale (an empty list
+// skips this part), smallest first: median time, time per 1,000 lines, and
+// the growth of resident memory that the request needs (its peak, VmHWM of
+// /proc/self/status, over the resident size before it), in bytes per line.
+// Cost and memory should grow linearly: the largest size's time is compared
+// with the smallest one's, scaled by the ratio of their line counts.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,11 +27,13 @@ const { values: options } = parseArgs({
   options: {
     runs: { type: 'string', default: '300' },
     addon: { type: 'string', default: 'zel-language-server' },
-    lines: { type: 'string', default: '1000,10000' },
+    lines: { type: 'string', default: '1000' },
+    scale: { type: 'string', default: '10000,100000' },
+    'scale-runs': { type: 'string', default: '20' },
   },
 });
 const runs = Number(options.runs);
-const lineCounts = options.lines.split(',').map(Number);
+const targetLines = Number(options.lines);
 const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
 const addon = require(path.join(buildDir, `${options.addon}.node`));
 const zelRoot = path.join(root, 'zel-root');
@@ -101,36 +110,97 @@ function makeDocument(lineCount) {
 
 // ---- Timing --------------------------------------------------------------------
 
-function time(request) {
-  for (let i = 0; i < Math.min(30, runs); ++i) addon.analyze(request);
+function time(request, count = runs) {
+  for (let i = 0; i < Math.min(30, count); ++i) addon.analyze(request);
   const samples = [];
-  for (let i = 0; i < runs; ++i) {
+  const faultsBefore = process.resourceUsage().minorPageFault;
+  for (let i = 0; i < count; ++i) {
     const start = process.hrtime.bigint();
     addon.analyze(request);
     samples.push(Number(process.hrtime.bigint() - start) / 1e6);
   }
   samples.sort((a, b) => a - b);
   const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
-  return { median: at(0.5), p10: at(0.1), p90: at(0.9) };
+  const faults = (process.resourceUsage().minorPageFault - faultsBefore) / count;
+  return { median: at(0.5), p10: at(0.1), p90: at(0.9), faults };
 }
 
 addon.configure(JSON.stringify({ zelRoot }));
 const file = path.join(root, 'bench', 'analyze_bench_document.zs');  // not on disk, like an unsaved document
+const source = makeDocument(targetLines);
+const request = JSON.stringify({ file, source });
 const emptyRequest = JSON.stringify({ file, source: '' });
+
+const answer = JSON.parse(addon.analyze(request));
+const full = time(request);
 const empty = time(emptyRequest);
 const fmt = (ms) => `${ms.toFixed(3)} ms`;
 
 console.log(`add-on:   ${options.addon}.node (${buildDir})`);
+console.log(`document: ${source.split('\n').length} lines, ${Buffer.byteLength(source)} bytes, ` +
+            `${answer.errors.length} diagnostics${answer.errors.length ? ` (first: ${answer.errors[0].message})` : ''}`);
 console.log(`runs:     ${runs} of each, after warm-up`);
+console.log(`analyze, document:       median ${fmt(full.median)}  (p10 ${fmt(full.p10)}, p90 ${fmt(full.p90)})`);
 console.log(`analyze, empty document: median ${fmt(empty.median)}  (p10 ${fmt(empty.p10)}, p90 ${fmt(empty.p90)})`);
-for (const lineCount of lineCounts) {
-  const source = makeDocument(lineCount);
-  const request = JSON.stringify({ file, source });
-  const answer = JSON.parse(addon.analyze(request));
-  const full = time(request);
-  console.log(`document: ${source.split('\n').length} lines, ${Buffer.byteLength(source)} bytes, ` +
-              `${answer.errors.length} diagnostics${answer.errors.length ? ` (first: ${answer.errors[0].message})` : ''}`);
-  console.log(`analyze, document:       median ${fmt(full.median)}  (p10 ${fmt(full.p10)}, p90 ${fmt(full.p90)})`);
-  console.log(`share of runtime and standard library: ${((100 * empty.median) / full.median).toFixed(1)} %`);
-  if (lineCount === 1000) console.log(`target ${TARGET_MS} ms: ${full.median <= TARGET_MS ? 'met' : 'missed'}`);
+console.log(`share of runtime and standard library: ${((100 * empty.median) / full.median).toFixed(1)} %`);
+console.log(`target ${TARGET_MS} ms: ${full.median <= TARGET_MS ? 'met' : 'missed'}`);
+
+// ---- Growth with the document's size ------------------------------------------
+
+// The process's peak resident size in bytes, or null without /proc.
+function peakRss() {
+  try {
+    const match = fs.readFileSync('/proc/self/status', 'utf8').match(/^VmHWM:\s+(\d+) kB/m);
+    return match ? Number(match[1]) * 1024 : null;
+  } catch {
+    return null;
+  }
+}
+
+// Starts a new peak from the present resident size; false where the kernel
+// does not offer it (the peak then covers the whole process so far).
+function resetPeakRss() {
+  try {
+    fs.writeFileSync('/proc/self/clear_refs', '5');
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const sizes = options.scale.split(',').filter(Boolean).map(Number).sort((a, b) => a - b);
+const scaleRuns = Number(options['scale-runs']);
+const mb = (bytes) => `${(bytes / 2 ** 20).toFixed(1)} MB`;
+const rows = [];
+for (const lines of sizes) {
+  const text = makeDocument(lines);
+  const sized = JSON.stringify({ file, source: text });
+  global.gc?.();
+  const before = process.memoryUsage().rss;
+  const fresh = resetPeakRss();
+  addon.analyze(sized);  // the first request at this size: the one that needs fresh memory
+  const peak = peakRss();
+  const timing = time(sized, scaleRuns);
+  const after = process.memoryUsage().rss;
+  rows.push({ lines, timing, growth: peak === null ? null : peak - before, fresh, after });
+}
+if (rows.length) {
+  console.log('');
+  console.log(`growth with the document's size (${scaleRuns} runs each, after warm-up):`);
+  for (const { lines, timing, growth, fresh, after } of rows) {
+    const memory = growth === null
+      ? 'peak resident size unknown (no /proc)'
+      : `peak RSS growth ${mb(growth)}${fresh ? '' : ' (peak since start)'}, ${Math.round(growth / lines)} bytes/line`;
+    console.log(`  ${String(lines).padStart(7)} lines: median ${fmt(timing.median)}, ` +
+                `${(timing.median / (lines / 1000)).toFixed(3)} ms per 1k lines, ${Math.round(timing.faults)} page faults per run; ` +
+                `${memory}; RSS after ${mb(after)}`);
+  }
+  if (rows.length > 1) {
+    const first = rows[0];
+    const last = rows[rows.length - 1];
+    const lineRatio = last.lines / first.lines;
+    const timeRatio = last.timing.median / first.timing.median;
+    console.log(`  ${last.lines} vs ${first.lines} lines: ${timeRatio.toFixed(2)}x the time for ${lineRatio.toFixed(0)}x the lines ` +
+                `(linear within 10 %: ${timeRatio <= 1.1 * lineRatio ? 'yes' : 'no'})`);
+  }
 }

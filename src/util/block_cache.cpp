@@ -1,31 +1,120 @@
 #include "util/block_cache.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zk::block_cache {
 
 namespace {
 
-// Upper bound of what one thread keeps between requests.
-constexpr size_t MAX_CACHED_BYTES = size_t{128} << 20;
+// Default upper bound of what one thread keeps between requests.
+constexpr size_t DEFAULT_LIMIT = size_t{128} << 20;
+
+void free_block(void* block) { ::operator delete(block, std::align_val_t(BLOCK_ALIGN)); }
+
+// Hands the free pages of the heap back to the system. Freed memory inside
+// the heap is otherwise kept by the allocator for good, so a process that
+// once analysed a huge document would stay that large.
+void give_back_heap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+struct FreeBlock {
+    void* block;
+    uint64_t released;  // release order, counted per thread
+};
 
 struct Cache {
-    // Free blocks by exact size; pools use a handful of fixed sizes.
-    std::vector<std::pair<size_t, std::vector<void*>>> free;
+    // Free blocks by exact size; pools use a handful of fixed sizes. The
+    // most recently released block of a size is at the back of its list.
+    std::vector<std::pair<size_t, std::vector<FreeBlock>>> free;
     size_t cached_bytes = 0;
+    size_t in_use_bytes = 0;
+    size_t peak_in_use = 0;   // of the running request
+    uint64_t releases = 0;
+    bool last_was_large = false;  // the previous request went above the limit
+    bool return_pending = false;  // a run of large requests kept its memory
+    size_t returns_to_system = 0;
+    size_t limit = DEFAULT_LIMIT;
 
-    std::vector<void*>* list_for(size_t bytes) {
+    std::vector<FreeBlock>* list_for(size_t bytes) {
         for (auto& [size, blocks] : free) {
             if (size == bytes) return &blocks;
         }
         return nullptr;
     }
 
+    // Frees cached blocks, the most recently released first, until at most
+    // `bound` bytes are kept. A request's teardown releases its blocks in
+    // the order its pools go, each pool's blocks together: the blocks freed
+    // then lie side by side and leave the allocator a few large free ranges
+    // (which the next request's large buffers fit into) instead of holes of
+    // one block each.
+    void shrink_to(size_t bound) {
+        if (cached_bytes <= bound) return;
+        struct Entry {
+            uint64_t released;
+            size_t size;
+            void* block;
+        };
+        std::vector<Entry> entries;
+        size_t count = 0;
+        for (const auto& list : free) count += list.second.size();
+        entries.reserve(count);  // may throw: then nothing has changed yet
+        for (auto& [size, blocks] : free) {
+            for (const FreeBlock& b : blocks) entries.push_back(Entry{b.released, size, b.block});
+            blocks.clear();
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.released < b.released; });
+        size_t kept = 0;
+        for (const Entry& e : entries) {
+            if (kept + e.size <= bound) {
+                kept += e.size;
+                list_for(e.size)->push_back(FreeBlock{e.block, e.released});
+            } else {
+                free_block(e.block);
+            }
+        }
+        cached_bytes = kept;
+    }
+
+    // The last block in use was released: the request is over. The cache
+    // keeps up to the limit; blocks above it go back to the allocator, which
+    // hands them to the next request without faulting them in again. The
+    // allocator's free memory goes back to the system after a request above
+    // the limit (a single large document must not keep the process large),
+    // except within a run of large requests (a large file being edited):
+    // there the next request needs that memory again, and it is given back
+    // when a smaller request ends the run.
+    void end_request() {
+        const bool large = peak_in_use > limit;
+        const bool give_back = large ? !last_was_large : return_pending;
+        return_pending = large && last_was_large;
+        last_was_large = large;
+        peak_in_use = 0;
+        try {
+            shrink_to(limit);
+        } catch (const std::bad_alloc&) {
+            // Out of memory for the bookkeeping: keep the blocks this time.
+        }
+        if (give_back) {
+            give_back_heap();
+            ++returns_to_system;
+        }
+    }
+
     ~Cache() {
         for (auto& [size, blocks] : free) {
-            for (void* block : blocks) ::operator delete(block, std::align_val_t(BLOCK_ALIGN));
+            for (const FreeBlock& b : blocks) free_block(b.block);
         }
     }
 };
@@ -39,29 +128,44 @@ Cache& cache() {
 
 void* acquire(size_t bytes) {
     Cache& c = cache();
+    void* block = nullptr;
     if (auto* blocks = c.list_for(bytes); blocks && !blocks->empty()) {
-        void* block = blocks->back();
+        block = blocks->back().block;
         blocks->pop_back();
         c.cached_bytes -= bytes;
-        return block;
+    } else {
+        block = ::operator new(bytes, std::align_val_t(BLOCK_ALIGN));
     }
-    return ::operator new(bytes, std::align_val_t(BLOCK_ALIGN));
+    c.in_use_bytes += bytes;
+    c.peak_in_use = std::max(c.peak_in_use, c.in_use_bytes);
+    return block;
 }
 
 void release(void* block, size_t bytes) {
     if (!block) return;
     Cache& c = cache();
-    if (c.cached_bytes + bytes > MAX_CACHED_BYTES) {
-        ::operator delete(block, std::align_val_t(BLOCK_ALIGN));
-        return;
+    c.in_use_bytes -= std::min(bytes, c.in_use_bytes);
+    // Pools release from their destructors: when the free list cannot grow,
+    // the block goes straight back to the allocator instead.
+    try {
+        auto* blocks = c.list_for(bytes);
+        if (!blocks) {
+            c.free.emplace_back(bytes, std::vector<FreeBlock>{});
+            blocks = &c.free.back().second;
+        }
+        blocks->push_back(FreeBlock{block, ++c.releases});
+        c.cached_bytes += bytes;
+    } catch (const std::bad_alloc&) {
+        free_block(block);
     }
-    auto* blocks = c.list_for(bytes);
-    if (!blocks) {
-        c.free.emplace_back(bytes, std::vector<void*>{});
-        blocks = &c.free.back().second;
-    }
-    blocks->push_back(block);
-    c.cached_bytes += bytes;
+    if (c.in_use_bytes == 0) c.end_request();
 }
+
+Stats stats() {
+    const Cache& c = cache();
+    return Stats{c.cached_bytes, c.in_use_bytes, c.returns_to_system};
+}
+
+size_t set_limit(size_t bytes) { return std::exchange(cache().limit, bytes); }
 
 }  // namespace zk::block_cache
