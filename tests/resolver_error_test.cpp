@@ -64,6 +64,38 @@ TEST_F(ResolverErrorTest, DiagnosticGoesToTheHandler) {
     EXPECT_EQ(received[2].notes[0].message, "declared here");
 }
 
+// A name is as long as the source allows; a message quotes at most
+// MESSAGE_ARGUMENT_LENGTH code points of each text argument (never cutting
+// a UTF-8 sequence), so that a huge name cannot make a huge message.
+TEST_F(ResolverErrorTest, TextArgumentsAreQuotedUpToABound) {
+    zk::array<zk::Error> received;
+    rctx.error_handler = [&](zk::Error error) { received.add(std::move(error)); };
+    const size_t bound = zk::Resolver::MESSAGE_ARGUMENT_LENGTH;
+    const std::string e_acute = "\xC3\xA9";
+    std::string at_bound;
+    for (size_t i = 0; i < bound; ++i) at_bound += e_acute;
+    const std::string huge(1 << 20, 'x');
+    struct Case {
+        std::string argument;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"short", "short"},
+        {at_bound, at_bound},
+        {at_bound + "y", at_bound + "..."},
+        {huge, std::string(bound, 'x') + "..."},
+    };
+    Node* node = node_at("x");
+    for (const Case& c : cases) {
+        received.clear();
+        resolver.error(node, "undeclared identifier '{}'", c.argument);
+        resolver.error(node, "'{}' used after {}", std::string_view(c.argument), "move");
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[0].message, "undeclared identifier '" + c.quoted + "'");
+        EXPECT_EQ(received[1].message, "'" + c.quoted + "' used after move");
+    }
+}
+
 // Runs `body` in a child process with its standard output captured; gives
 // the output and the exit status.
 struct ChildResult {

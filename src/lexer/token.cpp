@@ -155,13 +155,15 @@ size_t utf8_length(const std::string& text) {
     return n;
 }
 
-std::string excerpt_for_message(std::string_view text) {
+std::string excerpt_for_message(std::string_view text) { return excerpt_for_message(text, MESSAGE_EXCERPT_LENGTH); }
+
+std::string excerpt_for_message(std::string_view text, size_t max_code_points) {
     size_t code_points = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
         // `i` starts a code point: cut before it once enough were kept and
         // more follow.
-        if (code_points == MESSAGE_EXCERPT_LENGTH) return std::string(text.substr(0, i)) + "...";
+        if (code_points == max_code_points) return std::string(text.substr(0, i)) + "...";
         ++code_points;
     }
     return std::string(text);

@@ -137,6 +137,8 @@ size_t utf8_length(const std::string& text);
 // inside a UTF-8 sequence) and "..." follows.
 inline constexpr size_t MESSAGE_EXCERPT_LENGTH = 32;
 std::string excerpt_for_message(std::string_view text);
+// The same with another bound.
+std::string excerpt_for_message(std::string_view text, size_t max_code_points);
 
 }  // namespace zk
 

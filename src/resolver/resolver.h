@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "ast/module.h"
 #include "ast/node.h"
 #include "errors/error.h"
+#include "lexer/token.h"
 #include "resolver/resolve_context.h"
 #include "resolver/resolve_scope.h"
 #include "resolver/types/type_formatter.h"
@@ -419,14 +421,32 @@ public:
     // Hands a diagnostic at the node's main token to the installed handler.
     // With none installed, a command-line host prints it and exits with
     // status 1; an embedded host gets std::runtime_error instead.
+    // Text arguments (names, type texts) are quoted up to
+    // MESSAGE_ARGUMENT_LENGTH code points: a name of megabytes in the source
+    // must not make a message of megabytes.
     template <typename... Args>
     void error(ast::Node* node, fmt::format_string<Args...> format, Args&&... args) {
-        report(node, fmt::format(format, std::forward<Args>(args)...), {});
+        report(node, format_message(format, std::forward<Args>(args)...), {});
     }
     template <typename... Args>
     void error_with_notes(ast::Node* node, array<Note> notes, fmt::format_string<Args...> format,
                           Args&&... args) {
-        report(node, fmt::format(format, std::forward<Args>(args)...), std::move(notes));
+        report(node, format_message(format, std::forward<Args>(args)...), std::move(notes));
+    }
+
+    static constexpr size_t MESSAGE_ARGUMENT_LENGTH = 256;
+    template <typename T>
+    static decltype(auto) message_argument(T&& value) {
+        using Plain = std::remove_cvref_t<T>;
+        if constexpr (std::is_same_v<Plain, std::string> || std::is_same_v<Plain, std::string_view>) {
+            return excerpt_for_message(value, MESSAGE_ARGUMENT_LENGTH);
+        } else {
+            return std::forward<T>(value);
+        }
+    }
+    template <typename... Args>
+    static std::string format_message(fmt::format_string<Args...> format, Args&&... args) {
+        return fmt::vformat(static_cast<fmt::string_view>(format), fmt::make_format_args(message_argument(std::forward<Args>(args))...));
     }
     void report(ast::Node* node, std::string message, array<Note> notes);
 
