@@ -65,12 +65,13 @@ TEST_F(ResolverErrorTest, DiagnosticGoesToTheHandler) {
 }
 
 // A name is as long as the source allows; a message quotes at most
-// MESSAGE_ARGUMENT_LENGTH code points of each text argument (never cutting
-// a UTF-8 sequence), so that a huge name cannot make a huge message.
-TEST_F(ResolverErrorTest, TextArgumentsAreQuotedUpToABound) {
+// MESSAGE_NAME_LENGTH code points of a name (never cutting a UTF-8
+// sequence), so that a huge name cannot make a huge message. Other texts
+// (type texts) are quoted whole.
+TEST_F(ResolverErrorTest, NamesAreQuotedUpToABound) {
     zk::array<zk::Error> received;
     rctx.error_handler = [&](zk::Error error) { received.add(std::move(error)); };
-    const size_t bound = zk::Resolver::MESSAGE_ARGUMENT_LENGTH;
+    const size_t bound = zk::Resolver::MESSAGE_NAME_LENGTH;
     const std::string e_acute = "\xC3\xA9";
     std::string at_bound;
     for (size_t i = 0; i < bound; ++i) at_bound += e_acute;
@@ -84,6 +85,7 @@ TEST_F(ResolverErrorTest, TextArgumentsAreQuotedUpToABound) {
         {at_bound, at_bound},
         {at_bound + "y", at_bound + "..."},
         {huge, std::string(bound, 'x') + "..."},
+        {"Box<" + huge + ">", "Box<" + huge + ">"},
     };
     Node* node = node_at("x");
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -421,9 +422,10 @@ public:
     // Hands a diagnostic at the node's main token to the installed handler.
     // With none installed, a command-line host prints it and exits with
     // status 1; an embedded host gets std::runtime_error instead.
-    // Text arguments (names, type texts) are quoted up to
-    // MESSAGE_ARGUMENT_LENGTH code points: a name of megabytes in the source
-    // must not make a message of megabytes.
+    // A name argument (a text of identifier characters only) is quoted up to
+    // MESSAGE_NAME_LENGTH code points: a name of megabytes in the source must
+    // not make a message of megabytes. Type texts and other texts are quoted
+    // whole.
     template <typename... Args>
     void error(ast::Node* node, fmt::format_string<Args...> format, Args&&... args) {
         report(node, format_message(format, std::forward<Args>(args)...), {});
@@ -434,12 +436,22 @@ public:
         report(node, format_message(format, std::forward<Args>(args)...), std::move(notes));
     }
 
-    static constexpr size_t MESSAGE_ARGUMENT_LENGTH = 256;
+    static constexpr size_t MESSAGE_NAME_LENGTH = 256;
+    static bool is_name_text(std::string_view text) {
+        for (char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!(byte >= 0x80 || std::isalnum(byte) || c == '_')) return false;
+        }
+        return true;
+    }
     template <typename T>
     static decltype(auto) message_argument(T&& value) {
         using Plain = std::remove_cvref_t<T>;
         if constexpr (std::is_same_v<Plain, std::string> || std::is_same_v<Plain, std::string_view>) {
-            return excerpt_for_message(value, MESSAGE_ARGUMENT_LENGTH);
+            if (value.size() > MESSAGE_NAME_LENGTH && is_name_text(value)) {
+                return excerpt_for_message(value, MESSAGE_NAME_LENGTH);
+            }
+            return std::string(value);
         } else {
             return std::forward<T>(value);
         }
