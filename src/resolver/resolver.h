@@ -313,6 +313,8 @@ public:
     ZelType* case_type_param(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    // One layout phase of a struct declaration visited again.
+    void resolve_struct_phase(ast::Node* node, ResolveScope& scope);
     ZelType* case_enum_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_enum_variant(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_subtype_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);
