@@ -298,6 +298,8 @@ public:
     void compute_receiver_copy_edge_summary(ast::Node* function);
     void finalize_lifetime_flow(ast::Node* function);
     void check_lifetime_constraints(ast::Node* function, ast::FlowState& flow);
+    // Keeps a copy of the enclosing function's flow on a block just checked.
+    void snapshot_flow(ast::Block* block, ResolveScope& scope);
     void compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls);
     void apply_exclusive_access_effects(const array<ast::Node*>& top_level_decls);
 
