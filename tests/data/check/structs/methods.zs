@@ -24,6 +24,15 @@ struct Counter {
         return y;  // error@16: undeclared identifier 'y'
     }
 
+    func pick() {
+        @[if(platform.unix)] {
+            let a: uint8 = 300;  // error@28: literal 300 does not fit in uint8
+        }
+        @[if(platform.windows)] {
+            let b: uint8 = 300;
+        }
+    }
+
     func limit() int {
         let wide: int64 = 5;
         let narrow: int32 = wide;  // error@29: conversion from int64 to int32 requires an explicit cast
