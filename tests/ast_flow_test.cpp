@@ -217,6 +217,186 @@ TEST_F(AstFlow, AWriteAllocatesOnlyTheMapItWritesAndCopiesKeepIt) {
     EXPECT_FALSE(exit_flow.is_sunk(c));
 }
 
+TEST_F(AstFlow, InvalidationsReplaceAndExemptionsAreUnique) {
+    flow.add_invalidate_edge(a, b);
+    flow.add_invalidate_edge(a, c);
+    flow.add_invalidate_edge(nullptr, c);
+    flow.add_invalidate_edge(a, nullptr);
+    ASSERT_EQ(flow.invalidate_edges.size(), 1u);
+    EXPECT_EQ(flow.invalidate_edges.at(a).target, c);
+    EXPECT_EQ(flow.invalidate_edges.at(a).kind, SinkKind::Definite);
+
+    flow.add_invalidate_exempt_terminal(a, b);
+    flow.add_invalidate_exempt_terminal(a, c);
+    flow.add_invalidate_exempt_terminal(a, b);
+    flow.add_invalidate_exempt_terminal(a, nullptr);
+    EXPECT_EQ(flow.invalidate_exempt_terminals.at(a), (array<Node*>{b, c}));
+}
+
+// Moves through the joins of a branch: the kept flow is the one the second
+// branch left, the other is merged into it.
+TEST_F(AstFlow, MergedSinksAreMaybeUnlessOnBothPaths) {
+    struct Case {
+        const char* what;
+        bool in_kept, kept_maybe, in_other, other_maybe;
+        Node* expected_target;
+        SinkKind expected_kind;
+    };
+    // a moved into c on the kept path, into d on the other.
+    const Case cases[] = {
+        {"kept path only", true, false, false, false, c, SinkKind::Maybe},
+        {"other path only", false, false, true, false, d, SinkKind::Maybe},
+        {"both paths, definite", true, false, true, false, c, SinkKind::Definite},
+        {"both paths, other maybe", true, false, true, true, c, SinkKind::Maybe},
+        {"both paths, kept maybe", true, true, true, false, c, SinkKind::Maybe},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        FlowState kept;
+        FlowState other;
+        if (k.in_kept) kept.add_sink_edge(a, c, k.kept_maybe ? SinkKind::Maybe : SinkKind::Definite);
+        if (k.in_other) other.add_sink_edge(a, d, k.other_maybe ? SinkKind::Maybe : SinkKind::Definite);
+        // Invalidations join by the same rules.
+        if (k.in_kept) kept.invalidate_edges[b] = SinkEdge{c, k.kept_maybe ? SinkKind::Maybe : SinkKind::Definite};
+        if (k.in_other) other.invalidate_edges[b] = SinkEdge{d, k.other_maybe ? SinkKind::Maybe : SinkKind::Definite};
+        kept.merge(other);
+        EXPECT_EQ(kept.sink_target(a), k.expected_target);
+        EXPECT_EQ(kept.sink_edges.at(a).kind, k.expected_kind);
+        EXPECT_EQ(kept.invalidate_edges.at(b).target, k.expected_target);
+        EXPECT_EQ(kept.invalidate_edges.at(b).kind, k.expected_kind);
+        // The merged-in flow is left as it was.
+        EXPECT_EQ(other.sink_target(a), k.in_other ? d : nullptr);
+        EXPECT_EQ(other.is_maybe_sunk(a), k.in_other && k.other_maybe);
+    }
+}
+
+TEST_F(AstFlow, MergedEdgesAreTheUnionWithTheirOwnOffsets) {
+    FlowState kept;
+    kept.add_ref_edge(a, b, 10);
+    kept.add_ref_edge(d, b, 1);
+    kept.copy_edges[a] = array<Node*>{b};
+    kept.add_invalidate_exempt_terminal(b, a);
+    FlowState other;
+    other.add_ref_edge(a, c, 20);
+    other.add_ref_edge(a, b, 30);
+    other.add_ref_edge(c, d, 40);
+    other.copy_edges[a] = array<Node*>{c, b};
+    other.add_invalidate_exempt_terminal(b, c);
+    other.add_invalidate_exempt_terminal(b, a);
+    other.add_invalidate_exempt_terminal(c, d);
+
+    kept.merge(other);
+    // A target both paths have keeps the kept path's offset.
+    EXPECT_EQ(kept.ref_edges.at(a), (array<Node*>{b, c}));
+    EXPECT_EQ(kept.ref_edge_offsets.at(a), (array<int64_t>{10, 20}));
+    // A node only the other path gave edges takes them as they are.
+    EXPECT_EQ(kept.ref_edges.at(c), (array<Node*>{d}));
+    EXPECT_EQ(kept.ref_edge_offsets.at(c), (array<int64_t>{40}));
+    EXPECT_EQ(kept.ref_edges.at(d), (array<Node*>{b}));
+    EXPECT_EQ(kept.copy_edges.at(a), (array<Node*>{b, c}));
+    EXPECT_EQ(kept.invalidate_exempt_terminals.at(b), (array<Node*>{a, c}));
+    EXPECT_EQ(kept.invalidate_exempt_terminals.at(c), (array<Node*>{d}));
+}
+
+TEST_F(AstFlow, MergedOffsetsAndLastUsesTakeTheLater) {
+    FlowState kept;
+    kept.edge_offsets[a] = 2;
+    kept.edge_offsets[b] = 5;
+    kept.terminal_last_use[a] = 100;
+    kept.terminal_last_use_node[a] = c;
+    kept.terminal_last_use[b] = 50;
+    kept.terminal_last_use_node[b] = c;
+    kept.terminal_last_use[c] = 70;
+    kept.terminal_last_use_node[c] = a;
+    kept.add_terminal(b);
+    kept.terminal_lifetimes[a] = nullptr;
+    FlowState other;
+    other.edge_offsets[a] = 4;
+    other.edge_offsets[b] = 1;
+    other.edge_offsets[c] = 0;
+    other.terminal_last_use[a] = 80;
+    other.terminal_last_use_node[a] = d;
+    other.terminal_last_use[b] = 90;
+    other.terminal_last_use_node[b] = d;
+    other.terminal_last_use[c] = 70;
+    other.terminal_last_use_node[c] = b;
+    other.terminal_last_use[d] = 5;
+    other.terminal_last_use_node[d] = a;
+    other.add_terminal(a);
+    other.add_terminal(b);
+    other.add_terminal(c);
+
+    kept.merge(other);
+    EXPECT_EQ(kept.edge_offsets.at(a), 4u);
+    EXPECT_EQ(kept.edge_offsets.at(b), 5u);
+    EXPECT_EQ(kept.edge_offsets.at(c), 0u);
+    struct Use {
+        Node* node;
+        int64_t offset;
+        Node* last;
+    };
+    const Use uses[] = {
+        {a, 100, c},  // the kept path's use is later
+        {b, 90, d},   // the other path's use is later
+        {c, 70, b},   // equal offsets: the other path's node
+        {d, 5, a},    // only the other path used it
+    };
+    for (const Use& use : uses) {
+        EXPECT_EQ(kept.terminal_last_use.at(use.node), use.offset);
+        EXPECT_EQ(kept.terminal_last_use_node.at(use.node), use.last);
+    }
+    EXPECT_EQ(kept.terminals, (array<Node*>{b, a, c}));
+    EXPECT_EQ(kept.terminal_lifetimes.size(), 1u);
+}
+
+TEST_F(AstFlow, ForkIsIndependentOfTheFlowItCameFrom) {
+    flow.add_ref_edge(a, b, 1);
+    FlowState branch = flow.fork();
+    branch.add_ref_edge(a, c, 2);
+    branch.add_sink_edge(b, d, SinkKind::Definite);
+    EXPECT_EQ(flow.ref_edges.at(a), (array<Node*>{b}));
+    EXPECT_FALSE(flow.is_sunk(b));
+    flow.merge(flow);
+    EXPECT_EQ(flow.ref_edges.at(a), (array<Node*>{b}));
+}
+
+TEST_F(AstFlow, BorrowLeavesFollowCopiesOnlyFromNodesThatBorrowNothing) {
+    Node* e = make();
+    Node* f = make();
+    // a borrows b, which borrows c; a holds a copy of d, which borrows e;
+    // e holds a copy of f (ignored: e borrows nothing, reached by a borrow).
+    flow.add_ref_edge(a, b, 1);
+    flow.add_ref_edge(b, c, 1);
+    flow.copy_edges[a] = array<Node*>{d};
+    flow.add_ref_edge(d, e, 1);
+    flow.copy_edges[e] = array<Node*>{f};
+    // A node with ref edges stands for its borrows, not its copies.
+    flow.copy_edges[b] = array<Node*>{f};
+    array<Node*> leaves{c};
+    flow.collect_borrow_leaves(a, leaves);
+    std::sort(leaves.begin() + 1, leaves.end());
+    array<Node*> expected{c, e};
+    EXPECT_EQ(leaves, expected);
+
+    // Copies chained through nodes that borrow nothing are followed.
+    FlowState chain;
+    chain.copy_edges[a] = array<Node*>{b};
+    chain.copy_edges[b] = array<Node*>{c};
+    chain.add_ref_edge(c, d, 1);
+    // Back to the start: a borrows nothing, so reached by a borrow it is
+    // the leaf, and the walk ends.
+    chain.add_ref_edge(d, a, 1);
+    array<Node*> found;
+    chain.collect_borrow_leaves(a, found);
+    EXPECT_EQ(found, (array<Node*>{a}));
+    // A leaf already in the list is not added again.
+    chain.add_ref_edge(c, e, 1);
+    chain.collect_borrow_leaves(b, found);
+    EXPECT_EQ(found, (array<Node*>{a, e}));
+    chain.collect_borrow_leaves(nullptr, found);
+    EXPECT_EQ(found, (array<Node*>{a, e}));
+}
+
 TEST_F(AstFlow, FunctionForwardsToItsFlow) {
     Node* fn_node = pool.create(NodeType::FnDef, nullptr);
     FnDef* fn = fn_node->data.fn_def;

@@ -201,6 +201,26 @@ TEST_F(CheckedModule, LocalsAreNumberedInOrderModuleDeclarationsAreNot) {
     EXPECT_EQ(top("k")->decl_order, -1);
 }
 
+TEST_F(CheckedModule, BlocksKeepTheFlowAsItWasWhenTheyEnded) {
+    check("struct Box { size: int; }\n"
+          "func f(a: Box, b: Box) {\n"
+          "    unsafe { let x = move a; }\n"
+          "    let y = move b;\n"
+          "}\n");
+    ast::Node* f = top("f");
+    const ast::Node* inner_block = statement(f, 0);
+    ASSERT_EQ(inner_block->type, ast::NodeType::Block);
+    const ast::FlowState& inner = inner_block->data.block->exit_flow;
+    const ast::FlowState& whole = f->data.fn_def->body->data.block->exit_flow;
+    ast::Node* a = f->data.fn_def->fn_proto->data.fn_proto->params[0];
+    ast::Node* b = f->data.fn_def->fn_proto->data.fn_proto->params[1];
+    // The inner block ended before `b` was moved.
+    EXPECT_TRUE(inner.is_sunk(a));
+    EXPECT_FALSE(inner.is_sunk(b));
+    EXPECT_TRUE(whole.is_sunk(a));
+    EXPECT_TRUE(whole.is_sunk(b));
+}
+
 TEST_F(CheckedModule, ValuesWrappedIntoOptionalOrAnyAreOwningCoercions) {
     check("func f(o: ?int, v: any) {\n"
           "    let a: ?int = 1;\n"

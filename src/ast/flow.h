@@ -44,13 +44,29 @@ struct FlowState {
     void add_terminal(Node* node);
     void add_ref_edge(Node* from, Node* to, int64_t edge_offset);
     void add_sink_edge(Node* from, Node* to, SinkKind kind);
+    // An exclusive-access call made every borrow of `root` unusable; the
+    // later call replaces an earlier one.
+    void add_invalidate_edge(Node* root, Node* call);
+    // A terminal that the invalidation of `root` does not affect (the
+    // holder through which the exclusive access is made).
+    void add_invalidate_exempt_terminal(Node* root, Node* terminal);
     bool is_sunk(Node* node) const;
     bool is_maybe_sunk(Node* node) const;
     Node* sink_target(Node* node) const;
     uint64_t current_edge_offset(Node* node) const;
     void bump_edge_offset(Node* node);
+    // The state before a branch; each branch works on its own copy.
+    FlowState fork() const { return *this; }
+    // Joins another branch into this one: what happened on one path only
+    // becomes "maybe", borrows and copies are the union of both paths, and
+    // a last use is the later of the two. `other` is left as it is.
+    void merge(const FlowState& other);
     void copy_ref_edges(Node* to, Node* from, bool fallback_to_source, int64_t edge_offset);
     void copy_existing_ref_edges(Node* to, Node* from, bool fallback_to_source, int64_t edge_offset);
+    // Appends to `leaves` (once each) the storage that `start` borrows,
+    // through its ref edges and, from nodes that borrow nothing themselves,
+    // through the copies they hold. Every edge counts, live or not.
+    void collect_borrow_leaves(Node* start, array<Node*>& leaves) const;
 };
 
 }  // namespace zk::ast

@@ -301,6 +301,8 @@ public:
     void compute_receiver_copy_edge_summary(ast::Node* function);
     void finalize_lifetime_flow(ast::Node* function);
     void check_lifetime_constraints(ast::Node* function, ast::FlowState& flow);
+    // Keeps a copy of the enclosing function's flow on a block just checked.
+    void snapshot_flow(ast::Block* block, ResolveScope& scope);
     void compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls);
     void apply_exclusive_access_effects(const array<ast::Node*>& top_level_decls);
 
@@ -316,6 +318,8 @@ public:
     ZelType* case_type_param(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    // One layout phase of a struct declaration visited again.
+    void resolve_struct_phase(ast::Node* node, ResolveScope& scope);
     ZelType* case_enum_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_enum_variant(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_subtype_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);

@@ -23,13 +23,26 @@ ZelType* Resolver::case_block(ast::Node* node, ResolveScope& scope, uint32_t) {
 
     if (ast::Node* value = block->return_expr) {
         ZelType* type = resolve(value, child_scope, 0);
-        if (type && type->kind != TypeKind::Void) return type;
+        if (type && type->kind != TypeKind::Void) {
+            snapshot_flow(block, scope);
+            return type;
+        }
         // A trailing expression without a value is one more statement.
         value->index = static_cast<int32_t>(block->statements.size());
         block->statements.add(value);
         block->return_expr = nullptr;
     }
+    snapshot_flow(block, scope);
     return m_ctx->system_types.void_;
+}
+
+void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope) {
+    if (!scope.parent_fn_node || scope.parent_fn_node->type != ast::NodeType::FnDef) return;
+    // What the function's flow holds when the block is left: the borrows
+    // still alive at its end are checked on this copy, which later
+    // statements do not change.
+    block->exit_flow = scope.parent_fn_node->data.fn_def->flow.fork();
+    check_lifetime_constraints(scope.parent_fn_node, block->exit_flow);
 }
 
 ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32_t) {

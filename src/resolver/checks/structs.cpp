@@ -1,6 +1,8 @@
 // Struct, interface and union declarations: the type a declaration makes on
-// its first visit. The layout phases of later visits are added with the
-// member, embed and interface work.
+// its first visit, then one layout phase per later visit. The member types
+// come first (methods get their prototypes), then a phase left for embeds and
+// implementations, then the method bodies, once every type of the module has
+// its members.
 
 #include "resolver/resolver.h"
 
@@ -23,14 +25,17 @@ ZelType** runtime_struct_slot(ResolveContext& ctx, const std::string& name) {
 
 }  // namespace
 
-ZelType* Resolver::case_struct_decl(ast::Node* node, ResolveScope&, uint32_t) {
+ZelType* Resolver::case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::StructDecl* decl = node->data.struct_decl;
     // Checked on every visit, so each pass that reaches a union repeats it.
     if (decl->kind == ContainerKind::Union) {
         error(node, "'union' types are not allowed in safe mode");
         return create_type(TypeKind::Unknown);
     }
-    if (node->resolved_type) return node->resolved_type;
+    if (node->resolved_type) {
+        resolve_struct_phase(node, scope);
+        return node->resolved_type;
+    }
 
     ZelType* type = create_type(TypeKind::Struct);
     type->name = node->name;
@@ -58,6 +63,80 @@ ZelType* Resolver::case_struct_decl(ast::Node* node, ResolveScope&, uint32_t) {
         if (node->name == "Unsized") m_ctx->rt_allow_unsized_interface = type;
     }
     return node->resolved_type;
+}
+
+void Resolver::resolve_struct_phase(ast::Node* node, ResolveScope& scope) {
+    ast::StructDecl* decl = node->data.struct_decl;
+    ZelType* symbol = node->resolved_type;
+    ZelType* type = symbol->kind == TypeKind::TypeSymbol ? to_value_type(symbol) : symbol;
+    if (!type || type->kind != TypeKind::Struct) return;
+    ZelTypeStruct* record = type->data.struct_;
+
+    // Nothing of the function, loop or expression being checked by the
+    // caller reaches into the members.
+    ResolveScope struct_scope = scope;
+    struct_scope.parent_fn_node = nullptr;
+    struct_scope.parent_fn = nullptr;
+    struct_scope.value_type = nullptr;
+    struct_scope.parent_loop = nullptr;
+    struct_scope.is_escaping = false;
+    struct_scope.move_outlet = nullptr;
+    struct_scope.block = nullptr;
+    struct_scope.is_lhs = false;
+    struct_scope.is_fn_call = false;
+    struct_scope.is_unsafe_block = false;
+    if (!scope.parent_struct) {
+        struct_scope.parent_struct = type;
+        struct_scope.parent_type_symbol = symbol;
+    }
+
+    // Every method of the struct, also those of its implement blocks.
+    auto each_method = [&](auto&& visit) {
+        for (ast::Node* member : decl->members) {
+            if (member->type == ast::NodeType::FnDef) {
+                visit(member);
+            } else if (member->type == ast::NodeType::ImplementBlock) {
+                for (ast::Node* inner : member->data.implement_block->members) {
+                    if (inner->type == ast::NodeType::FnDef) visit(inner);
+                }
+            }
+        }
+    };
+
+    switch (record->resolve_status) {
+        case ResolveStatus::None:
+            for (ast::Node* member : decl->members) {
+                if (member->type == ast::NodeType::ImplementBlock) {
+                    for (ast::Node* inner : member->data.implement_block->members) {
+                        resolve_struct_member(type, inner, struct_scope);
+                    }
+                } else if (member->type == ast::NodeType::VarDecl && member->data.var_decl->is_embed &&
+                           !member->data.var_decl->is_field) {
+                    resolve(member, struct_scope, 0);
+                } else {
+                    resolve_struct_member(type, member, struct_scope);
+                }
+            }
+            record->resolve_status = ResolveStatus::MemberTypesKnown;
+            return;
+        case ResolveStatus::MemberTypesKnown:
+            record->resolve_status = ResolveStatus::EmbedsResolved;
+            return;
+        case ResolveStatus::EmbedsResolved:
+            // Set first: a body that reaches its own struct again finds it
+            // complete rather than entering this phase a second time.
+            record->resolve_status = ResolveStatus::Done;
+            each_method([&](ast::Node* method) {
+                ast::FnDef* fn = method->data.fn_def;
+                if (!fn->body) return;
+                ResolveScope body_scope = struct_scope.set_parent_fn(node_get_type(method)).set_parent_fn_node(method);
+                if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
+                resolve(fn->body, body_scope, 0);
+                compute_receiver_copy_edge_summary(method);
+            });
+            return;
+        default: return;
+    }
 }
 
 }  // namespace zk

@@ -6,7 +6,7 @@ import { Unsized } from "std/ops";
 // allocation hook: `alloc_init` runs on the fresh storage before the
 // constructor and any list or key-value initialisers.
 export interface AllocInit {
-    mut func alloc_init();
+    func alloc_init();
 }
 
 // Tells the lifetime analysis that `target` now holds copies of whatever

@@ -23,7 +23,7 @@ export interface Unsized {}
 // Values of the type are copied by `copy`, which must initialise every field
 // of `this` that has no default from `other`.
 export interface Copy {
-    mut func copy(other: &This);
+    func copy(other: &This);
 }
 
 // Values of the type are never copied implicitly; they can only be moved.
@@ -40,12 +40,12 @@ export interface Construct {
 // List construction: `T{a, b, c}` calls `list_init` with the items once the
 // value has been constructed.
 export interface ListInit<T> {
-    mut func list_init(...items: &[T]);
+    func list_init(...items: &[T]);
 }
 
 // Key-value construction: `T{"k": v, ...}` calls `kv_init` once per entry.
 export interface KvInit<K, V> {
-    mut func kv_init(key: K, value: V);
+    func kv_init(key: K, value: V);
 }
 
 // Tuple destructuring of a struct: `let (a, b) = s;` reads `as_tuple()`,
@@ -148,7 +148,7 @@ export interface Index<I, T> {
 
 // `a[i]` when written (and when read, without `Index`).
 export interface IndexMut<I, T> {
-    mut func index_mut(index: I) &mut T;
+    func index_mut(index: I) &mut T;
 }
 
 // `a[i..j]`: a view of the elements from `start` up to `end`.
@@ -163,7 +163,7 @@ export interface Unwrap<T: Unsized> {
 
 // Postfix `!` when written.
 export interface UnwrapMut<T: Unsized> {
-    mut func unwrap_mut() &mut T;
+    func unwrap_mut() &mut T;
 }
 
 // Unary `*` and member access through a wrapper, when read.
@@ -173,7 +173,7 @@ export interface Deref<T: Unsized> {
 
 // Unary `*` and member access through a wrapper, when written.
 export interface DerefMut<T: Unsized> {
-    mut func deref_mut() &mut T;
+    func deref_mut() &mut T;
 }
 
 // ---------------------------------------------------------------------------
@@ -186,10 +186,10 @@ export interface IndexMutIterable<T> {
 
 // Walked through an iterator of type `I`, which implements `MutIterator`.
 export interface MutIterable<I> {
-    mut func to_iter_mut() I;
+    func to_iter_mut() I;
 }
 
 // Gives each element in turn, then null.
 export interface MutIterator<T> {
-    mut func next() ?&mut T;
+    func next() ?&mut T;
 }
