@@ -1,21 +1,11 @@
 // Loads the real built add-ons into Node.js and checks the JSON boundary.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const require = createRequire(import.meta.url);
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
-
-const addons = {
-  analyzer: require(path.join(buildDir, 'analyzer.node')),
-  'zel-language-server': require(path.join(buildDir, 'zel-language-server.node')),
-};
+import { root, buildDir, addons } from './addons.mjs';
 
 for (const [name, addon] of Object.entries(addons)) {
   test(`${name}: defines the five methods in order, with default attributes`, () => {

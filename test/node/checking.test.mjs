@@ -3,19 +3,7 @@
 // the offending token.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const require = createRequire(import.meta.url);
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
-const zelRoot = path.join(root, 'zel-root');
-
-const addons = {
-  analyzer: require(path.join(buildDir, 'analyzer.node')),
-  'zel-language-server': require(path.join(buildDir, 'zel-language-server.node')),
-};
+import { zelRoot, addons } from './addons.mjs';
 
 // The emoji of the comment counts two UTF-16 units, one code point.
 const source = [

@@ -2,22 +2,12 @@
 // they must not silently shorten.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const require = createRequire(import.meta.url);
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
-const zelRoot = path.join(root, 'zel-root');
-
-const addons = {
-  analyzer: require(path.join(buildDir, 'analyzer.node')),
-  'zel-language-server': require(path.join(buildDir, 'zel-language-server.node')),
-};
+import { root, buildDir, zelRoot, addons } from './addons.mjs';
 
 const errorResult = (message, offset = 0, range = 0) => ({ errors: [{ message, offset, range }] });
 
@@ -147,7 +137,7 @@ test('analyzer: with no root configured or in the environment, the error says so
 });
 
 test('the package\'s main module is the earlier-revision add-on', () => {
-  const main = require(root);
+  const main = createRequire(import.meta.url)(root);
   assert.equal(main, addons.analyzer);
   assert.deepEqual(Object.getOwnPropertyNames(main), ['configure', 'analyze', 'scan', 'format', 'semanticTokens']);
 });
