@@ -251,6 +251,23 @@ TEST(AstPrinterLiterals, FormattedFileHoldsEscapesNotRawBytes) {
     EXPECT_NE(formatted.text.find("'\\x1b'"), std::string::npos) << formatted.text;
 }
 
+// Integer literals keep their value when printed back, above the signed
+// 64-bit range too (they are held with all their bits), in expressions and
+// as tuple members.
+TEST(AstPrinterLiterals, IntegersAboveTheSignedRangeKeepTheirValue) {
+    const char* bodies[] = {
+        "let a = 9223372036854775807;",
+        "let b = 9223372036854775808;",
+        "let c = 18446744073709551615;",
+        "let d = 0xFFFFFFFFFFFFFFFF;",
+        "let e = t.18446744073709551615;",
+        "let f = t.9223372036854775808;",
+    };
+    for (const char* body : bodies) {
+        EXPECT_EQ(format_body(body), std::string("    ") + body + "\n") << body;
+    }
+}
+
 // ---- Layout of statements and expressions ---------------------------------
 
 TEST(AstPrinterLayout, StatementRewritesKeepTheMeaning) {

@@ -373,6 +373,14 @@ std::string spell_literal_token(const Token* token) {
         case TokenType::STRING: return "\"" + spell_string_body(token->str) + "\"";
         case TokenType::C_STRING: return "c\"" + spell_string_body(token->str) + "\"";
         case TokenType::CHAR: return spell_char(static_cast<uint32_t>(token->val.i));
+        case TokenType::INT:
+            // A decimal literal above the signed 64-bit range is held with
+            // all its bits; the token's own spelling shows it as a negative
+            // number, which would change the program when printed back.
+            if (token->int_base != 2 && token->int_base != 8 && token->int_base != 16) {
+                return std::to_string(static_cast<uint64_t>(token->val.i));
+            }
+            return token->to_string();
         default: return token->to_string();
     }
 }

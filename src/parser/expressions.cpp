@@ -616,9 +616,11 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
         data->is_optional_chain = is_optional_chain;
         Token* member;
         if (next_is(TokenType::INT)) {
-            // Tuple members: `t.0`, `t.1`; the text is the decimal value.
+            // Tuple members: `t.0`, `t.1`; the text is the decimal value,
+            // unsigned as the literal is (a value above the signed range must
+            // not come back as a negative member the source never held).
             member = next();
-            member->str = std::to_string(member->val.i);
+            member->str = std::to_string(static_cast<uint64_t>(member->val.i));
             member->int_base = 10;
         } else {
             member = expect_identifier();
