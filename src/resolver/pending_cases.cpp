@@ -50,4 +50,21 @@ void Resolver::compute_exclusive_access_summaries(const array<ast::Node*>&) {}
 void Resolver::apply_exclusive_access_effects(const array<ast::Node*>&) {}
 void collect_fn_nodes_from_decl(ast::Node*, array<ast::Node*>&) {}
 
+// ---- Ownership hooks of the expression checks ------------------------------------
+// Nothing is moved, destroyed or owned by a temporary until the ownership
+// analysis gives these their effect.
+
+void Resolver::track_move_sink(ast::Node*, ast::Node*, ZelType*, ast::Node*, ZelType*) {}
+bool Resolver::should_destroy(ast::Node*, ZelType*) { return false; }
+bool Resolver::should_move_temp_expr(ast::Node*, ZelType*) { return false; }
+ast::Node* Resolver::ensure_temp_owner(ast::Node*, ZelType*, ResolveScope&, bool) { return nullptr; }
+void Resolver::apply_call_capture_move_effects(ast::Node*, ZelType*, ast::Node*) {}
+
+// ---- Calls ----------------------------------------------------------------------------
+
+ZelType* Resolver::resolve_fn_call(ast::Node*, ResolveScope&, ZelTypeFn* fn, array<ast::Node*>* args, ast::Node*) {
+    return fn && args ? fn->return_type : nullptr;
+}
+
+
 }  // namespace zk

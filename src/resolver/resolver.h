@@ -387,6 +387,28 @@ public:
     // of something other than a `var`.
     static bool is_ref_mutable(ast::Node* node, const ResolveScope& scope);
 
+    // ---- Calls, places and narrowing (shared by the expression checks) -----
+
+    // Matches the arguments of a call or construction against `fn` and gives
+    // the call's type: the declared return type, or the instance's for a
+    // generic function. Null only when `fn` or `args` is null.
+    ZelType* resolve_fn_call(ast::Node* node, ResolveScope& scope, ZelTypeFn* fn, array<ast::Node*>* args,
+                             ast::Node* fn_decl);
+    // Whether an expression is a place: a name, member access, index,
+    // literal, dereference, `move`, or an unwrap or parenthesis of a place.
+    static bool is_addressable(ast::Node* node);
+
+    // ---- Ownership hooks of the expression checks ---------------------------
+    // The expression checks call these where a value is moved, sunk or needs
+    // a temporary owner; the ownership analysis gives them their effect.
+
+    void track_move_sink(ast::Node* parent_fn_node, ast::Node* expr, ZelType* expr_type, ast::Node* dest,
+                         ZelType* dest_type);
+    bool should_destroy(ast::Node* node, ZelType* type_override);
+    bool should_move_temp_expr(ast::Node* expr, ZelType* type);
+    ast::Node* ensure_temp_owner(ast::Node* expr, ZelType* expr_type, ResolveScope& scope, bool force_addressable);
+    void apply_call_capture_move_effects(ast::Node* function, ZelType* call, ast::Node* call_node);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 
@@ -480,6 +502,10 @@ private:
 // Whether the whole `name` matches the whole `pattern`, where '*' matches
 // any run of characters and '?' any one character (imports.cpp).
 bool matches_pattern(std::string_view name, std::string_view pattern);
+
+// The dotted path of a name or member access ("a.b.c"), the name under which
+// a narrowed variable stands for it; empty for any other expression.
+std::string build_narrowing_path(ast::Node* expr);
 
 // Every function definition reachable from a declaration (methods,
 // nested lambdas), each once, a function before the lambdas inside it.
