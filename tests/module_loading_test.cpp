@@ -488,7 +488,9 @@ TEST_F(ImportRulesTest, WhatEachImportFormBringsIn) {
             EXPECT_EQ(main->errors[0].pos.offset, static_cast<int64_t>(text.find(c.at)));
         }
         if (!c.module_scope) {
-            EXPECT_EQ(decl->resolved_type, nullptr);
+            // Unknown, so that the names it would bind are used silently.
+            ASSERT_NE(decl->resolved_type, nullptr);
+            EXPECT_EQ(decl->resolved_type->kind, TypeKind::Unknown);
             EXPECT_EQ(decl->data.import_decl->resolved_module, nullptr);
             EXPECT_TRUE(main->imports.empty());
             continue;

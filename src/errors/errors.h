@@ -19,6 +19,20 @@ inline constexpr const char* INVALID_ATTRIBUTE_TERM = "invalid attribute term '{
 inline constexpr const char* INVALID_EMBED = "invalid embed, can only embed an interface or struct";
 inline constexpr const char* CANNOT_EMBED = "cannot embed '{}' into '{}'";
 
+// Member access.
+inline constexpr const char* MEMBER_NOT_FOUND = "member '{}' not found for type {}";
+inline constexpr const char* OPTIONAL_CHAIN_NEEDS_OPTIONAL = "optional chaining (?.) requires optional type, got {}";
+inline constexpr const char* TRAIT_METHOD_AS_VALUE =
+    "trait method '{}' on generic type {} must be called, not used as a value";
+inline constexpr const char* RAW_POINTER_MEMBER_OUTSIDE_UNSAFE = "raw pointer member access requires unsafe block";
+inline constexpr const char* NOT_CALLABLE_VIA_DOT = "'{}' cannot be called via dot syntax";
+inline constexpr const char* IMMUTABLE_REFERENCE = "immutable reference {} cannot be modified";
+inline constexpr const char* MUTATING_METHOD_ON_IMMUTABLE = "cannot access mutating method '{}' on immutable reference {}";
+inline constexpr const char* MUTATING_METHOD_ON_IMMUTABLE_QUOTED =
+    "cannot access mutating method '{}' on immutable reference '{}'";
+inline constexpr const char* PROTECTED_NOT_WRITABLE = "protected member '{}' is not writable in this scope";
+inline constexpr const char* PRIVATE_NOT_ACCESSIBLE = "private member '{}' is not accessible from this scope";
+
 // Conversions.
 inline constexpr const char* CANNOT_CONVERT = "cannot convert from {} to {}";
 inline constexpr const char* NEEDS_EXPLICIT_CAST = "conversion from {} to {} requires an explicit cast";

@@ -172,6 +172,8 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
     ast::Module* current = scope_module(scope, m_module);
     const std::string path = decl->path ? decl->path->str : std::string();
 
+    // A declaration that cannot be imported is reported once: its type is
+    // then unknown, which every later use of its names takes silently.
     ast::Module* module = nullptr;
     if (current) {
         if (ast::Module** found = cc.module_map.get(current->id_path + "." + path)) module = *found;
@@ -184,19 +186,19 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
         if (package_id != "std" && !module_part.empty() && !is_relative_path(path)) {
             error(node, "cannot import module '{}' directly from package '{}'; import the package instead", path,
                   package_id);
-            return nullptr;
+            return create_type(TypeKind::Unknown);
         }
         std::optional<ModulePathInfo> info = cc.find_module_path(path, current ? current->path : std::string());
         if (!info) {
             error(node, "module '{}' not found", path);
-            return nullptr;
+            return create_type(TypeKind::Unknown);
         }
         if (info->entry_path.empty()) {
             error(node, "module '{}' has no index file (_index.zs or _index.z)", path);
-            return nullptr;
+            return create_type(TypeKind::Unknown);
         }
         module = load_module_file(info->entry_path, info->package_id_path, current, node);
-        if (!module) return nullptr;
+        if (!module) return create_type(TypeKind::Unknown);
     }
 
     decl->resolved_module = module;
@@ -291,7 +293,7 @@ ZelType* Resolver::case_import_symbol(ast::Node* node, ResolveScope&, uint32_t) 
     }
     if (!found) {
         error(node, "symbol '{}' not found in module '{}'", name, module->path);
-        return nullptr;
+        return create_type(TypeKind::Unknown);
     }
     data->resolved_decl = found;
     return found->resolved_type;

@@ -409,6 +409,36 @@ public:
     ast::Node* ensure_temp_owner(ast::Node* expr, ZelType* expr_type, ResolveScope& scope, bool force_addressable);
     void apply_call_capture_move_effects(ast::Node* function, ZelType* call, ast::Node* call_node);
 
+    // ---- Member access (checks/members.cpp) ---------------------------------
+
+    // The access once its receiver has a type: exports, static members and
+    // variants through a type, trait methods, tuple elements, fixed-array
+    // length, struct members. Kept out of `case_dot_expr`, whose frame is on
+    // the stack once per link of a member chain.
+    ZelType* resolve_member_access(ast::Node* node, ZelType* receiver_type, ResolveScope& scope);
+    ZelType* resolve_static_member_access(ast::Node* node, ZelType* symbol_type, const std::string& name);
+    ZelType* resolve_struct_member_access(ast::Node* node, ZelType* receiver_type, const std::string& name,
+                                          ResolveScope& scope);
+    // For a member missing on `stype`: the first dereference operator whose
+    // target has it becomes the receiver (the access's `resolved_expr` is the
+    // operator call); its reference result type, or null.
+    ZelType* try_auto_deref(ast::Node* node, ZelType* stype, const std::string& field_name, ResolveScope& scope);
+    // The member with the visibility and mutability rules applied; null after
+    // reporting why it may not be used. `scope` and `access_type` may be null.
+    ZelStructMember* get_struct_member_access(ast::Node* node, ZelType* struct_type, const std::string& field_name,
+                                              bool is_internal, bool is_write, ResolveScope* scope,
+                                              ZelType* access_type);
+    // Whether code of `a` sees the private members of `b`: any two instances
+    // of one generic struct do.
+    bool is_friend_struct(ZelType* a, ZelType* b);
+    // Whether members reached through a value of `type` may be mutated. The
+    // later revision also follows `access_path`, the receiver expression, to
+    // the declaration it reads (a parameter or a `let` is immutable).
+    bool is_struct_access_mutable(ZelType* type, ResolveScope* scope, ast::Node* access_path = nullptr);
+    // A method named without a call, as a lambda that calls it on the
+    // receiver: the lambda's definition, resolved.
+    ast::Node* synthesize_method_lambda(ast::Node* dot_node, ZelStructMember* member, ResolveScope& scope);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 
