@@ -120,7 +120,8 @@ void bind_argument(Resolver& resolver, ast::Node* call, ResolveScope& scope, ast
     resolver.check_assignment(arg, arg_type, param, &scope, false);
     resolver.ensure_temp_owner(arg, arg_type, scope, false);
     if (is_reference_kind(param)) return;
-    if ((is_move_expr(arg) || resolver.should_move_temp_expr(arg, arg_type)) && resolver.should_destroy(arg, nullptr)) {
+    const bool moves = is_move_expr(arg) || resolver.should_move_temp_expr(arg, arg_type);
+    if (moves && resolver.should_destroy(arg, nullptr)) {
         arg->analysis.moved = true;
         ast::FnDef* fn = scope.parent_fn_def();
         if (fn && arg->resolved_outlet) fn->add_sink_edge(arg->resolved_outlet, call, ast::SinkKind::Definite);

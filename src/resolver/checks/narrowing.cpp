@@ -44,7 +44,8 @@ void Resolver::collect_narrowables(ast::Node* expr, bool when_truthy, array<ast:
             }
             case ast::NodeType::BinOpExpr: {
                 const ast::BinOpExpr* bin = expr->data.bin_op_expr;
-                if ((bin->op_type == TokenType::NE && when_truthy) || (bin->op_type == TokenType::EQ && !when_truthy)) {
+                const bool tests_non_null = bin->op_type == (when_truthy ? TokenType::NE : TokenType::EQ);
+                if (tests_non_null) {
                     if (is_null_literal(bin->op2)) {
                         expr = bin->op1;
                     } else if (is_null_literal(bin->op1)) {
@@ -55,7 +56,7 @@ void Resolver::collect_narrowables(ast::Node* expr, bool when_truthy, array<ast:
                     when_truthy = true;
                     continue;
                 }
-                if ((bin->op_type == TokenType::LAND && when_truthy) || (bin->op_type == TokenType::LOR && !when_truthy)) {
+                if (bin->op_type == (when_truthy ? TokenType::LAND : TokenType::LOR)) {
                     collect_narrowables(bin->op1, when_truthy, out);
                     expr = bin->op2;
                     continue;
