@@ -69,6 +69,22 @@ inline constexpr const char* USED_AFTER = "'{}' used after {}";
 inline constexpr const char* UNSAFE_IN_MANAGED_MODE = "'unsafe' blocks are not allowed in managed mode";
 inline constexpr const char* RETURN_FROM_NEVER = "cannot return from a function with return type 'never'";
 
+// Calls.
+inline constexpr const char* CALL_NON_FUNCTION = "cannot call non-function value";
+inline constexpr const char* UNSAFE_CALL_IN_SAFE_MODE = "call to unsafe function '{}' is not allowed in safe mode";
+inline constexpr const char* ARGUMENT_COUNT = "wrong number of arguments for function call, expected {}, got {}";
+inline constexpr const char* ARGUMENT_COUNT_RANGE = "wrong number of arguments: expected {} to {}, got {}";
+inline constexpr const char* ARGUMENT_COUNT_AT_LEAST = "wrong number of arguments: expected at least {}, got {}";
+inline constexpr const char* TYPE_ARGUMENT_COUNT = "Wrong number of type parameters: expected {}, got {}";
+inline constexpr const char* CANNOT_COPY = "type '{}' cannot be copied (implements ops.NoCopy)";
+inline constexpr const char* GENERIC_NEEDS_TYPE_ARGUMENTS = "Generic function call requires explicit type parameters";
+inline constexpr const char* TYPE_INFERENCE_FAILED = "Failed to infer type parameters for generic function call";
+inline constexpr const char* TYPE_PARAMETER_NOT_INFERRED = "Could not infer type parameter";
+inline constexpr const char* TRAIT_BOUND_NOT_MET = "Type '{}' does not satisfy trait bound '{}'";
+inline constexpr const char* PACK_EXPANSION_NOT_SEQUENCE =
+    "pack expansion can only be used on variadic parameters (Array<T> or &[T])";
+inline constexpr const char* REFLECT_VALUE_MUT_NEEDS_MUT_REF = "reflect.value_mut expects a mutable reference";
+
 // Module loading.
 inline constexpr const char* IMPORTS_TOO_DEEP = "imports nested too deeply";
 inline constexpr const char* MODULE_NOT_REGULAR_FILE = "module '{}' is not a regular file";

@@ -18,8 +18,6 @@ ZelType* Resolver::case_extern_decl(ast::Node*, ResolveScope&, uint32_t) { retur
 ZelType* Resolver::case_construct_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_tuple_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_type_info_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_fn_call_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_pack_expansion(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_bin_op_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_cast_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_index_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
@@ -58,12 +56,5 @@ bool Resolver::should_destroy(ast::Node*, ZelType*) { return false; }
 bool Resolver::should_move_temp_expr(ast::Node*, ZelType*) { return false; }
 ast::Node* Resolver::ensure_temp_owner(ast::Node*, ZelType*, ResolveScope&, bool) { return nullptr; }
 void Resolver::apply_call_capture_move_effects(ast::Node*, ZelType*, ast::Node*) {}
-
-// ---- Calls ----------------------------------------------------------------------------
-
-ZelType* Resolver::resolve_fn_call(ast::Node*, ResolveScope&, ZelTypeFn* fn, array<ast::Node*>* args, ast::Node*) {
-    return fn && args ? fn->return_type : nullptr;
-}
-
 
 }  // namespace zk

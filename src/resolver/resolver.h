@@ -439,6 +439,25 @@ public:
     // receiver: the lambda's definition, resolved.
     ast::Node* synthesize_method_lambda(ast::Node* dot_node, ZelStructMember* member, ResolveScope& scope);
 
+    // ---- Calls and narrowing (checks/calls.cpp, checks/narrowing.cpp) -------
+
+    // Whether a spread value of `arg_type` can be handed on as the variadic
+    // span parameter `param_type` without repacking its elements.
+    bool can_forward_variadic_pack_directly(ZelType* arg_type, ZelType* param_type);
+    // How code inside a constructor or copy method initialises fields.
+    enum class InitContext : uint8_t { None, New, Copy };
+    InitContext get_init_context(const ResolveScope& scope);
+    // Records `origin` as the place where a field is first initialised (the
+    // copy slot in a copy method); a field set already keeps its first.
+    void mark_field_initialized(ast::Node* field_decl, ast::Node* origin, InitContext ctx);
+    // Appends the optional places (names and member accesses) that are known
+    // to be non-null when `expr` has the truth value `when_truthy`.
+    void collect_narrowables(ast::Node* expr, bool when_truthy, array<ast::Node*>& out);
+    // A generated variable that stands for the place `expr` from `parent_stmt`
+    // on: the place unwrapped, or the place as `narrowed_type` when given.
+    ast::Node* create_narrowed_var(ast::Node* expr, ast::Node* parent_stmt, ResolveScope& scope,
+                                   ZelType* narrowed_type);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

@@ -98,9 +98,9 @@ func adopt<T>(arena: &mut Arena, node: &move T) *T {
     }
 }
 
-func scratch() {
+func scratch(greeting: &[byte]) {
     let arena = new Arena{};
-    let hello = intern(&mut *arena, "hello");
+    let hello = intern(&mut *arena, greeting);
     var counters: [4]int = [4]int{0, 0, 0, 0};
     let cursor: *int = &counters[0] as *int;
     unsafe {

@@ -8,6 +8,6 @@ extern "C" {
 
 // Prints `format` to standard output, each "{}" replaced by the text of the
 // next argument, followed by a newline.
-export func println(format: string, ...args: &[any]) {
+export func println(format: string, ...args: any) {
     __zk_write(format, args, true);
 }
