@@ -475,6 +475,12 @@ bool Resolver::is_struct_access_mutable(ZelType* type, ResolveScope* scope, ast:
     switch (type->kind) {
         case TypeKind::This: {
             const ast::Node* fn = scope ? scope->parent_fn_node : nullptr;
+            // A method named as a value forwards to it from a generated lambda:
+            // the access was checked where it was written, so `this` is as
+            // mutable there as in the function that wrote it.
+            while (fn && fn->type == ast::NodeType::FnDef && fn->data.fn_def->is_generated && fn->parent_fn) {
+                fn = fn->parent_fn;
+            }
             const ast::DeclSpec* spec = fn ? fn->get_declspec() : nullptr;
             return spec && spec->is_mutable();
         }
