@@ -142,14 +142,11 @@ size_t required_count(ast::Node* fn_decl, size_t fixed) {
 // there is nothing to convert to.
 [[gnu::noinline]] void bind_argument(Resolver& resolver, ast::Node* call, ResolveScope& scope, ast::Node* arg,
                                     ZelType* arg_type, ZelType* param) {
+    if (param) resolver.check_assignment(arg, arg_type, param, &scope, false);
     resolver.track_move_sink(scope.parent_fn_node, arg, arg_type, call, param);
-    if (!param) {
-        resolver.ensure_temp_owner(arg, arg_type, scope, false);
-        return;
-    }
-    resolver.check_assignment(arg, arg_type, param, &scope, false);
     resolver.ensure_temp_owner(arg, arg_type, scope, false);
-    if (is_reference_kind(param)) return;
+    // A reference parameter borrows; only a value parameter moves or copies.
+    if (!param || is_reference_kind(param)) return;
     const bool moves = is_move_expr(arg) || resolver.should_move_temp_expr(arg, arg_type);
     if (moves && resolver.should_destroy(arg, nullptr)) {
         arg->analysis.moved = true;
@@ -336,6 +333,41 @@ bool is_inside(const ResolveScope& scope, const ast::Node* fn_decl) {
     return true;
 }
 
+// Whether a type holds an inference variable that nothing has bound yet.
+bool has_open_inference_variable(const ZelType* type, int depth) {
+    if (!type || depth > 32) return false;
+    switch (type->kind) {
+        case TypeKind::Infer:
+            return !type->data.infer.inferred_type ||
+                   has_open_inference_variable(type->data.infer.inferred_type, depth + 1);
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::Array:
+        case TypeKind::Span:
+            return has_open_inference_variable(type->get_elem(), depth + 1);
+        case TypeKind::FnLambda:
+            return has_open_inference_variable(type->data.fn_lambda->fn, depth + 1);
+        case TypeKind::Fn: {
+            const ZelTypeFn* fn = type->data.fn;
+            if (has_open_inference_variable(fn->return_type, depth + 1)) return true;
+            for (const ZelType* param : fn->params) {
+                if (has_open_inference_variable(param, depth + 1)) return true;
+            }
+            return false;
+        }
+        case TypeKind::Subtype:
+            for (const ZelType* arg : type->data.subtype->args) {
+                if (has_open_inference_variable(arg, depth + 1)) return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
 // The type arguments inferred from the argument types; false when they
 // cannot be (reported, unless an argument failed before).
 [[gnu::noinline]] bool infer_type_args_from_arguments(Resolver& resolver, ast::Node* node, ZelTypeFn* fn,
@@ -345,7 +377,20 @@ bool is_inside(const ResolveScope& scope, const ast::Node* fn_decl) {
         return false;
     }
     map<ZelType*, ZelType*> inferred;
-    const bool inferred_all = resolver.infer_type_arguments(fn, &call.arg_types, &inferred);
+    bool inferred_all = resolver.infer_type_arguments(fn, &call.arg_types, &inferred);
+    if (!inferred_all) {
+        // A lambda argument that writes no parameter types took this call's
+        // inference variables for them: it tells nothing about the type
+        // arguments until they are known, and the other arguments decide.
+        TypeList settled;
+        bool any_open = false;
+        for (ZelType* type : call.arg_types) {
+            const bool open = has_open_inference_variable(type, 0);
+            any_open = any_open || open;
+            settled.add(open ? nullptr : type);
+        }
+        if (any_open) inferred_all = resolver.infer_type_arguments(fn, &settled, &inferred);
+    }
     // An argument without a type was reported where it failed; what cannot
     // be inferred without it is no second fault.
     if (!inferred_all && argument_unknown) return false;
