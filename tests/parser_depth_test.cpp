@@ -116,6 +116,8 @@ const DeepCase kMixtures[] = {
     {"arrow lambdas", "let x = ", "() => a.b + (", "c", ")", ";"},
     {"blocks with declarations", "", "{ let y = a.b.b.b; ", "", "}", ""},
     {"pack expansions", "let x = ", "f(...", "a", ").b", ";"},
+    {"generic calls in arguments", "let x = ", "k(", "1", ")", ";\n}\nfunc k<T>(n: T) T {\n    return n;"},
+    {"calls in arguments", "let x = ", "h(", "1", ")", ";\n}\nfunc h(n: int) int {\n    return n;"},
     {"ternaries in parentheses", "let x = ", "(c ? a.b : ", "b", ").c", ";"},
     {"try and catch", "let x = ", "try a.b catch (", "c", ").d", ";"},
     {"types in grouping parentheses", "let x: ", "*(?(", "int", "))", " = a;"},

@@ -41,6 +41,36 @@ bool is_move_expr(const ast::Node* node) {
 
 bool is_unknown(const ZelType* type) { return !type || type->kind == TypeKind::Unknown; }
 
+// Resolves an argument with `expected` as its expected type and no move
+// outlet. The scope is changed in place and put back, not copied: this runs
+// once per level of calls nested in arguments, and a scope record on each
+// of those frames would cost a deep nesting its stack.
+ZelType* resolve_argument(Resolver& resolver, ResolveScope& scope, ast::Node* arg, ZelType* expected) {
+    ZelType* const value_type = scope.value_type;
+    ast::Node* const move_outlet = scope.move_outlet;
+    scope.value_type = expected;
+    scope.move_outlet = nullptr;
+    ZelType* type = resolver.resolve(arg, scope, 0);
+    scope.value_type = value_type;
+    scope.move_outlet = move_outlet;
+    return type;
+}
+
+// The callee, resolved as a callee (not assigned to, called) in the
+// caller's scope, changed in place and put back for the reason above.
+ZelType* resolve_callee(Resolver& resolver, ResolveScope& scope, ast::Node* callee) {
+    ZelType* const value_type = scope.value_type;
+    const bool is_lhs = scope.is_lhs;
+    const bool is_fn_call = scope.is_fn_call;
+    scope.is_lhs = false;
+    scope.is_fn_call = true;
+    ZelType* type = resolver.resolve(callee, scope, 0);
+    scope.value_type = value_type;
+    scope.is_lhs = is_lhs;
+    scope.is_fn_call = is_fn_call;
+    return type;
+}
+
 // The parameters a call must match, counted from the function type: the
 // trailing variadic span is no fixed parameter, and a C-variadic function
 // (variadic without such a span, as an extern function written with a bare
@@ -91,7 +121,7 @@ size_t required_count(ast::Node* fn_decl, size_t fixed) {
 }
 
 // Reports a wrong argument count at the call; false when the count fits.
-bool check_argument_count(Resolver& resolver, ast::Node* node, const ZelTypeFn* fn, size_t count,
+[[gnu::noinline]] bool check_argument_count(Resolver& resolver, ast::Node* node, const ZelTypeFn* fn, size_t count,
                           ast::Node* fn_decl) {
     const Arity arity = arity_of(fn);
     const size_t required = required_count(fn_decl, arity.fixed);
@@ -110,16 +140,13 @@ bool check_argument_count(Resolver& resolver, ast::Node* node, const ZelTypeFn* 
 // the parameter, the move into the call, and the copy rule of a place passed
 // by value. Without a parameter (an extra argument of a C-variadic function)
 // there is nothing to convert to.
-void bind_argument(Resolver& resolver, ast::Node* call, ResolveScope& scope, ast::Node* arg, ZelType* arg_type,
-                   ZelType* param) {
+[[gnu::noinline]] void bind_argument(Resolver& resolver, ast::Node* call, ResolveScope& scope, ast::Node* arg,
+                                    ZelType* arg_type, ZelType* param) {
+    if (param) resolver.check_assignment(arg, arg_type, param, &scope, false);
     resolver.track_move_sink(scope.parent_fn_node, arg, arg_type, call, param);
-    if (!param) {
-        resolver.ensure_temp_owner(arg, arg_type, scope, false);
-        return;
-    }
-    resolver.check_assignment(arg, arg_type, param, &scope, false);
     resolver.ensure_temp_owner(arg, arg_type, scope, false);
-    if (is_reference_kind(param)) return;
+    // A reference parameter borrows; only a value parameter moves or copies.
+    if (!param || is_reference_kind(param)) return;
     const bool moves = is_move_expr(arg) || resolver.should_move_temp_expr(arg, arg_type);
     if (moves && resolver.should_destroy(arg, nullptr)) {
         arg->analysis.moved = true;
@@ -143,12 +170,11 @@ void apply_capture_effects(Resolver& resolver, ast::Node* node, ResolveScope& sc
 
 // `std.reflect.value` and `value_mut` of the later revision look at their
 // first argument only: it is a value of any type, not converted or moved.
-ZelType* resolve_reflect_value_call(Resolver& resolver, ZelTypeFn* fn, array<ast::Node*>* args, ResolveScope& scope,
-                                    bool is_mut) {
+[[gnu::noinline]] ZelType* resolve_reflect_value_call(Resolver& resolver, ZelTypeFn* fn, array<ast::Node*>* args,
+                                                      ResolveScope& scope, bool is_mut) {
     ast::Node* arg = args->empty() ? nullptr : (*args)[0];
     if (!arg) return fn->return_type;
-    ResolveScope arg_scope = scope.set_value_type(nullptr).set_move_outlet(nullptr);
-    ZelType* type = resolver.resolve(arg, arg_scope, 0);
+    ZelType* type = resolve_argument(resolver, scope, arg, nullptr);
     if (!type) return nullptr;
     if (is_mut && type->kind != TypeKind::MutRef) {
         if (type->kind != TypeKind::Unknown) resolver.error(arg, errors::REFLECT_VALUE_MUT_NEEDS_MUT_REF);
@@ -166,7 +192,18 @@ struct GenericCall {
     TypeList type_args;                // in type-parameter order
     map<ZelType*, ZelType*> infer_vars;  // placeholder -> its inference variable
     TypeList arg_types;                // the arguments' types, in order
+    TypeList expected;                 // the type each argument is resolved against
+    bool argument_unknown = false;     // an argument failed before
 };
+
+// Made and freed out of line, so that the frame of the argument loop holds
+// a pointer only.
+struct GenericCallDeleter {
+    [[gnu::noinline]] void operator()(GenericCall* call) const { delete call; }
+};
+using GenericCallPtr = std::unique_ptr<GenericCall, GenericCallDeleter>;
+
+[[gnu::noinline]] GenericCallPtr make_generic_call() { return GenericCallPtr(new GenericCall()); }
 
 ZelType* placeholder_of(ZelType* type_param) { return Resolver::to_value_type(type_param); }
 
@@ -189,8 +226,8 @@ bool take_bindings(const ZelTypeFn* fn, map<ZelType*, ZelType*>& inferred, Gener
 
 // The explicit type arguments of a call; false (reported) when they cannot
 // be used.
-bool take_explicit_type_args(Resolver& resolver, ast::Node* node, const ZelTypeFn* fn, ResolveScope& scope,
-                             GenericCall& call) {
+[[gnu::noinline]] bool take_explicit_type_args(Resolver& resolver, ast::Node* node, const ZelTypeFn* fn,
+                                               ResolveScope& scope, GenericCall& call) {
     const array<ast::Node*>& written = node->data.fn_call_expr->type_args;
     if (written.size() != fn->type_params.size()) {
         resolver.error(node, errors::TYPE_ARGUMENT_COUNT, fn->type_params.size(), written.size());
@@ -222,8 +259,9 @@ bool is_inside(const ResolveScope& scope, const ast::Node* fn_decl) {
 }
 
 // Checks the arguments, resolved already, against the instance's parameters.
-void recheck_arguments(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelTypeFn* generic,
-                       ZelTypeFn* concrete, array<ast::Node*>* args, ast::Node* fn_decl, GenericCall& call) {
+[[gnu::noinline]] void recheck_arguments(Resolver& resolver, ast::Node* node, ResolveScope& scope,
+                                        ZelTypeFn* generic, ZelTypeFn* concrete, array<ast::Node*>* args,
+                                        ast::Node* fn_decl, GenericCall& call) {
     const Arity arity = arity_of(concrete);
     ZelType* generic_span = generic->get_variadic_span_param();
     // The type parameters bound here may stand in an argument's type for
@@ -251,7 +289,8 @@ void recheck_arguments(Resolver& resolver, ast::Node* node, ResolveScope& scope,
 // The callee's static member of the generic struct instance its receiver
 // names (`Box.make(1)` calls `Box<int>.make`); null when the callee is no
 // such member access.
-ZelStructMember* generic_static_member(Resolver& resolver, ast::Node* node, const GenericCall& call) {
+[[gnu::noinline]] ZelStructMember* generic_static_member(Resolver& resolver, ast::Node* node,
+                                                         const GenericCall& call) {
     if (node->type != ast::NodeType::FnCallExpr) return nullptr;
     ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;
     if (!callee || callee->type != ast::NodeType::DotExpr) return nullptr;
@@ -272,109 +311,212 @@ ZelStructMember* generic_static_member(Resolver& resolver, ast::Node* node, cons
     return *member;
 }
 
-[[gnu::noinline]] ZelType* resolve_generic_call(Resolver& resolver, ast::Node* node, ResolveScope& scope,
-                                                ZelTypeFn* fn, array<ast::Node*>* args, ast::Node* fn_decl) {
-    // A call whose type arguments are not settled has the declared return
-    // type; where that names the function's own type parameters it would
-    // only make follow-on faults, so it is a type that fits everything.
-    ZelType* declared = fn->return_type;
-    if (declared && declared->is_placeholder) declared = resolver.create_type(TypeKind::Unknown);
-    auto call = std::make_unique<GenericCall>();
-    const bool is_call_expr = node->type == ast::NodeType::FnCallExpr;
-
-    // Type arguments known before the arguments: written, or from the type
-    // the caller expects.
-    bool known = false;
-    if (is_call_expr && !node->data.fn_call_expr->type_args.empty()) {
-        if (!take_explicit_type_args(resolver, node, fn, scope, *call)) return declared;
+// The type arguments known before the arguments are checked: written, or
+// from the type the caller expects. False when written ones cannot be used
+// (reported); `known` tells whether there are any.
+[[gnu::noinline]] bool take_type_args_before_arguments(Resolver& resolver, ast::Node* node, ZelTypeFn* fn,
+                                                        ResolveScope& scope, GenericCall& call, bool& known) {
+    known = false;
+    if (node->type == ast::NodeType::FnCallExpr && !node->data.fn_call_expr->type_args.empty()) {
+        if (!take_explicit_type_args(resolver, node, fn, scope, call)) return false;
         known = true;
-    } else if (scope.value_type) {
-        map<ZelType*, ZelType*> inferred;
-        if (resolver.infer_from_return_type(fn, scope.value_type, &inferred) && take_bindings(fn, inferred, *call)) {
-            known = true;
-        } else {
-            call->bindings.clear();
-            call->type_args.clear();
-        }
+        return true;
     }
-
-    const Arity arity = arity_of(fn);
-    bool argument_unknown = false;
-    for (size_t i = 0; i < args->size(); ++i) {
-        ast::Node* arg = (*args)[i];
-        ZelType* param = arg ? param_for(fn, arity, arg, i) : nullptr;
-        ZelType* expected = param;
-        if (param && known) {
-            expected = resolver.type_placeholders_sub_map(param, &call->bindings);
-        } else if (param && param->is_placeholder) {
-            expected = resolver.wrap_placeholders_with_infer(param, call->infer_vars);
-        }
-        ZelType* type = nullptr;
-        if (arg) {
-            ResolveScope arg_scope = scope.set_value_type(expected).set_move_outlet(nullptr);
-            type = resolver.resolve(arg, arg_scope, 0);
-        }
-        argument_unknown = argument_unknown || (arg && is_unknown(type));
-        call->arg_types.add(type);
+    if (!scope.value_type) return true;
+    map<ZelType*, ZelType*> inferred;
+    if (resolver.infer_from_return_type(fn, scope.value_type, &inferred) && take_bindings(fn, inferred, call)) {
+        known = true;
+    } else {
+        call.bindings.clear();
+        call.type_args.clear();
     }
+    return true;
+}
 
-    if (!known) {
-        if (!is_call_expr) {
-            resolver.error(node, errors::GENERIC_NEEDS_TYPE_ARGUMENTS);
-            return declared;
+// Whether a type holds an inference variable that nothing has bound yet.
+bool has_open_inference_variable(const ZelType* type, int depth) {
+    if (!type || depth > 32) return false;
+    switch (type->kind) {
+        case TypeKind::Infer:
+            return !type->data.infer.inferred_type ||
+                   has_open_inference_variable(type->data.infer.inferred_type, depth + 1);
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::Array:
+        case TypeKind::Span:
+            return has_open_inference_variable(type->get_elem(), depth + 1);
+        case TypeKind::FnLambda:
+            return has_open_inference_variable(type->data.fn_lambda->fn, depth + 1);
+        case TypeKind::Fn: {
+            const ZelTypeFn* fn = type->data.fn;
+            if (has_open_inference_variable(fn->return_type, depth + 1)) return true;
+            for (const ZelType* param : fn->params) {
+                if (has_open_inference_variable(param, depth + 1)) return true;
+            }
+            return false;
         }
-        map<ZelType*, ZelType*> inferred;
-        const bool inferred_all = resolver.infer_type_arguments(fn, &call->arg_types, &inferred);
-        // An argument without a type was reported where it failed; what
-        // cannot be inferred without it is no second fault.
-        if (!inferred_all && argument_unknown) return declared;
-        if (!inferred_all) {
-            resolver.error(node, errors::TYPE_INFERENCE_FAILED);
-            return declared;
-        }
-        if (!take_bindings(fn, inferred, *call)) {
-            resolver.error(node, errors::TYPE_PARAMETER_NOT_INFERRED);
-            return declared;
-        }
+        case TypeKind::Subtype:
+            for (const ZelType* arg : type->data.subtype->args) {
+                if (has_open_inference_variable(arg, depth + 1)) return true;
+            }
+            return false;
+        default:
+            return false;
     }
+}
 
-    for (size_t i = 0; i < fn->type_params.size(); ++i) {
+// The type arguments inferred from the argument types; false when they
+// cannot be (reported, unless an argument failed before).
+[[gnu::noinline]] bool infer_type_args_from_arguments(Resolver& resolver, ast::Node* node, ZelTypeFn* fn,
+                                                       GenericCall& call, bool argument_unknown) {
+    if (node->type != ast::NodeType::FnCallExpr) {
+        resolver.error(node, errors::GENERIC_NEEDS_TYPE_ARGUMENTS);
+        return false;
+    }
+    map<ZelType*, ZelType*> inferred;
+    bool inferred_all = resolver.infer_type_arguments(fn, &call.arg_types, &inferred);
+    if (!inferred_all) {
+        // A lambda argument that writes no parameter types took this call's
+        // inference variables for them: it tells nothing about the type
+        // arguments until they are known, and the other arguments decide.
+        TypeList settled;
+        bool any_open = false;
+        for (ZelType* type : call.arg_types) {
+            const bool open = has_open_inference_variable(type, 0);
+            any_open = any_open || open;
+            settled.add(open ? nullptr : type);
+        }
+        if (any_open) inferred_all = resolver.infer_type_arguments(fn, &settled, &inferred);
+    }
+    // An argument without a type was reported where it failed; what cannot
+    // be inferred without it is no second fault.
+    if (!inferred_all && argument_unknown) return false;
+    if (!inferred_all) {
+        resolver.error(node, errors::TYPE_INFERENCE_FAILED);
+        return false;
+    }
+    if (!take_bindings(fn, inferred, call)) {
+        resolver.error(node, errors::TYPE_PARAMETER_NOT_INFERRED);
+        return false;
+    }
+    return true;
+}
+
+// Whether every type argument meets the bounds of its parameter; the first
+// that does not is reported.
+[[gnu::noinline]] bool check_type_arg_bounds(Resolver& resolver, ast::Node* node, const ZelTypeFn* fn,
+                                             const GenericCall& call) {
+    for (size_t i = 0; i < fn->type_params.size() && i < call.type_args.size(); ++i) {
         ZelType* placeholder = placeholder_of(fn->type_params[i]);
-        ZelType* type_arg = call->type_args[i];
+        ZelType* type_arg = call.type_args[i];
         if (!placeholder || placeholder->kind != TypeKind::Placeholder || is_unknown(type_arg)) continue;
         for (ZelType* trait : resolver.get_placeholder_traits(placeholder)) {
             // A bound that names no type was reported where it is written.
             if (is_unknown(trait) || resolver.check_trait_bound(type_arg, trait)) continue;
             resolver.error(node, errors::TRAIT_BOUND_NOT_MET, resolver.format_type_display(type_arg),
                            resolver.format_type_display(trait));
-            return declared;
+            return false;
         }
     }
+    return true;
+}
 
-    // The concrete function: a static method of the struct instance, else
-    // the function's instance for these type arguments. A function type
-    // that is still generic (no instance could be made) is not matched
-    // again: that would never end.
-    ast::Node* concrete_decl = nullptr;
+// The concrete function a generic call uses: a static method of the struct
+// instance its receiver names, else the function's instance for the type
+// arguments (kept on the call). Null when none can be had, and when the
+// function type is still generic (no instance could be made): matching it
+// again would never end.
+[[gnu::noinline]] ZelTypeFn* concrete_function(Resolver& resolver, ast::Node* node, ast::Node* fn_decl,
+                                               const GenericCall& call, ast::Node*& concrete_decl) {
     ZelType* concrete = nullptr;
-    if (ZelStructMember* member = generic_static_member(resolver, node, *call)) {
+    if (ZelStructMember* member = generic_static_member(resolver, node, call)) {
         concrete_decl = member->node;
         concrete = resolver.finalize_member_fn_type(member, node);
     } else {
         ZelType* generic_type = fn_decl ? Resolver::node_get_type(fn_decl) : nullptr;
-        if (!generic_type) return declared;
-        ast::Node* instance = resolver.get_fn_variant(generic_type, call->type_args, fn_decl);
-        if (!instance) return declared;
-        if (is_call_expr) node->data.fn_call_expr->generated_fn = instance;
+        if (!generic_type) return nullptr;
+        ast::Node* instance = resolver.get_fn_variant(generic_type, call.type_args, fn_decl);
+        if (!instance) return nullptr;
+        if (node->type == ast::NodeType::FnCallExpr) node->data.fn_call_expr->generated_fn = instance;
         concrete_decl = instance;
         concrete = Resolver::node_get_type(instance);
     }
-    if (!concrete || concrete->kind != TypeKind::Fn || !concrete->data.fn->type_params.empty()) return declared;
-    ZelTypeFn* concrete_fn = concrete->data.fn;
-    if (known) return resolver.resolve_fn_call(node, scope, concrete_fn, args, concrete_decl);
-    recheck_arguments(resolver, node, scope, fn, concrete_fn, args, fn_decl, *call);
+    if (!concrete || concrete->kind != TypeKind::Fn || !concrete->data.fn->type_params.empty()) return nullptr;
+    return concrete->data.fn;
+}
+
+// What a generic call does once its arguments are resolved: the type
+// arguments settled and checked, the concrete function taken, and the
+// arguments checked against it.
+[[gnu::noinline]] ZelType* finish_generic_call(Resolver& resolver, ast::Node* node, ResolveScope& scope,
+                                               ZelTypeFn* fn, array<ast::Node*>* args, ast::Node* fn_decl,
+                                               GenericCall& call, bool known) {
+    // A call whose type arguments are not settled has the declared return
+    // type; where that names the function's own type parameters it would
+    // only make follow-on faults, so it is a type that fits everything.
+    ZelType* declared = fn->return_type;
+    if (declared && declared->is_placeholder) declared = resolver.create_type(TypeKind::Unknown);
+    if (!known && !infer_type_args_from_arguments(resolver, node, fn, call, call.argument_unknown)) return declared;
+    if (!check_type_arg_bounds(resolver, node, fn, call)) return declared;
+
+    ast::Node* concrete_decl = nullptr;
+    ZelTypeFn* concrete = concrete_function(resolver, node, fn_decl, call, concrete_decl);
+    if (!concrete) return declared;
+    if (known) return resolver.resolve_fn_call(node, scope, concrete, args, concrete_decl);
+    recheck_arguments(resolver, node, scope, fn, concrete, args, fn_decl, call);
     apply_capture_effects(resolver, node, scope);
-    return concrete_fn->return_type;
+    return concrete->return_type;
+}
+
+// The type each argument of a generic call is resolved against: its
+// parameter with the known type arguments in place, or with inference
+// variables for the type parameters.
+[[gnu::noinline]] void expect_argument_types(Resolver& resolver, ZelTypeFn* fn, array<ast::Node*>* args,
+                                             GenericCall& call, bool known) {
+    const Arity arity = arity_of(fn);
+    call.expected.reserve(args->size());
+    for (size_t i = 0; i < args->size(); ++i) {
+        ast::Node* arg = (*args)[i];
+        ZelType* param = arg ? param_for(fn, arity, arg, i) : nullptr;
+        if (param && known) {
+            param = resolver.type_placeholders_sub_map(param, &call.bindings);
+        } else if (param && param->is_placeholder) {
+            param = resolver.wrap_placeholders_with_infer(param, call.infer_vars);
+        }
+        call.expected.add(param);
+    }
+}
+
+[[gnu::noinline]] void note_argument_type(GenericCall& call, const ast::Node* arg, ZelType* type) {
+    call.argument_unknown = call.argument_unknown || (arg && is_unknown(type));
+    call.arg_types.add(type);
+}
+
+// A generic call whose written type arguments cannot be used.
+[[gnu::noinline]] ZelType* failed_generic_call(Resolver& resolver, ZelTypeFn* fn) {
+    ZelType* declared = fn->return_type;
+    return declared && declared->is_placeholder ? resolver.create_type(TypeKind::Unknown) : declared;
+}
+
+[[gnu::noinline]] ZelType* resolve_generic_call(Resolver& resolver, ast::Node* node, ResolveScope& scope,
+                                                ZelTypeFn* fn, array<ast::Node*>* args, ast::Node* fn_decl) {
+    // The tables live on the heap: the arguments below nest calls as deep
+    // as the source does.
+    GenericCallPtr call = make_generic_call();
+    bool known = false;
+    if (!take_type_args_before_arguments(resolver, node, fn, scope, *call, known)) {
+        return failed_generic_call(resolver, fn);
+    }
+    expect_argument_types(resolver, fn, args, *call, known);
+    for (size_t i = 0; i < args->size(); ++i) {
+        ast::Node* arg = (*args)[i];
+        ZelType* type = arg ? resolve_argument(resolver, scope, arg, call->expected[i]) : nullptr;
+        note_argument_type(*call, arg, type);
+    }
+    return finish_generic_call(resolver, node, scope, fn, args, fn_decl, *call, known);
 }
 
 // ---- Facts a call establishes ---------------------------------------------------
@@ -382,7 +524,8 @@ ZelStructMember* generic_static_member(Resolver& resolver, ast::Node* node, cons
 // A constructor (or copy method) called on a member inside `new` or `copy`
 // initialises that field; a constructor called otherwise initialises every
 // field of its struct.
-void mark_fields_initialized_by_call(Resolver& resolver, ast::Node* node, ast::Node* decl, ResolveScope& scope) {
+[[gnu::noinline]] void mark_fields_initialized_by_call(Resolver& resolver, ast::Node* node, ast::Node* decl,
+                                                       ResolveScope& scope) {
     if (decl->type != ast::NodeType::FnDef || !decl->declspec().is_mutable()) return;
     ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;
     if (!callee || callee->type != ast::NodeType::DotExpr) return;
@@ -436,6 +579,40 @@ bool is_builtin_assert(const Resolver& resolver, const ast::Node* decl) {
     return decl->type == ast::NodeType::FnDef && decl->name == "assert" && resolver.get_builtin("assert") == decl;
 }
 
+[[gnu::noinline]] void report_non_function(Resolver& resolver, ast::Node* callee) {
+    resolver.error(callee, errors::CALL_NON_FUNCTION);
+}
+
+// The declaration a call reaches through its callee (a function, a method,
+// a variable holding a function value), with the unsafe rule applied.
+[[gnu::noinline]] ast::Node* callee_decl(Resolver& resolver, ast::Node* node, ast::Node* callee,
+                                         const ResolveScope& scope) {
+    ast::Node* decl = callee->get_decl(std::nullopt, resolver.context()->revision);
+    if (!decl) return nullptr;
+    resolver.resolve_intrinsic_symbol(decl);
+    const ast::Module* module = resolver.current_module();
+    if (decl->type == ast::NodeType::FnDef && decl->declspec().is_unsafe() && !scope.is_unsafe_block && module &&
+        module->kind == ast::ModuleKind::ZS) {
+        resolver.error(node, errors::UNSAFE_CALL_IN_SAFE_MODE, decl->name);
+    }
+    return decl;
+}
+
+// The facts the call establishes for the code after it, and its type as the
+// caller sees it: optional when the callee was reached through `?.`.
+[[gnu::noinline]] ZelType* finish_call(Resolver& resolver, ast::Node* node, ast::Node* decl, ResolveScope& scope,
+                                       ZelType* type) {
+    if (decl) {
+        mark_fields_initialized_by_call(resolver, node, decl, scope);
+        if (is_builtin_assert(resolver, decl)) narrow_after_assert(resolver, node, scope);
+    }
+    ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;
+    if (type && callee->type == ast::NodeType::DotExpr && callee->data.dot_expr->is_optional_chain) {
+        type = resolver.get_pointer_type(type, TypeKind::Optional);
+    }
+    return type;
+}
+
 }  // namespace
 
 bool Resolver::can_forward_variadic_pack_directly(ZelType* arg_type, ZelType* param_type) {
@@ -478,11 +655,7 @@ ZelType* Resolver::resolve_fn_call(ast::Node* node, ResolveScope& scope, ZelType
         ast::Node* arg = (*args)[i];
         if (!arg) continue;
         ZelType* param = param_for(fn, arity, arg, i);
-        ZelType* type = nullptr;
-        {
-            ResolveScope arg_scope = scope.set_value_type(param).set_move_outlet(nullptr);
-            type = resolve(arg, arg_scope, 0);
-        }
+        ZelType* type = resolve_argument(*this, scope, arg, param);
         if (arg->type == ast::NodeType::PackExpansion) {
             arg->data.pack_expansion->can_forward_directly = can_forward_variadic_pack_directly(type, arity.span);
         }
@@ -502,38 +675,18 @@ ZelType* Resolver::case_fn_call_expr(ast::Node* node, ResolveScope& scope, uint3
     }
     ast::Node* callee = call->fn_ref_expr;
     if (!callee) return nullptr;
-    ZelType* callee_type = nullptr;
-    {
-        ResolveScope callee_scope = scope.set_is_lhs(false).set_is_fn_call(true);
-        callee_type = resolve(callee, callee_scope, 0);
-    }
+    ZelType* callee_type = resolve_callee(*this, scope, callee);
     // A callee without a type, or of a type unknown after an earlier error,
     // was reported where it failed.
     if (is_unknown(callee_type)) return nullptr;
     ZelTypeFn* fn = callable_fn(callee_type);
     if (!fn) {
-        error(callee, errors::CALL_NON_FUNCTION);
+        report_non_function(*this, callee);
         return nullptr;
     }
-
-    ast::Node* decl = callee->get_decl(std::nullopt, m_ctx->revision);
-    if (decl) {
-        resolve_intrinsic_symbol(decl);
-        if (decl->type == ast::NodeType::FnDef && decl->declspec().is_unsafe() && !scope.is_unsafe_block &&
-            m_module && m_module->kind == ast::ModuleKind::ZS) {
-            error(node, errors::UNSAFE_CALL_IN_SAFE_MODE, decl->name);
-        }
-    }
+    ast::Node* decl = callee_decl(*this, node, callee, scope);
     ZelType* type = resolve_fn_call(node, scope, fn, &call->args, decl);
-
-    if (decl) {
-        mark_fields_initialized_by_call(*this, node, decl, scope);
-        if (is_builtin_assert(*this, decl)) narrow_after_assert(*this, node, scope);
-    }
-    if (type && callee->type == ast::NodeType::DotExpr && callee->data.dot_expr->is_optional_chain) {
-        type = get_pointer_type(type, TypeKind::Optional);
-    }
-    return type;
+    return finish_call(*this, node, decl, scope, type);
 }
 
 Resolver::InitContext Resolver::get_init_context(const ResolveScope& scope) {

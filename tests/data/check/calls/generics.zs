@@ -33,3 +33,23 @@ func from_expected_type() {
     let b = none();  // error@13: Failed to infer type parameters for generic function call
     let c: string = id(true);  // error@24: cannot convert from bool to string
 }
+
+func apply<T>(value: T, f: func(x: T) T) T {
+    return f(value);
+}
+
+func each<T>(items: &[T], f: func(item: T) void) {}
+
+// A lambda that writes no parameter types takes them from the other
+// arguments' type arguments.
+func lambda_arguments(numbers: &[int]) {
+    let a: int = apply(1, func(x: int) int {
+        return x;
+    });
+    let b = apply(2, (x) => x);
+    let c: string = b;  // error@21: cannot convert from int to string
+    each(numbers, (item) => {});
+    apply(3, func(x: string) string {  // error@5: Failed to infer type parameters for generic function call
+        return x;
+    });
+}
