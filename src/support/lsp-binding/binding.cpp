@@ -25,6 +25,7 @@
 
 #include "analyzer/analyzer.h"
 #include "analyzer/diagnostics.h"
+#include "analyzer/semantic_tokens.h"
 #include "resolver/embedded_host.h"
 #include "util/io.h"
 #include "util/panic.h"
@@ -422,17 +423,19 @@ napi_value FormatMethod(napi_env env, napi_callback_info info) {
     return run_request(env, info, ERRORS_ANSWERS, format_document);
 }
 
-// Token classification is not built yet: the document is processed and the
-// answer is empty. A source holding a NUL byte is not processed.
+// A source holding a NUL byte gets the error result, as analyze and format
+// answer it with an error: colouring only up to the NUL would leave the rest
+// of the document without any.
+json::value semantic_tokens_document(zk::Analyzer& analyzer, const std::string& input_file,
+                                     const std::string& source) {
+    if (contains_nul(source)) return json::array();
+    auto buffer = zk::io::Buffer::from_string(source);
+    zk::ast::Module* module = analyzer.process_document(input_file, &buffer);
+    return zk::semantic_tokens(module);
+}
+
 napi_value SemanticTokensMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, TOKENS_ANSWERS,
-                       [](zk::Analyzer& analyzer, const std::string& input_file, const std::string& source) {
-                           if (!contains_nul(source)) {
-                               auto buffer = zk::io::Buffer::from_string(source);
-                               analyzer.process_document(input_file, &buffer);
-                           }
-                           return json::value(json::array());
-                       });
+    return run_request(env, info, TOKENS_ANSWERS, semantic_tokens_document);
 }
 
 napi_value Init(napi_env env, napi_value exports) {
