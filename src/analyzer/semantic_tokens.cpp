@@ -173,21 +173,45 @@ int64_t token_length(const Token& token) {
 
 }  // namespace
 
-boost::json::array semantic_tokens(const ast::Module* module) {
-    boost::json::array answer;
-    if (!module) return answer;
-    for (const Token* token : module->tokens) {
-        if (token->pos.line < 0) continue;
-        const Classification classification = classify(*token);
-        if (!classification.classified()) continue;
-        const int64_t length = token_length(*token);
-        if (length == 0) continue;
-        for (const int64_t value :
-             {token->pos.line, token->pos.col - 1, length, classification.type, classification.modifiers}) {
-            answer.push_back(value);
+CachedText semantic_tokens(const ast::Module* module) {
+    constexpr size_t kPrefetchDistance = 8;  // tokens
+    // Five integers with their separators, and the closing bracket.
+    constexpr size_t kMaxTokenText = 5 * (CachedText::MAX_INT64_DIGITS + 1) + 1;
+    CachedText text;
+    text.reserve_more(kMaxTokenText + 1);
+    text.append_unchecked('[');
+    bool first = true;
+    if (module) {
+        const auto& tokens = module->tokens;
+        const size_t count = tokens.size();
+        for (size_t i = 0; i < count; ++i) {
+            // Reaching a token's node and its kind record is most of what a
+            // token costs, and nodes lie far apart: both are fetched ahead,
+            // the node two strides ahead and its record one stride ahead,
+            // when the node has arrived.
+            if (i + 2 * kPrefetchDistance < count) {
+                if (const Node* ahead = tokens[i + 2 * kPrefetchDistance]->node) __builtin_prefetch(ahead);
+            }
+            if (i + kPrefetchDistance < count) {
+                if (const Node* ahead = tokens[i + kPrefetchDistance]->node) __builtin_prefetch(ahead->data.raw);
+            }
+            const Token* token = tokens[i];
+            if (token->pos.line < 0) continue;
+            const Classification classification = classify(*token);
+            if (!classification.classified()) continue;
+            const int64_t length = token_length(*token);
+            if (length == 0) continue;
+            text.reserve_more(kMaxTokenText);
+            for (const int64_t value :
+                 {token->pos.line, token->pos.col - 1, length, classification.type, classification.modifiers}) {
+                if (!first) text.append_unchecked(',');
+                first = false;
+                text.append_unchecked(value);
+            }
         }
     }
-    return answer;
+    text.append_unchecked(']');
+    return text;
 }
 
 }  // namespace zk

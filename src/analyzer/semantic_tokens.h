@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-#include <boost/json.hpp>
-
 #include "ast/module.h"
+#include "util/cached_text.h"
 
 namespace zk {
 
@@ -36,12 +35,15 @@ enum SemanticTokenModifier : int64_t {
     SM_Async = 8,
 };
 
-// The colouring of a module: five integers per classified token of its token
-// list, in source order (line from 0, column from 0 in code points, length,
-// token type, modifier bits). Keywords are classified by their kind,
-// identifiers by the node they produced or name; every other token, and an
-// identifier with no such node, is left out. Without a module, or for a
-// module without tokens (a lexical error), the array is empty.
-boost::json::array semantic_tokens(const ast::Module* module);
+// The colouring of a module as the JSON text of one flat array: five integers
+// per classified token of its token list, in source order (line from 0,
+// column from 0 in code points, length, token type, modifier bits). Keywords
+// are classified by their kind, identifiers by the node they produced or
+// name; every other token, and an identifier with no such node, is left out.
+// Without a module, or for a module without tokens (a lexical error), the
+// array is empty. The text is written straight into memory that the thread
+// keeps for its next request: a long document has hundreds of thousands of
+// integers, too many to build as JSON values one by one.
+CachedText semantic_tokens(const ast::Module* module);
 
 }  // namespace zk
