@@ -318,9 +318,10 @@ constexpr MethodAnswers SCAN_ANSWERS{empty_object_result, "{}"};
 constexpr MethodAnswers TOKENS_ANSWERS{empty_array_result, "[]"};
 
 // One request method. `work` (analyzer, file, source) runs the method's
-// document work and builds its answer: a JSON value, or its JSON text. Every exception, whatever its kind
-// and wherever it is raised (reading the argument, reading the request,
-// building or serialising any answer), ends here: none may reach the host.
+// document work and builds its answer: a JSON value, or its JSON text. Every
+// exception, whatever its kind and wherever it is raised (reading the
+// argument, reading the request, building or serialising any answer), ends
+// here: none may reach the host.
 template <typename Work>
 napi_value run_request(napi_env env, napi_callback_info info, const MethodAnswers& answers, Work&& work) {
     try {
@@ -336,11 +337,12 @@ napi_value run_request(napi_env env, napi_callback_info info, const MethodAnswer
             auto result = work(analyzer, input_file, source);
             if constexpr (std::is_same_v<decltype(result), zk::CachedText>) {
                 // Already JSON text, and only ASCII: taken as Latin-1, it is
-                // copied without being decoded.
+                // copied without being decoded. A text longer than the host's
+                // strings can be is answered with the error result.
                 napi_value value = nullptr;
                 const std::string_view view = result.view();
-                if (napi_create_string_latin1(env, view.data(), view.size(), &value) != napi_ok) return nullptr;
-                return value;
+                if (napi_create_string_latin1(env, view.data(), view.size(), &value) == napi_ok) return value;
+                return js_string(env, answers.fallback);
             } else {
                 answer = std::move(result);
             }
