@@ -4,7 +4,7 @@
 // how deep the tree is.
 #include "analyzer/semantic_tokens.h"
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "ast/node.h"
@@ -163,12 +163,11 @@ int64_t code_points(std::string_view text) {
 }
 
 // A keyword's length is its bytes (keywords are ASCII); an identifier's is
-// its code points, or those of its spelling when its text is empty.
+// its code points (its spelling is its text, so one without text has no
+// length and is left out).
 int64_t token_length(const Token& token) {
     if (token.type != TokenType::IDEN) return static_cast<int64_t>(token.str.size());
-    const int64_t length = code_points(token.str);
-    if (length != 0) return length;
-    return code_points(token.to_string());
+    return code_points(token.str);
 }
 
 }  // namespace
