@@ -35,6 +35,7 @@
 
 #include "analyzer/analyzer.h"
 #include "analyzer/package_config_search.h"
+#include "analyzer/semantic_tokens.h"
 #include "resolver/embedded_host.h"
 
 #ifndef ZK_FUZZ_ZEL_ROOT
@@ -184,7 +185,8 @@ Layout lay_out(std::string_view input, const fs::path& dir) {
     return layout;
 }
 
-// One analyze request over `text` as the file `path`, as the add-on runs it.
+// One analyze request over `text` as the file `path`, as the add-on runs it,
+// and the colouring of semanticTokens over the same module.
 void analyze(const std::string& text, const std::string& path, zk::Revision revision) {
     try {
         zk::Analyzer analyzer(revision);
@@ -194,7 +196,9 @@ void analyze(const std::string& text, const std::string& path, zk::Revision revi
         analyzer.build_runtime();
         zk::ast::Package* package = analyzer.add_package(".");
         zk::load_package_config(ctx, package, path);
-        analyzer.process_source(package, &buffer, path);
+        zk::ast::Module* module = analyzer.process_source(package, &buffer, path);
+        // The colouring reads every token's node as the resolver left it.
+        (void)zk::semantic_tokens(module);
     } catch (const std::exception&) {
         // Answered with the method's error result.
     }

@@ -54,4 +54,4 @@ if (formatted.formatted === undefined) {
 } else {
   console.log(formatted.formatted);
 }
-console.log('semanticTokens ->', addon.semanticTokens(request), '(token classification is not built yet)');
+console.log('semanticTokens ->', addon.semanticTokens(request));

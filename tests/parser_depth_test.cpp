@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer/analyzer.h"
+#include "analyzer/semantic_tokens.h"
 #include "ast_printer/printer.h"
 #include "lexer/lexer.h"
 #include "parser_harness.h"
@@ -219,10 +220,12 @@ struct PipelineResult {
     std::vector<std::string> analyzed;   // messages of the analyzed module
     std::vector<std::string> formatted;  // messages of the format road
     size_t printed = 0;                  // length of the text printed from the format road's tree
+    size_t coloured = 0;                 // length of the analyzed module's semantic-token text
 };
 
-// Lex, parse and resolve the text as a module over the runtime, then parse it
-// on the format road and print its tree, as the add-on does.
+// Lex, parse and resolve the text as a module over the runtime and colour its
+// tokens, then parse it on the format road and print its tree, as the add-on
+// does.
 PipelineResult run_pipeline(const std::string& text, Revision revision) {
     PipelineResult result;
     {
@@ -234,6 +237,7 @@ PipelineResult run_pipeline(const std::string& text, Revision revision) {
         io::Buffer src = io::Buffer::from_string(text);
         ast::Module* module = analyzer.process_source(package, &src, "/virtual/app/doc.zs");
         for (const Error& e : module->errors) result.analyzed.push_back(e.message);
+        result.coloured = semantic_tokens(module).view().size();
     }
     {
         Analyzer analyzer(revision);
@@ -260,6 +264,7 @@ TEST(ParserDepthTest, PipelineRunsOnASmallStack) {
             EXPECT_EQ(count_too_deep(result.analyzed), 1) << c.name;
             EXPECT_EQ(count_too_deep(result.formatted), 1) << c.name;
             EXPECT_GT(result.printed, 0u) << c.name;
+            EXPECT_GT(result.coloured, 2u) << c.name;
         }
     }
 }

@@ -129,11 +129,10 @@ for (const [name, addon] of Object.entries(addons)) {
     addon.configure(JSON.stringify({ zelRoot }));
   });
 
-  test(`${name}: scan and semanticTokens answer empty results for now`, () => {
+  test(`${name}: scan answers an empty result for now`, () => {
     addon.configure(JSON.stringify({ zelRoot }));
     const request = JSON.stringify({ file: '/nowhere/doc.zs', source: 'func main() {}', offset: 5, operation: 'info' });
     assert.deepEqual(JSON.parse(addon.scan(request)), {});
-    assert.deepEqual(JSON.parse(addon.semanticTokens(request)), []);
   });
 }
 

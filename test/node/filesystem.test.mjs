@@ -86,7 +86,9 @@ for (const [name, addonPath] of Object.entries(addonPaths)) {
         { message: "module './absent' not found", offset: source.indexOf(tail) },
       ], what);
       assert.deepEqual(scanned, {}, what);
-      assert.deepEqual(tokens, [], what);
+      // Both imports are coloured; their symbols name nothing found.
+      assert.deepEqual(tokens, [0, 0, 6, 8, 0, 0, 9, 1, 0, 0, 0, 13, 4, 8, 0, 1, 0, 6, 8, 0, 1, 9, 1, 0, 0, 1, 13, 4, 8, 0],
+                       what);
     }
   });
 

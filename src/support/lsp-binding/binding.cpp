@@ -19,12 +19,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <boost/json.hpp>
 #include <fmt/core.h>
 
 #include "analyzer/analyzer.h"
 #include "analyzer/diagnostics.h"
+#include "analyzer/semantic_tokens.h"
 #include "resolver/embedded_host.h"
 #include "util/io.h"
 #include "util/panic.h"
@@ -316,9 +318,10 @@ constexpr MethodAnswers SCAN_ANSWERS{empty_object_result, "{}"};
 constexpr MethodAnswers TOKENS_ANSWERS{empty_array_result, "[]"};
 
 // One request method. `work` (analyzer, file, source) runs the method's
-// document work and builds its answer. Every exception, whatever its kind
-// and wherever it is raised (reading the argument, reading the request,
-// building or serialising any answer), ends here: none may reach the host.
+// document work and builds its answer: a JSON value, or its JSON text. Every
+// exception, whatever its kind and wherever it is raised (reading the
+// argument, reading the request, building or serialising any answer), ends
+// here: none may reach the host.
 template <typename Work>
 napi_value run_request(napi_env env, napi_callback_info info, const MethodAnswers& answers, Work&& work) {
     try {
@@ -331,7 +334,18 @@ napi_value run_request(napi_env env, napi_callback_info info, const MethodAnswer
             init_analyzer(analyzer, env, request);
             const std::string input_file = read_file_key(request);
             const std::string source = read_source_key(request);
-            answer = work(analyzer, input_file, source);
+            auto result = work(analyzer, input_file, source);
+            if constexpr (std::is_same_v<decltype(result), zk::CachedText>) {
+                // Already JSON text, and only ASCII: taken as Latin-1, it is
+                // copied without being decoded. A text longer than the host's
+                // strings can be is answered with the error result.
+                napi_value value = nullptr;
+                const std::string_view view = result.view();
+                if (napi_create_string_latin1(env, view.data(), view.size(), &value) == napi_ok) return value;
+                return js_string(env, answers.fallback);
+            } else {
+                answer = std::move(result);
+            }
         } catch (const std::exception& e) {
             answer = answers.error_result(e.what());
         } catch (...) {
@@ -422,17 +436,19 @@ napi_value FormatMethod(napi_env env, napi_callback_info info) {
     return run_request(env, info, ERRORS_ANSWERS, format_document);
 }
 
-// Token classification is not built yet: the document is processed and the
-// answer is empty. A source holding a NUL byte is not processed.
+// A source holding a NUL byte gets the error result, as analyze and format
+// answer it with an error: colouring only up to the NUL would leave the rest
+// of the document without any.
+zk::CachedText semantic_tokens_document(zk::Analyzer& analyzer, const std::string& input_file,
+                                        const std::string& source) {
+    if (contains_nul(source)) return zk::semantic_tokens(nullptr);
+    auto buffer = zk::io::Buffer::from_string(source);
+    zk::ast::Module* module = analyzer.process_document(input_file, &buffer);
+    return zk::semantic_tokens(module);
+}
+
 napi_value SemanticTokensMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, TOKENS_ANSWERS,
-                       [](zk::Analyzer& analyzer, const std::string& input_file, const std::string& source) {
-                           if (!contains_nul(source)) {
-                               auto buffer = zk::io::Buffer::from_string(source);
-                               analyzer.process_document(input_file, &buffer);
-                           }
-                           return json::value(json::array());
-                       });
+    return run_request(env, info, TOKENS_ANSWERS, semantic_tokens_document);
 }
 
 napi_value Init(napi_env env, napi_value exports) {
