@@ -6,6 +6,8 @@
 // and last tokens only; the scan never reads the source text.
 #include "analyzer/cursor_scan.h"
 
+#include <array>
+
 #include "analyzer/analyzer.h"
 #include "resolver/scope_resolver.h"
 
@@ -14,12 +16,39 @@ namespace zk {
 using ast::Node;
 using ast::NodeType;
 
+namespace {
+
+// The width of every kind of token whose spelling does not depend on the
+// token (punctuation and operators), measured once per process; -1 for the
+// kinds that carry their own text.
+const std::array<int64_t, TOKEN_TYPE_COUNT>& fixed_widths() {
+    static const std::array<int64_t, TOKEN_TYPE_COUNT> widths = [] {
+        std::array<int64_t, TOKEN_TYPE_COUNT> table{};
+        for (int i = 0; i < TOKEN_TYPE_COUNT; ++i) {
+            const auto type = static_cast<TokenType>(i);
+            const bool own_text = i <= static_cast<int>(TokenType::KW_WHERE) || type == TokenType::BOOL ||
+                                  type == TokenType::INT || type == TokenType::FLOAT || type == TokenType::CHAR ||
+                                  type == TokenType::STRING || type == TokenType::C_STRING ||
+                                  type == TokenType::NULLP || type == TokenType::LIFETIME;
+            table[static_cast<size_t>(i)] = own_text ? -1 : static_cast<int64_t>(get_token_symbol(type).size());
+        }
+        return table;
+    }();
+    return widths;
+}
+
+}  // namespace
+
 int64_t scan_token_width(const Token* token) {
     const auto value = static_cast<int>(token->type);
     // Names and keywords are spelled as written; literals are re-spelled.
     if (token->type == TokenType::IDEN ||
         (value >= static_cast<int>(TokenType::KW_BREAK) && value <= static_cast<int>(TokenType::KW_WHERE))) {
         return static_cast<int64_t>(token->str.size());
+    }
+    if (value >= 0 && value < TOKEN_TYPE_COUNT) {
+        const int64_t fixed = fixed_widths()[static_cast<size_t>(value)];
+        if (fixed >= 0) return fixed;
     }
     return static_cast<int64_t>(token->to_string().size());
 }

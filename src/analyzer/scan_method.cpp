@@ -14,6 +14,15 @@ std::optional<int64_t> utf16_to_byte_offset(std::string_view text, int64_t units
     // The lead byte decides the length of a sequence and its code point's
     // plane; following bytes are read only while inside the text.
     while (counted < units && at < size) {
+        // Runs of ASCII, the common case, one unit per byte.
+        if (static_cast<unsigned char>(text[static_cast<size_t>(at)]) < 0x80) {
+            const int64_t run_end = size - at <= units - counted ? size : at + (units - counted);
+            while (at < run_end && static_cast<unsigned char>(text[static_cast<size_t>(at)]) < 0x80) {
+                ++at;
+                ++counted;
+            }
+            continue;
+        }
         const auto lead = static_cast<unsigned char>(text[static_cast<size_t>(at)]);
         int64_t length = 1;
         uint32_t code_point = lead;
@@ -39,13 +48,11 @@ std::optional<int64_t> utf16_to_byte_offset(std::string_view text, int64_t units
 
 bool is_scan_operation(std::string_view operation) { return operation == "info" || operation == "definition"; }
 
-boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, std::string_view source,
-                                int64_t utf16_offset, std::string_view operation) {
+boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, int64_t byte_offset,
+                                std::string_view operation) {
     boost::json::object answer;
     if (!module || !is_scan_operation(operation)) return answer;
-    const std::optional<int64_t> offset = utf16_to_byte_offset(source, utf16_offset);
-    if (!offset) return answer;
-    const ScanResult result = analyzer.scan(module, Pos::from_offset(*offset));
+    const ScanResult result = analyzer.scan(module, Pos::from_offset(byte_offset));
     if (operation == "info") {
         if (result.decl) {
             Resolver resolver = analyzer.get_resolver();

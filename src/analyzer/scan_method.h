@@ -20,11 +20,10 @@ std::optional<int64_t> utf16_to_byte_offset(std::string_view text, int64_t units
 // Whether `operation` is a question that `scan` answers today.
 bool is_scan_operation(std::string_view operation);
 
-// The answer of a `scan` request about `module`, the document processed
-// from `source`: at most one key, {"info": text} or {"definition": {...}},
-// and the empty object when the cursor is not on a character boundary,
-// nothing is found there or the operation is not answered.
-boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, std::string_view source,
-                                int64_t utf16_offset, std::string_view operation);
+// The answer of a `scan` request about `module` at `byte_offset`: at most
+// one key, {"info": text} or {"definition": {...}}, and the empty object
+// when nothing is found there or the operation is not answered.
+boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, int64_t byte_offset,
+                                std::string_view operation);
 
 }  // namespace zk

@@ -413,13 +413,12 @@ json::value scan_document(zk::Analyzer& analyzer, const json::object& request, c
     if (!offset || !offset->is_int64()) throw InvalidRequest("invalid request: \"offset\" is not an int64");
     const json::string* operation = string_value(request, "operation");
     if (!operation) throw InvalidRequest("invalid request: \"operation\" is not a string");
-    if (contains_nul(source) || !zk::is_scan_operation(*operation) ||
-        !zk::utf16_to_byte_offset(source, offset->get_int64())) {
-        return json::object();
-    }
+    if (contains_nul(source) || !zk::is_scan_operation(*operation)) return json::object();
+    const std::optional<int64_t> byte_offset = zk::utf16_to_byte_offset(source, offset->get_int64());
+    if (!byte_offset) return json::object();
     auto buffer = zk::io::Buffer::from_string(source);
     zk::ast::Module* module = analyzer.process_document(input_file, &buffer);
-    return zk::answer_scan(analyzer, module, source, offset->get_int64(), *operation);
+    return zk::answer_scan(analyzer, module, *byte_offset, *operation);
 }
 
 napi_value ScanMethod(napi_env env, napi_callback_info info) {
