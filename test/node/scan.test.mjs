@@ -106,6 +106,10 @@ const nothingCases = [
 
 for (const [name, addon] of Object.entries(addons)) {
   test(`${name}: info answers the hover text of the declaration under the cursor`, () => {
+    // The document has an error of its own; it is answered all the same.
+    addon.configure(JSON.stringify({ zelRoot }));
+    const analyzed = JSON.parse(addon.analyze(JSON.stringify({ file, source, zelRoot })));
+    assert.ok(analyzed.errors.some((error) => error.offset === at(source, '= ;', 0, 2)), JSON.stringify(analyzed));
     for (const [what, offset, info] of infoCases) {
       assert.deepEqual(scan(addon, source, offset, 'info'), { info }, what);
     }
