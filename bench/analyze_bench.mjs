@@ -4,6 +4,7 @@
 //
 //   node bench/analyze_bench.mjs [--runs N] [--addon analyzer|zel-language-server]
 //                                [--lines N] [--scale 10000,100000] [--scale-runs N]
+//                                [--scan-lines N]
 //
 // The build directory is `build/` unless ZK_BUILD_DIR names another one.
 // The document is about 1,000 lines of realistic Zel, made from the corpus
