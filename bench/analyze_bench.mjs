@@ -4,6 +4,7 @@
 //
 //   node bench/analyze_bench.mjs [--runs N] [--addon analyzer|zel-language-server]
 //                                [--lines N] [--scale 10000,100000] [--scale-runs N]
+//                                [--scan-lines N]
 //
 // The build directory is `build/` unless ZK_BUILD_DIR names another one.
 // The document is about 1,000 lines of realistic Zel, made from the corpus
@@ -15,6 +16,11 @@
 // /proc/self/status, over the resident size before it), in bytes per line.
 // Cost and memory should grow linearly: the largest size's time is compared
 // with the smallest one's, scaled by the ratio of their line counts.
+//
+// Last, a `scan` ("info", then "definition") with the cursor on the last
+// name of a document of --scan-lines lines (0 skips it), against `analyze` of
+// the same document: a scan does the document's work and then walks to the
+// cursor, and should stay within 1.5 times the analyze time.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -31,6 +37,7 @@ const { values: options } = parseArgs({
     lines: { type: 'string', default: '1000' },
     scale: { type: 'string', default: '10000,100000' },
     'scale-runs': { type: 'string', default: '20' },
+    'scan-lines': { type: 'string', default: '10000' },
   },
 });
 const runs = Number(options.runs);
@@ -42,13 +49,13 @@ const TARGET_MS = 5;
 
 // ---- Timing --------------------------------------------------------------------
 
-function time(request, count = runs) {
-  for (let i = 0; i < Math.min(30, count); ++i) addon.analyze(request);
+function time(request, count = runs, method = 'analyze') {
+  for (let i = 0; i < Math.min(30, count); ++i) addon[method](request);
   const samples = [];
   const faultsBefore = process.resourceUsage().minorPageFault;
   for (let i = 0; i < count; ++i) {
     const start = process.hrtime.bigint();
-    addon.analyze(request);
+    addon[method](request);
     samples.push(Number(process.hrtime.bigint() - start) / 1e6);
   }
   samples.sort((a, b) => a - b);
@@ -135,4 +142,39 @@ if (rows.length) {
     console.log(`  ${last.lines} vs ${first.lines} lines: ${timeRatio.toFixed(2)}x the time for ${lineRatio.toFixed(0)}x the lines ` +
                 `(linear within 10 %: ${timeRatio <= 1.1 * lineRatio ? 'yes' : 'no'})`);
   }
+}
+
+// ---- A scan at the end of a large document --------------------------------------
+
+const scanLines = Number(options['scan-lines']);
+if (scanLines > 0) {
+  const text = makeDocument(scanLines);
+  // The last name of the document: the cursor stands on its first letter.
+  let offset = -1;
+  for (const match of text.matchAll(/\b[A-Za-z_]\w*\b/g)) offset = match.index;
+  const requests = [
+    ['analyze', 'analyze', JSON.stringify({ file, source: text })],
+    ...['info', 'definition'].map((operation) =>
+      [`scan ${operation}`, 'scan', JSON.stringify({ file, source: text, offset, operation })]),
+  ];
+  // The requests take turns, so that a slower or busier stretch of the
+  // machine weighs on each of them alike.
+  const samples = requests.map(() => []);
+  for (let i = 0; i < scaleRuns + 5; ++i) {
+    requests.forEach(([, method, request], k) => {
+      const start = process.hrtime.bigint();
+      addon[method](request);
+      if (i >= 5) samples[k].push(Number(process.hrtime.bigint() - start) / 1e6);
+    });
+  }
+  const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+  const analyzeMedian = median(samples[0]);
+  console.log('');
+  console.log(`scan at the end of ${scanLines} lines (offset ${offset} of ${text.length} units, ${scaleRuns} runs each, taking turns):`);
+  console.log(`  analyze:          median ${fmt(analyzeMedian)}`);
+  requests.slice(1).forEach(([label, method, request], k) => {
+    const ratio = median(samples[k + 1]) / analyzeMedian;
+    console.log(`  ${label.padEnd(16)}median ${fmt(median(samples[k + 1]))}, ${ratio.toFixed(2)}x analyze ` +
+                `(within 1.5x: ${ratio <= 1.5 ? 'yes' : 'no'}); answer ${addon[method](request).slice(0, 60)}`);
+  });
 }

@@ -2,9 +2,10 @@
 // runtime read from the project's zel-root, the document's package with its
 // configuration, then the document itself, lexed, parsed, resolved and with
 // its imports loaded from disk. The document is analyzed once as a ".zs" and
-// once as a ".z" file, in both language revisions. As in the add-on, an
-// exception is an answer (the method boundary turns it into an error result);
-// any crash, sanitizer report, leak, exit, panic or hang is a fault.
+// once as a ".z" file, in both language revisions, and scanned at a few
+// cursors. As in the add-on, an exception is an answer (the method boundary
+// turns it into an error result); any crash, sanitizer report, leak, exit,
+// panic or hang is a fault.
 //
 // The document is written into a directory of its own, created once per
 // process, so that relative imports resolve beside it. A few comment lines
@@ -36,6 +37,7 @@
 #include "analyzer/analyzer.h"
 #include "analyzer/package_config_search.h"
 #include "analyzer/semantic_tokens.h"
+#include "analyzer/scan_method.h"
 #include "resolver/embedded_host.h"
 
 #ifndef ZK_FUZZ_ZEL_ROOT
@@ -199,6 +201,16 @@ void analyze(const std::string& text, const std::string& path, zk::Revision revi
         zk::ast::Module* module = analyzer.process_source(package, &buffer, path);
         // The colouring reads every token's node as the resolver left it.
         (void)zk::semantic_tokens(module);
+        // The questions of `scan` about the module just made, at cursors
+        // spread over the text and at its end.
+        const auto size = static_cast<int64_t>(text.size());
+        const int64_t step = size / 8 + 1;
+        for (int64_t offset = 0;; offset = std::min(size, offset + step)) {
+            for (const char* operation : {"info", "definition"}) {
+                (void)zk::answer_scan(analyzer, module, offset, operation);
+            }
+            if (offset == size) break;
+        }
     } catch (const std::exception&) {
         // Answered with the method's error result.
     }

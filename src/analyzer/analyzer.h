@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "analyzer/cursor_scan.h"
 #include "ast/module.h"
 #include "context/compilation_context.h"
 #include "util/io.h"
@@ -82,6 +83,13 @@ public:
     // "package.jsonc", then `format_source`; the text is printed (100
     // columns) only when the module has a tree and no error at all.
     FormattedDocument format_document(const std::string& input_file, io::Buffer* src);
+
+    // The cursor scan of a processed module at `pos` (only its byte offset
+    // is read): what lies under the cursor and the declaration it names.
+    ScanResult scan(ast::Module* module, Pos pos);
+    // Scans one top-level declaration into `result`; true when one of its
+    // function bodies holds a statement at the cursor.
+    bool scan(ast::Node* node, Pos pos, ScanResult* result);
 
 private:
     CompilationContext m_ctx;

@@ -131,7 +131,7 @@ for (const [name, addon] of Object.entries(addons)) {
 
   test(`${name}: scan answers an empty result for now`, () => {
     addon.configure(JSON.stringify({ zelRoot }));
-    const request = JSON.stringify({ file: '/nowhere/doc.zs', source: 'func main() {}', offset: 5, operation: 'info' });
+    const request = JSON.stringify({ file: '/nowhere/doc.zs', source: 'func main() {}', offset: 5, operation: 'completion' });
     assert.deepEqual(JSON.parse(addon.scan(request)), {});
   });
 }

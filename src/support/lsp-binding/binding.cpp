@@ -27,6 +27,7 @@
 #include "analyzer/analyzer.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/semantic_tokens.h"
+#include "analyzer/scan_method.h"
 #include "resolver/embedded_host.h"
 #include "util/io.h"
 #include "util/panic.h"
@@ -317,7 +318,8 @@ constexpr MethodAnswers ERRORS_ANSWERS{errors_result,
 constexpr MethodAnswers SCAN_ANSWERS{empty_object_result, "{}"};
 constexpr MethodAnswers TOKENS_ANSWERS{empty_array_result, "[]"};
 
-// One request method. `work` (analyzer, file, source) runs the method's
+// One request method. `work` (analyzer, file, source), or (analyzer,
+// request, file, source) for a method with keys of its own, runs the method's
 // document work and builds its answer: a JSON value, or its JSON text. Every
 // exception, whatever its kind and wherever it is raised (reading the
 // argument, reading the request, building or serialising any answer), ends
@@ -334,7 +336,14 @@ napi_value run_request(napi_env env, napi_callback_info info, const MethodAnswer
             init_analyzer(analyzer, env, request);
             const std::string input_file = read_file_key(request);
             const std::string source = read_source_key(request);
-            auto result = work(analyzer, input_file, source);
+            auto result = [&] {
+                if constexpr (std::is_invocable_v<Work, zk::Analyzer&, const json::object&, const std::string&,
+                                                  const std::string&>) {
+                    return work(analyzer, request, input_file, source);
+                } else {
+                    return work(analyzer, input_file, source);
+                }
+            }();
             if constexpr (std::is_same_v<decltype(result), zk::CachedText>) {
                 // Already JSON text, and only ASCII: taken as Latin-1, it is
                 // copied without being decoded. A text longer than the host's
@@ -407,17 +416,28 @@ napi_value AnalyzeMethod(napi_env env, napi_callback_info info) {
     return run_request(env, info, ERRORS_ANSWERS, analyze_document);
 }
 
-// The cursor operations are not built yet: the document is processed and
-// the answer is empty. A source holding a NUL byte is not processed.
+// One question about one cursor. A request whose "offset" is not a signed
+// 64-bit integer, or whose "operation" is not a string, is not answered: it
+// gets the error result {}. So does a source holding a NUL byte. A question
+// that cannot have an answer (an operation not answered, a cursor off the
+// text's character boundaries) is answered {} without processing the
+// document.
+json::value scan_document(zk::Analyzer& analyzer, const json::object& request, const std::string& input_file,
+                          const std::string& source) {
+    const json::value* offset = request.if_contains("offset");
+    if (!offset || !offset->is_int64()) throw InvalidRequest("invalid request: \"offset\" is not an int64");
+    const json::string* operation = string_value(request, "operation");
+    if (!operation) throw InvalidRequest("invalid request: \"operation\" is not a string");
+    if (contains_nul(source) || !zk::is_scan_operation(*operation)) return json::object();
+    const std::optional<int64_t> byte_offset = zk::utf16_to_byte_offset(source, offset->get_int64());
+    if (!byte_offset) return json::object();
+    auto buffer = zk::io::Buffer::from_string(source);
+    zk::ast::Module* module = analyzer.process_document(input_file, &buffer);
+    return zk::answer_scan(analyzer, module, *byte_offset, *operation);
+}
+
 napi_value ScanMethod(napi_env env, napi_callback_info info) {
-    return run_request(env, info, SCAN_ANSWERS,
-                       [](zk::Analyzer& analyzer, const std::string& input_file, const std::string& source) {
-                           if (!contains_nul(source)) {
-                               auto buffer = zk::io::Buffer::from_string(source);
-                               analyzer.process_document(input_file, &buffer);
-                           }
-                           return json::value(json::object());
-                       });
+    return run_request(env, info, SCAN_ANSWERS, scan_document);
 }
 
 // Lex and parse only: no runtime, no imports, no resolution. The text comes

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ast/module.h"
+#include "ast/node.h"
+#include "lexer/token.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+// What lies under one cursor of a processed module: the input of every
+// question the editor asks about a position. The pointers point into the
+// analyzer's compilation context and live as long as it does.
+struct ScanResult {
+    ast::Module* module = nullptr;
+    // Only the offset (bytes into the module's text) is read.
+    Pos pos;
+    // The function definition whose body holds the cursor, and that body.
+    ast::Node* fn = nullptr;
+    ast::Node* block = nullptr;
+    // The innermost scope at the cursor: the module's scope outside every
+    // function body.
+    Scope* scope = nullptr;
+    // The body statement that holds the cursor.
+    ast::Node* stmt = nullptr;
+    // The member access being typed (a DotExpr or a TypeInfoExpr).
+    ast::Node* dot_expr = nullptr;
+    bool is_dot = false;
+    // The token under the cursor and the declaration it names.
+    Token* token = nullptr;
+    ast::Node* decl = nullptr;
+    // The innermost call whose argument list holds the cursor, and the index
+    // of the argument being typed.
+    ast::Node* fn_call = nullptr;
+    int active_param = 0;
+    // The innermost construct expression whose braces hold the cursor.
+    ast::Node* construct_expr = nullptr;
+    bool is_construct_colon = false;
+};
+
+// The width of a token in bytes of its canonical spelling. Names, keywords
+// and punctuation are measured without spelling them out.
+int64_t scan_token_width(const Token* token);
+
+}  // namespace zk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <boost/json.hpp>
+
+#include "analyzer/analyzer.h"
+
+namespace zk {
+
+// The byte offset in `text` (UTF-8) of a cursor given in UTF-16 code units.
+// A cursor that does not stand on a character boundary of the text has
+// none: a negative one, one past the end, one between the two units of a
+// surrogate pair, or one that a sequence cut short by the end of the text
+// would place past the end. The end of the text is a boundary.
+std::optional<int64_t> utf16_to_byte_offset(std::string_view text, int64_t units);
+
+// Whether `operation` is a question that `scan` answers today.
+bool is_scan_operation(std::string_view operation);
+
+// The answer of a `scan` request about `module` at `byte_offset`: at most
+// one key, {"info": text} or {"definition": {...}}, and the empty object
+// when nothing is found there or the operation is not answered.
+boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, int64_t byte_offset,
+                                std::string_view operation);
+
+}  // namespace zk
