@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -161,31 +162,35 @@ TEST_F(SemanticTokensTest, TokensWithoutPositionTextOrNodeAreLeftOut) {
 }
 
 TEST(CachedTextTest, GrowsKeepingItsTextAndGivesItsBlockBackForTheNextRequest) {
-    const std::vector<int64_t> values = {0, -1, 42, std::numeric_limits<int64_t>::min(),
-                                         std::numeric_limits<int64_t>::max()};
-    std::string expected;
-    {
-        CachedText text;
-        // Past several block sizes.
-        for (int round = 0; round < 20000; ++round) {
-            for (int64_t value : values) {
-                text.reserve_more(CachedText::MAX_INT64_DIGITS + 1);
-                text.append_unchecked(value);
-                text.append_unchecked(',');
-                expected += std::to_string(value) + ",";
+    // The block cache is per thread: a thread of its own starts with an empty
+    // one, whatever the tests before this one left in theirs.
+    std::thread([] {
+        const std::vector<int64_t> values = {0, -1, 42, std::numeric_limits<int64_t>::min(),
+                                             std::numeric_limits<int64_t>::max()};
+        std::string expected;
+        {
+            CachedText text;
+            // Past several block sizes.
+            for (int round = 0; round < 20000; ++round) {
+                for (int64_t value : values) {
+                    text.reserve_more(CachedText::MAX_INT64_DIGITS + 1);
+                    text.append_unchecked(value);
+                    text.append_unchecked(',');
+                    expected += std::to_string(value) + ",";
+                }
             }
+            ASSERT_EQ(text.view(), expected);
         }
-        ASSERT_EQ(text.view(), expected);
-    }
-    // The text's last block went back to the thread's cache, and a text of
-    // the same size takes it again.
-    const size_t cached = block_cache::stats().cached_bytes;
-    EXPECT_GE(cached, expected.size());
-    {
-        CachedText text;
-        text.reserve_more(expected.size());
-        EXPECT_LT(block_cache::stats().cached_bytes, cached);
-    }
+        // The text's last block went back to the thread's cache, and a text of
+        // the same size takes it again.
+        const size_t cached = block_cache::stats().cached_bytes;
+        EXPECT_GE(cached, expected.size());
+        {
+            CachedText text;
+            text.reserve_more(expected.size());
+            EXPECT_LT(block_cache::stats().cached_bytes, cached);
+        }
+    }).join();
 }
 
 }  // namespace
