@@ -21,11 +21,6 @@ ZelType* Resolver::case_tuple_expr(ast::Node*, ResolveScope&, uint32_t) { return
 ZelType* Resolver::case_type_info_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_fn_call_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_pack_expansion(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_bin_op_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_cast_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_index_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_slice_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_prefix_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_if_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
