@@ -85,6 +85,31 @@ inline constexpr const char* PACK_EXPANSION_NOT_SEQUENCE =
     "pack expansion can only be used on variadic parameters (Array<T> or &[T])";
 inline constexpr const char* REFLECT_VALUE_MUT_NEEDS_MUT_REF = "reflect.value_mut expects a mutable reference";
 
+// Operators, casts, indexing and slicing.
+inline constexpr const char* ASSIGN_TO_CONST = "assignment to const value '{}'";
+inline constexpr const char* ASSIGN_TO_IMMUTABLE = "assignment to immutable value '{}'";
+inline constexpr const char* ASSIGN_TO_NON_PLACE = "cannot assign to this expression: it does not name a variable, field or element";
+inline constexpr const char* POINTER_COMPARISON_UNSAFE = "pointer comparison requires unsafe block";
+inline constexpr const char* REFERENCE_COMPARED_TO_NULL = "references cannot be compared to null";
+inline constexpr const char* OPTIONALS_COMPARED =
+    "cannot compare optional values directly \u2014 only null checks are allowed (e.g. x == null)";
+inline constexpr const char* POINTER_ARITHMETIC_UNSAFE = "pointer arithmetic requires unsafe block";
+inline constexpr const char* POINTER_SUBTRACTION_TYPES = "pointer subtraction requires same element type, got {} and {}";
+inline constexpr const char* COALESCE_NOT_OPTIONAL = "left operand of ?? must be optional, got {}";
+inline constexpr const char* INVALID_OPERATOR = "invalid operator '{}' on type {}";
+inline constexpr const char* POINTER_CAST_UNSAFE = "pointer cast requires unsafe block";
+inline constexpr const char* IMMUTABLE_SPAN_WRITE = "cannot write to immutable span {}; use &mut [{}] for a mutable span";
+inline constexpr const char* CANNOT_SUBSCRIPT = "cannot perform array subscript on type {}";
+inline constexpr const char* POINTER_INDEX_UNSAFE = "raw pointer indexing requires unsafe block";
+inline constexpr const char* CANNOT_SLICE = "cannot slice type {}";
+inline constexpr const char* NO_SLICE_IMPL = "type {} does not implement ops.Slice";
+inline constexpr const char* UNADDRESSABLE = "cannot take reference of unaddressable value";
+inline constexpr const char* MOVE_FROM_ALIAS = "cannot move from non-owning alias '{}'";
+inline constexpr const char* RAW_DEREF_UNSAFE = "raw pointer dereference requires unsafe block";
+inline constexpr const char* DELETE_IN_MANAGED_MODE = "'delete' is not allowed in managed mode";
+inline constexpr const char* DELETE_RAW_POINTER_UNSAFE = "'delete' on raw pointer requires unsafe block";
+inline constexpr const char* DELETE_UNSAFE = "'delete' requires unsafe block";
+
 // Module loading.
 inline constexpr const char* IMPORTS_TOO_DEEP = "imports nested too deeply";
 inline constexpr const char* MODULE_NOT_REGULAR_FILE = "module '{}' is not a regular file";

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -457,6 +458,46 @@ public:
     // on: the place unwrapped, or the place as `narrowed_type` when given.
     ast::Node* create_narrowed_var(ast::Node* expr, ast::Node* parent_stmt, ResolveScope& scope,
                                    ZelType* narrowed_type);
+
+    // ---- Operators, casts, indexing and slicing (checks/operators.cpp, ...) --
+
+    // The synthesized call of an overloaded operator and the operator's type.
+    struct OperatorMethodCall {
+        ast::Node* call_node = nullptr;
+        ZelType* return_type = nullptr;
+    };
+    // The operator trait of a binary operator token; None for the others.
+    static IntrinsicSymbol get_operator_intrinsic_symbol(TokenType op_type);
+    // Reports "invalid operator" unless `op_type` applies to `type`: built in,
+    // through a bound of a type parameter, or already overloaded on `node`.
+    void check_binary_op(ast::Node* node, TokenType op_type, ZelType* type);
+    // The call of the struct method (or type-parameter bound) that overloads
+    // the operator `symbol`; `t2` and `op2` are null for a unary operator.
+    std::optional<OperatorMethodCall> try_resolve_operator_method(IntrinsicSymbol symbol, ZelType* t1, ZelType* t2,
+                                                                   ast::Node* op1, ast::Node* op2, ast::Node* node,
+                                                                   ResolveScope& scope);
+    // The declaration that owns the storage an operand names (through
+    // unary operators, member accesses, indexes and parentheses): a
+    // variable or parameter, or a `this` / type-name identifier; else null.
+    static ast::Node* find_operand_root(ast::Node* node);
+    // The named `uint32` of sizes, subscripts and slice bounds.
+    ZelType* uint32_type();
+    // The rest of an operator's check once its first operand has a type.
+    // Apart from the case functions so that a long chain of operators does
+    // not stack these frames.
+    ZelType* resolve_assignment(ast::Node* node, ResolveScope& scope, ZelType* left_type);
+    ZelType* resolve_binary_operands(ast::Node* node, ResolveScope& scope, ZelType* left_type);
+    ZelType* resolve_unary_operator(ast::Node* node, ResolveScope& scope, ZelType* type);
+    ZelType* resolve_deref_or_unwrap(ast::Node* node, ResolveScope& scope, ZelType* type);
+    ZelType* resolve_delete(ast::Node* node, ResolveScope& scope);
+    ZelType* resolve_cast(ast::Node* node, ResolveScope& scope, ZelType* target, ZelType* operand_type);
+    ZelType* resolve_index(ast::Node* node, ResolveScope& scope, ZelType* type);
+    // Diagnostics of these checks with type texts, built out of the checks'
+    // own frames.
+    void report_types(ast::Node* node, const char* message, ZelType* first, ZelType* second = nullptr);
+    void report_invalid_operator(ast::Node* node, std::string_view spelling, ZelType* type);
+    void report_plain(ast::Node* node, const char* message);
+    void report_named(ast::Node* node, const char* message, const std::string& name);
 
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)

@@ -221,10 +221,7 @@ ZelType* Resolver::resolve_member_access(ast::Node* node, ZelType* receiver_type
             return nullptr;
         }
         dot->resolved_value = type->data.fixed_array.size;
-        // The type users spell "uint32", so that messages name it.
-        ast::Node* named = get_builtin("uint32");
-        ZelType* length_type = named ? to_value_type(node_get_type(named)) : nullptr;
-        return length_type ? length_type : m_ctx->system_types.uint32;
+        return uint32_type();
     }
     if (type->kind == TypeKind::Pointer && !scope.is_unsafe_block) {
         error(node, errors::RAW_POINTER_MEMBER_OUTSIDE_UNSAFE);

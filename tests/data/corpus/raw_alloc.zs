@@ -12,7 +12,7 @@ extern "C" {
     func memcpy(dst: *void, src: *void, size: uint64) *void;
 }
 
-const CHUNK_SIZE: uint64 = 64 * 1024;
+const CHUNK_SIZE: uint64 = 65536;
 
 // One block of memory; chunks form a singly linked list, newest first.
 struct Chunk {
@@ -102,8 +102,8 @@ func scratch(greeting: &[byte]) {
     let arena = new Arena{};
     let hello = intern(&mut *arena, greeting);
     var counters: [4]int = [4]int{0, 0, 0, 0};
-    let cursor: *int = &counters[0] as *int;
     unsafe {
+        let cursor: *int = &counters[0] as *int;
         *cursor = 1;
         delete arena;
     }

@@ -3,7 +3,7 @@
 // every module sees without an import. Only the exported declarations are
 // visible to user code.
 
-import { Copy, Index, IndexMut, Deref, Unsized } from "std/ops";
+import { Copy, Index, IndexMut, Slice, Deref, Unsized } from "std/ops";
 
 // Services of the native runtime library.
 extern "C" {
@@ -24,6 +24,10 @@ extern "intrinsic" {
     unsafe func __copy<T>(dst: *T, src: *T);
     unsafe func __move<T>(dst: *T, value: T);
     unsafe func __destroy<T: Unsized>(slot: *T);
+    // A span over `size` elements starting at `data`.
+    unsafe func __span<T>(data: *T, size: int) &[T];
+    // A string over `size` bytes starting at `data`, sharing them.
+    unsafe func __string_view(data: *byte, size: int) string;
 }
 
 // Address of element `index` of a raw buffer of `T`.
@@ -140,6 +144,15 @@ export struct Array<T> {
             }
         }
     }
+
+    // `a[i..j]`: a view of the elements, not checked against the length.
+    impl Slice<&[T]> {
+        func slice(start: int, end: int) &[T] {
+            unsafe {
+                return __span(__slot(this.data, start), end - start);
+            }
+        }
+    }
 }
 
 // The struct behind span types `&[T]` and `&mut [T]`: a view of `size`
@@ -165,6 +178,14 @@ struct __ZkSpan<T> {
             }
         }
     }
+
+    impl Slice<&[T]> {
+        func slice(start: int, end: int) &[T] {
+            unsafe {
+                return __span(__slot(this.data, start), end - start);
+            }
+        }
+    }
 }
 
 // The struct behind `string`: `size` bytes of UTF-8 text starting at `data`.
@@ -179,6 +200,22 @@ struct __ZkString {
 
     func is_empty() bool {
         return this.size == 0;
+    }
+
+    // `s[i]`: byte `i`; `s[i..j]`: the bytes from `i` up to `j`, sharing the
+    // text. Neither is checked against the length.
+    impl Index<int, byte>, Slice<string> {
+        func index(index: int) &byte {
+            unsafe {
+                return &this.data[index];
+            }
+        }
+
+        func slice(start: int, end: int) string {
+            unsafe {
+                return __string_view(__slot(this.data, start), end - start);
+            }
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // it expects.
 
 func lambdas() {
-    let twice = (n: int) => n * 2;
+    let twice: func(n: int) int = (n: int) => n * 2;
     let untyped = (n) => n;  // error@20: missing type annotation for parameter 'n'
 }
 

@@ -151,9 +151,10 @@ export interface IndexMut<I, T> {
     func index_mut(index: I) &mut T;
 }
 
-// `a[i..j]`: a view of the elements from `start` up to `end`.
-export interface Slice<T> {
-    func slice(start: int, end: int) &[T];
+// `a[i..j]`: the part from `start` up to `end`, as a value of type `S`
+// (a span for arrays and spans, a string for strings).
+export interface Slice<S> {
+    func slice(start: int, end: int) S;
 }
 
 // Postfix `!` when read.

@@ -1,0 +1,214 @@
+// Unary operators: `move`, the references `&`, `&mut` and `&move`,
+// dereference, the postfix unwrap `!`, logical not, the signs, `~`, and
+// increment and decrement. A move is recorded as a sink of the operand's
+// root in the function's flow; dereferences and unwraps of a struct go
+// through its `Deref` / `Unwrap` operator methods.
+
+#include "context/context.h"
+#include "errors/errors.h"
+#include "resolver/resolver.h"
+#include "sema/scope.h"
+
+namespace zk {
+
+namespace {
+
+bool is_literal_operand(const ast::Node* node) {
+    while (node && node->type == ast::NodeType::ParenExpr) node = node->data.child_expr;
+    return node && node->type == ast::NodeType::LiteralExpr;
+}
+
+bool is_number(const ZelType* type) {
+    return type->kind == TypeKind::Int || type->kind == TypeKind::Float || type->kind == TypeKind::Byte ||
+           type->kind == TypeKind::Rune;
+}
+
+// The value a reference-typed operator method result stands for.
+ZelType* referenced(ZelType* type) {
+    return type && type->is_reference() && type->data.pointer->elem ? type->data.pointer->elem : type;
+}
+
+const char* unary_spelling(TokenType op) {
+    switch (op) {
+        case TokenType::SUB: return "-";
+        case TokenType::ADD: return "+";
+        case TokenType::NOT: return "~";
+        case TokenType::INC: return "++";
+        case TokenType::DEC: return "--";
+        case TokenType::MUL: return "*";
+        case TokenType::LNOT: return "!";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::UnaryOpExpr* unary = node->data.unary_op_expr;
+    const TokenType op = unary->op_type;
+    ZelType* type = nullptr;
+    {
+        // `&mut x` writes x: the operand is resolved as written. Only this
+        // operand's scope is marked, never the scope the expression was
+        // given, which a block shares with its later statements.
+        ResolveScope operand_scope = scope;
+        if (op == TokenType::MUTREF) operand_scope.is_lhs = true;
+        if (op == TokenType::ADD || op == TokenType::SUB || op == TokenType::NOT) operand_scope.value_type = nullptr;
+        type = resolve(unary->op1, operand_scope, 0);
+    }
+    if (!type) return nullptr;
+    ensure_temp_owner(unary->op1, type, scope, false);
+    return resolve_unary_operator(node, scope, type);
+}
+
+[[gnu::noinline]] ZelType* Resolver::resolve_unary_operator(ast::Node* node, ResolveScope& scope, ZelType* type) {
+    ast::UnaryOpExpr* unary = node->data.unary_op_expr;
+    ast::Node* operand = unary->op1;
+    const TokenType op = unary->op_type;
+    ast::FnDef* fn = scope.parent_fn_def();
+    const bool systems = m_module && m_module->kind == ast::ModuleKind::ZS;
+
+    switch (op) {
+        case TokenType::KW_MOVE:
+        case TokenType::MOVEREF: {
+            if (!is_addressable(operand) || (op == TokenType::MOVEREF && is_literal_operand(operand))) {
+                report_plain(node, errors::UNADDRESSABLE);
+            }
+            if (ast::Node* root = find_operand_root(operand)) {
+                if (root->type == ast::NodeType::VarDecl && root->data.var_decl->narrowed_from) {
+                    report_named(node, errors::MOVE_FROM_ALIAS, root->name);
+                }
+                if (fn && systems && fn->sink_target(root)) {
+                    error(node, errors::USED_AFTER, root->name, "move");
+                }
+                if (fn && op == TokenType::KW_MOVE) fn->add_sink_edge(root, node, ast::SinkKind::Definite);
+            }
+            if (op == TokenType::MOVEREF) return get_pointer_type(type, TypeKind::MoveRef);
+            node->analysis.moved = true;
+            return type;
+        }
+        case TokenType::AND:
+        case TokenType::MUTREF: {
+            if (!is_addressable(operand) || is_literal_operand(operand)) report_plain(node, errors::UNADDRESSABLE);
+            if (ast::Node* root = find_operand_root(operand)) {
+                if (scope.move_outlet && fn && !scope.is_unsafe_block) {
+                    ast::Node* outlet = scope.move_outlet->type == ast::NodeType::VarDecl
+                                            ? scope.move_outlet
+                                            : find_operand_root(scope.move_outlet);
+                    if (outlet) fn->add_ref_edge(outlet, root, -1);
+                }
+                if (scope.is_escaping) root->analysis.escaped = root->can_escape();
+            }
+            return get_pointer_type(type->eval(), op == TokenType::AND ? TypeKind::Reference : TypeKind::MutRef);
+        }
+        case TokenType::MUL:
+            return resolve_deref_or_unwrap(node, scope, type);
+        case TokenType::LNOT:
+            if (unary->is_suffix) return resolve_deref_or_unwrap(node, scope, type);
+            check_assignment(operand, type, m_ctx->system_types.bool_, &scope, false);
+            return m_ctx->system_types.bool_;
+        case TokenType::SUB:
+        case TokenType::NOT:
+            if (type->kind == TypeKind::Struct) {
+                const IntrinsicSymbol symbol = op == TokenType::SUB ? IntrinsicSymbol::Neg : IntrinsicSymbol::BitNot;
+                if (auto call = try_resolve_operator_method(symbol, type, nullptr, operand, nullptr, node, scope)) {
+                    unary->resolved_call = call->call_node;
+                    return call->return_type;
+                }
+            }
+            break;
+        case TokenType::ADD:
+        case TokenType::INC:
+        case TokenType::DEC:
+            break;
+        default:
+            // The parser makes unary nodes of the operators above only.
+            return nullptr;
+    }
+
+    if (type->kind == TypeKind::Unknown) return type;
+    if (type->kind == TypeKind::Pointer && (op == TokenType::INC || op == TokenType::DEC)) {
+        if (scope.is_unsafe_block) return type;
+        report_plain(node, errors::POINTER_ARITHMETIC_UNSAFE);
+        return create_type(TypeKind::Unknown);
+    }
+    const bool applies = op == TokenType::NOT ? type->is_int() : is_number(type);
+    if (applies) return type;
+    report_invalid_operator(operand, unary_spelling(op), type);
+    return create_type(TypeKind::Unknown);
+}
+
+[[gnu::noinline]] ZelType* Resolver::resolve_deref_or_unwrap(ast::Node* node, ResolveScope& scope, ZelType* type) {
+    ast::UnaryOpExpr* unary = node->data.unary_op_expr;
+    ast::Node* operand = unary->op1;
+    const bool written = scope.is_lhs;
+    const bool deref = unary->op_type == TokenType::MUL;
+    if (type->kind == TypeKind::Unknown) return type;
+
+    if (deref) {
+        ZelType* elem = type->is_pointer_like() ? type->data.pointer->elem : nullptr;
+        if (elem && elem->kind != TypeKind::Void) {
+            if (type->kind == TypeKind::Pointer && !scope.is_unsafe_block && m_module &&
+                m_module->kind == ast::ModuleKind::ZS) {
+                report_plain(node, errors::RAW_DEREF_UNSAFE);
+                return create_type(TypeKind::Unknown);
+            }
+            if (written && type->kind == TypeKind::Reference) {
+                report_types(operand, errors::IMMUTABLE_REFERENCE, type);
+                return create_type(TypeKind::Unknown);
+            }
+            if (m_ctx->revision == Revision::Later && !scope.is_sizeof_operand &&
+                ZelTypeStruct::is_interface(elem)) {
+                report_types(node, errors::INTERFACE_BY_VALUE, elem, elem);
+                return create_type(TypeKind::Unknown);
+            }
+            return elem;
+        }
+    } else {
+        if (type->kind == TypeKind::Optional && type->data.pointer->elem) return type->data.pointer->elem;
+        // The operand may stand for a variable narrowed from an optional:
+        // the unwrap is then of that variable, whose type is the element.
+        if (scope.block && scope.block->scope) {
+            std::string path;
+            if (operand->type == ast::NodeType::Identifier) {
+                path = operand->name.empty() && operand->data.identifier->kind == ast::IdentifierKind::This
+                           ? std::string("this")
+                           : operand->name;
+            } else if (operand->type == ast::NodeType::DotExpr) {
+                path = build_narrowing_path(operand);
+            }
+            ast::Node* narrowed = path.empty() ? nullptr : scope.block->scope->find_one(path, true);
+            if (narrowed && narrowed->type == ast::NodeType::VarDecl && narrowed->data.var_decl->narrowed_from) {
+                ZelType* source = node_get_type(narrowed->data.var_decl->narrowed_from);
+                if (source && source->kind == TypeKind::Optional) {
+                    if (operand->type == ast::NodeType::Identifier) {
+                        operand->data.identifier->decl = narrowed;
+                    } else {
+                        operand->data.dot_expr->narrowed_var = narrowed;
+                    }
+                    return type;
+                }
+            }
+        }
+    }
+
+    const IntrinsicSymbol mut_symbol = deref ? IntrinsicSymbol::DerefMut : IntrinsicSymbol::UnwrapMut;
+    const IntrinsicSymbol read_symbol = deref ? IntrinsicSymbol::Deref : IntrinsicSymbol::Unwrap;
+    std::optional<OperatorMethodCall> call;
+    if (!written) call = try_resolve_operator_method(read_symbol, type, nullptr, operand, nullptr, node, scope);
+    if (!call) call = try_resolve_operator_method(mut_symbol, type, nullptr, operand, nullptr, node, scope);
+    if (call) {
+        unary->resolved_call = call->call_node;
+        ZelType* result = referenced(call->return_type);
+        if (deref && m_ctx->revision == Revision::Later && !scope.is_sizeof_operand &&
+            call->return_type->is_reference() && ZelTypeStruct::is_interface(result)) {
+            report_types(node, errors::INTERFACE_BY_VALUE, result, result);
+            return create_type(TypeKind::Unknown);
+        }
+        return result;
+    }
+    report_invalid_operator(operand, deref ? "*" : "!", type);
+    return create_type(TypeKind::Unknown);
+}
+
+}  // namespace zk

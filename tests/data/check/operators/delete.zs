@@ -1,0 +1,18 @@
+// `delete` releases what a raw pointer, a move reference or an owning value
+// holds, in unsafe blocks only.
+
+struct Handle {
+    id: int;
+
+    func delete() {}
+}
+
+func release(p: *int, h: Handle, n: int, s: string) {
+    delete p;  // error@5: 'delete' on raw pointer requires unsafe block
+    delete h;  // error@5: 'delete' requires unsafe block
+    unsafe {
+        delete p;
+        delete s;
+        delete n;  // error@9: invalid operator 'delete' on type int
+    }
+}
