@@ -436,6 +436,9 @@ public:
     // later revision also follows `access_path`, the receiver expression, to
     // the declaration it reads (a parameter or a `let` is immutable).
     bool is_struct_access_mutable(ZelType* type, ResolveScope* scope, ast::Node* access_path = nullptr);
+    // Whether a function may change `this`: a `mut` method, a constructor
+    // or a destructor.
+    static bool mutates_this(const ast::Node* fn);
     // A method named without a call, as a lambda that calls it on the
     // receiver: the lambda's definition, resolved.
     ast::Node* synthesize_method_lambda(ast::Node* dot_node, ZelStructMember* member, ResolveScope& scope);

@@ -526,7 +526,7 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
 // field of its struct.
 [[gnu::noinline]] void mark_fields_initialized_by_call(Resolver& resolver, ast::Node* node, ast::Node* decl,
                                                        ResolveScope& scope) {
-    if (decl->type != ast::NodeType::FnDef || !decl->declspec().is_mutable()) return;
+    if (!Resolver::mutates_this(decl)) return;
     ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;
     if (!callee || callee->type != ast::NodeType::DotExpr) return;
     const ast::DotExpr* dot = callee->data.dot_expr;

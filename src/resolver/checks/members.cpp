@@ -467,6 +467,16 @@ bool Resolver::is_friend_struct(ZelType* a, ZelType* b) {
     return first->node == second->node || resolve_global_id(first->node) == resolve_global_id(second->node);
 }
 
+bool Resolver::mutates_this(const ast::Node* fn) {
+    if (!fn || fn->type != ast::NodeType::FnDef) return false;
+    const ast::FnKind kind = fn->data.fn_def->fn_kind;
+    // A constructor sets the fields it initialises and a destructor tears
+    // them down: both change `this` without being written `mut`.
+    if (kind == ast::FnKind::Constructor || kind == ast::FnKind::Destructor) return true;
+    const ast::DeclSpec* spec = fn->get_declspec();
+    return spec && spec->is_mutable();
+}
+
 bool Resolver::is_struct_access_mutable(ZelType* type, ResolveScope* scope, ast::Node* access_path) {
     if (!type) return true;
     switch (type->kind) {
@@ -478,8 +488,7 @@ bool Resolver::is_struct_access_mutable(ZelType* type, ResolveScope* scope, ast:
             while (fn && fn->type == ast::NodeType::FnDef && fn->data.fn_def->is_generated && fn->parent_fn) {
                 fn = fn->parent_fn;
             }
-            const ast::DeclSpec* spec = fn ? fn->get_declspec() : nullptr;
-            return spec && spec->is_mutable();
+            return mutates_this(fn);
         }
         case TypeKind::Pointer:
         case TypeKind::MutRef:
