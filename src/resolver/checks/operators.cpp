@@ -126,7 +126,13 @@ std::optional<Resolver::OperatorMethodCall> Resolver::try_resolve_operator_metho
             if (!candidate) continue;
             method = candidate;
             method_type = operator_method_type(candidate, param_count);
-            if (method_type) result = t1;
+            if (method_type) {
+                // The trait's `This` is the type parameter the operator is
+                // used on, so its operand checks against that type.
+                ZelType* bound_type = substitute_this_type(candidate->resolved_type, t1);
+                if (bound_type && bound_type->kind == TypeKind::Fn) method_type = bound_type->data.fn;
+                result = t1;
+            }
             break;
         }
     }

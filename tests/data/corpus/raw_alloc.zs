@@ -35,7 +35,7 @@ export struct Arena {
         let start = (chunk.used + align - 1) & ~(align - 1);
         chunk.used = start + size;
         this.total += size;
-        let ptr = &chunk.data[start] as *byte;
+        let ptr = chunk.data + start;
         memset(ptr as *void, 0, size);
         return ptr;
     }

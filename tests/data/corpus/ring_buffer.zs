@@ -118,5 +118,6 @@ func demo() {
     }
     let first = log.pop() ?? -1;
     dump("log", &log);
-    println("first: {}, contains 50: {}", first, contains(&log, &50));
+    let wanted = 50;
+    println("first: {}, contains 50: {}", first, contains(&log, &wanted));
 }
