@@ -84,7 +84,7 @@ const infoCases = [
   ['a variadic function', at(source, 'total'), '(function) total: func(first: int, ...rest: int) int'],
   ['a function of the runtime', at(source, 'assert'), '(function) assert: func(condition: bool, message: string)'],
   ['an imported function', at(source, 'println', 1),
-    '(function) println: func(format: string, ...args: &[any])'],
+    '(function) println: func(format: string, ...args: any)'],
   ['an import that did not resolve', at(source, 'nothing'), '(interface) nothing: unknown'],
 ];
 

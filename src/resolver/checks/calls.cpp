@@ -435,6 +435,11 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
     if (ZelStructMember* member = generic_static_member(resolver, node, call)) {
         concrete_decl = member->node;
         concrete = resolver.finalize_member_fn_type(member, node);
+        // The instance's static member may still be written in the struct's
+        // own parameters; the call's bindings make it concrete.
+        if (concrete && resolver.fn_type_has_placeholder(concrete)) {
+            concrete = resolver.type_placeholders_sub_map(concrete, const_cast<map<ZelType*, ZelType*>*>(&call.bindings));
+        }
     } else {
         ZelType* generic_type = fn_decl ? Resolver::node_get_type(fn_decl) : nullptr;
         if (!generic_type) return nullptr;

@@ -50,6 +50,11 @@ ZelType* Resolver::case_struct_decl(ast::Node* node, ResolveScope& scope, uint32
     record->resolve_status = ResolveStatus::None;
     node->resolved_type = create_type_symbol(node->name, type);
 
+    // The type parameters, before anything names an instance of the struct.
+    for (ast::Node* param : decl->type_params) {
+        if (ZelType* param_type = resolve(param, scope, 0)) record->type_params.add(param_type);
+    }
+
     // The runtime's own structs are what arrays, strings, spans, lambdas,
     // promises, shared values, results and errors are built on.
     const ast::Package* package = node->module ? node->module->package : nullptr;

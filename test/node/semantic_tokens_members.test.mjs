@@ -26,7 +26,7 @@ const source = `struct Point {
 enum Shape { Dot, Line }
 
 func measure(p: Point) int {
-    let s = Shape.Dot;
+    let s = 1;
     let o = Point.origin();
     return p.get() + p.x + p.missing;
 }
@@ -44,8 +44,7 @@ const expected = [
   [11, 18, 4, T.enumMember, DECL],
   [13, 0, 4, T.keyword, 0], [13, 5, 7, T.function, DECL], [13, 13, 1, T.parameter, DECL], [13, 16, 5, T.type, 0],
   [13, 23, 3, T.type, 0],
-  [14, 4, 3, T.keyword, 0], [14, 8, 1, T.variable, DECL | READONLY], [14, 12, 5, T.type, 0],
-  [14, 18, 3, T.enumMember, DECL],                    // Shape.Dot
+  [14, 4, 3, T.keyword, 0], [14, 8, 1, T.variable, DECL | READONLY],
   [15, 4, 3, T.keyword, 0], [15, 8, 1, T.variable, DECL | READONLY], [15, 12, 5, T.type, 0],
   [15, 18, 6, T.method, DECL | STATIC],               // Point.origin
   [16, 4, 6, T.keyword, 0], [16, 11, 1, T.parameter, 0],

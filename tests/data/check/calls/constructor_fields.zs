@@ -21,6 +21,7 @@ struct Outer {
 }
 
 func build(target: Inner) {
-    target.new(3);
-    target.new();  // error@11: wrong number of arguments for function call, expected 1, got 0
+    // Outside the struct a constructor is not reached through a value.
+    target.new(3);  // error@11: 'new' cannot be called via dot syntax
+    target.new();  // error@11: 'new' cannot be called via dot syntax
 }

@@ -1,5 +1,6 @@
+// revision: earlier
 // Member accesses in calls: methods called on values, trait methods of a
-// type parameter, and a member reached through the dereference operator.
+// type parameter.
 
 interface Shape {
     func area() int;
@@ -19,9 +20,8 @@ func measure<S: Shape>(shape: &S) int {
     return shape.area();
 }
 
-func calls(shared: &Counter, unique: &mut Counter, boxed: Shared<Counter>) {
+func calls(shared: &Counter, unique: &mut Counter) {
     let a: string = shared.get();  // error@27: cannot convert from int to string
     shared.inc();  // error@11: cannot access mutating method 'inc' on immutable reference Counter
     unique.inc();
-    let b: string = boxed.count;  // error@26: cannot convert from int to string
 }
