@@ -15,6 +15,7 @@
 #include "analyzer/analyzer.h"
 #include "analyzer/scan_method.h"
 #include "util/io.h"
+#include "small_stack.h"
 
 namespace zk {
 namespace {
@@ -249,26 +250,7 @@ TEST_F(CursorScan, TheTokenUnderTheCursorAndTheDeclarationItNames) {
 
 // ---- Depth -------------------------------------------------------------------------
 
-// Runs `body` on a thread with a 256 KiB stack (a sanitizer build's frames
-// are several times larger, so it gets more).
-void on_small_stack(const std::function<void()>& body) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr size_t kStack = 4096 * 1024;
-#else
-    constexpr size_t kStack = 256 * 1024;
-#endif
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, kStack), 0);
-    pthread_t thread;
-    auto run = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
+using zk::test_support::on_small_stack;
 
 // The scan's walks go as deep as the tree, which the parser bounds: the
 // deepest trees it accepts are scanned on a small stack, at cursors all along

@@ -16,6 +16,7 @@
 #include "lexer/lexer.h"
 #include "parser_harness.h"
 #include "util/io.h"
+#include "small_stack.h"
 
 namespace zk::test {
 namespace {
@@ -195,26 +196,7 @@ TEST(ParserDepthTest, TheChainStopsWhereTheLimitIsReached) {
 
 const std::string kRoot = std::string(ZK_SOURCE_DIR) + "/zel-root";
 
-// Runs `body` on a thread with a 256 KiB stack (a sanitizer build's frames
-// are several times larger, so it gets more).
-void on_small_stack(const std::function<void()>& body) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr size_t kStack = 4096 * 1024;
-#else
-    constexpr size_t kStack = 256 * 1024;
-#endif
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, kStack), 0);
-    pthread_t thread;
-    auto run = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
+using zk::test_support::on_small_stack;
 
 struct PipelineResult {
     std::vector<std::string> analyzed;   // messages of the analyzed module

@@ -126,6 +126,12 @@ std::string get_token_symbol(TokenType type);
 std::string get_strlit_repr(const std::string& text);
 TokenType get_assignment_op(TokenType type);
 inline bool is_assignment_op(TokenType type) { return get_assignment_op(type) != TokenType::END; }
+// The operator a compound assignment applies (`+` for `+=`); any other type
+// as it is.
+inline TokenType plain_operator(TokenType type) {
+    const TokenType base = get_assignment_op(type);
+    return base == TokenType::END ? type : base;
+}
 
 // Appends the UTF-8 encoding of a code point (1 to 4 bytes).
 void append_utf8(std::string& out, uint32_t code_point);

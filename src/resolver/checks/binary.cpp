@@ -34,22 +34,6 @@ bool is_comparison(TokenType op) {
            op == TokenType::EQ || op == TokenType::NE;
 }
 
-TokenType compound_base(TokenType op) {
-    switch (op) {
-        case TokenType::ADD_ASS: return TokenType::ADD;
-        case TokenType::SUB_ASS: return TokenType::SUB;
-        case TokenType::MUL_ASS: return TokenType::MUL;
-        case TokenType::DIV_ASS: return TokenType::DIV;
-        case TokenType::MOD_ASS: return TokenType::MOD;
-        case TokenType::LSHIFT_ASS: return TokenType::LSHIFT;
-        case TokenType::RSHIFT_ASS: return TokenType::RSHIFT;
-        case TokenType::AND_ASS: return TokenType::AND;
-        case TokenType::OR_ASS: return TokenType::OR;
-        case TokenType::XOR_ASS: return TokenType::XOR;
-        default: return op;
-    }
-}
-
 // Whether an expression is a literal, through parentheses: a literal is a
 // value, never storage that can be written or borrowed.
 bool is_literal_operand(const ast::Node* node) {
@@ -177,7 +161,7 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
         return left_type;
     }
 
-    const IntrinsicSymbol symbol = get_operator_intrinsic_symbol(compound_base(op));
+    const IntrinsicSymbol symbol = get_operator_intrinsic_symbol(plain_operator(op));
     if (auto call = try_resolve_operator_method(symbol, left_type, right_type, bin->op1, bin->op2, node, scope)) {
         bin->resolved_call = call->call_node;
         return left_type;

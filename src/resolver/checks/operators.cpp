@@ -12,22 +12,6 @@ namespace zk {
 
 namespace {
 
-TokenType plain_operator(TokenType op_type) {
-    switch (op_type) {
-        case TokenType::ADD_ASS: return TokenType::ADD;
-        case TokenType::SUB_ASS: return TokenType::SUB;
-        case TokenType::MUL_ASS: return TokenType::MUL;
-        case TokenType::DIV_ASS: return TokenType::DIV;
-        case TokenType::MOD_ASS: return TokenType::MOD;
-        case TokenType::LSHIFT_ASS: return TokenType::LSHIFT;
-        case TokenType::RSHIFT_ASS: return TokenType::RSHIFT;
-        case TokenType::AND_ASS: return TokenType::AND;
-        case TokenType::OR_ASS: return TokenType::OR;
-        case TokenType::XOR_ASS: return TokenType::XOR;
-        default: return op_type;
-    }
-}
-
 // The method type of an operator method with `param_count` parameters, or
 // null when the member is not such a method.
 ZelTypeFn* operator_method_type(const ZelStructMember* member, size_t param_count) {
