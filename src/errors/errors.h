@@ -68,6 +68,13 @@ inline constexpr const char* USED_AFTER = "'{}' used after {}";
 // Blocks and control flow.
 inline constexpr const char* UNSAFE_IN_MANAGED_MODE = "'unsafe' blocks are not allowed in managed mode";
 inline constexpr const char* RETURN_FROM_NEVER = "cannot return from a function with return type 'never'";
+inline constexpr const char* IF_LET_NOT_OPTIONAL = "if let/var requires an optional expression, got '{}'";
+inline constexpr const char* IF_LET_NOT_ENUM = "if let enum pattern requires an enum expression, got '{}'";
+inline constexpr const char* IF_LET_NOT_VARIANT = "if let enum pattern requires an enum variant clause";
+inline constexpr const char* IF_LET_FOREIGN_VARIANT = "enum variant '{}' does not belong to '{}'";
+inline constexpr const char* IF_LET_NEEDS_DESTRUCTURE = "if let enum pattern currently requires destructuring syntax";
+inline constexpr const char* IF_BRANCH_VALUES =
+    "if expression branches must both produce values or both be void, got '{}' and '{}'";
 
 // Calls.
 inline constexpr const char* CALL_NON_FUNCTION = "cannot call non-function value";

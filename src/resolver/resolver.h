@@ -462,6 +462,27 @@ public:
     ast::Node* create_narrowed_var(ast::Node* expr, ast::Node* parent_stmt, ResolveScope& scope,
                                    ZelType* narrowed_type);
 
+    // ---- If expressions (checks/conditionals.cpp) ----------------------------
+    // Kept out of `case_if_expr`, which is on the stack once per link of an
+    // else-if chain.
+
+    // The condition, its bindings and narrowings, and its test as a bool.
+    void resolve_if_condition(ast::Node* node, ResolveScope& scope);
+    // The then-block's narrowed places or the if-let binding.
+    void bind_if_condition(ast::Node* node, ZelType* cond_type, ResolveScope& scope);
+    void bind_if_let_optional(ast::Node* node, ZelType* cond_type, ResolveScope& scope);
+    void bind_if_let_variant(ast::Node* node, ZelType* cond_type, ResolveScope& scope);
+    // The destructuring pattern of an if-let, bound in the then-block.
+    void resolve_if_let_pattern(ast::Node* node, ResolveScope& scope);
+    // After an if without else whose then-block cannot fall through, the
+    // places its condition proves non-null when false are narrowed for the
+    // rest of the enclosing block.
+    void narrow_after_guard(ast::Node* node, ResolveScope& scope);
+    // The if's type from its branch types.
+    ZelType* if_result_type(ast::Node* node, ZelType* then_type, ZelType* else_type, ResolveScope& scope);
+    // Whether control can never flow past the statement.
+    bool always_terminates(ast::Node* node);
+
     // ---- Operators, casts, indexing and slicing (checks/operators.cpp, ...) --
 
     // The synthesized call of an overloaded operator and the operator's type.

@@ -7,6 +7,7 @@
 #include "context/context.h"
 #include "errors/errors.h"
 #include "resolver/resolver.h"
+#include "sema/scope.h"
 
 namespace zk {
 
@@ -72,6 +73,32 @@ ZelType* common_arithmetic_type(ZelType* left, ZelType* right) {
         return left;
     }
     return left;
+}
+
+// The right operand of `a && b` runs only when `a` is true, that of `a || b`
+// only when it is false: the places that outcome proves non-null are
+// narrowed for `b`, in a block of its own inside the current one. Null when
+// nothing is narrowed (or outside a function's block).
+[[gnu::noinline]] ast::Block* narrow_right_operand(Resolver& resolver, ast::Node* node, ResolveScope& scope) {
+    if (!scope.parent_fn_node || !scope.block || !scope.block->scope) return nullptr;
+    ast::BinOpExpr* bin = node->data.bin_op_expr;
+    array<ast::Node*> places;
+    resolver.collect_narrowables(bin->op1, bin->op_type == TokenType::LAND, places);
+    if (places.empty()) return nullptr;
+
+    ast::Node* block_node = resolver.create_node(ast::NodeType::Block);
+    block_node->token = bin->op2->token;
+    block_node->module = node->module;
+    block_node->parent_fn = scope.parent_fn_node;
+    ast::Block* block = block_node->data.block;
+    block->scope = resolver.context()->allocator->create_scope(scope.block->scope);
+    for (ast::Node* place : places) {
+        ast::Node* var = resolver.create_narrowed_var(place, node, scope, nullptr);
+        if (!var) continue;
+        block->scope->put(var->name, var);
+        bin->rhs_narrow_vars.add(var);
+    }
+    return block;
 }
 
 }  // namespace
@@ -181,6 +208,9 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
     ZelType* right_type = nullptr;
     {
         ResolveScope right_scope = scope.set_value_type(expected).set_is_lhs(false);
+        if (op == TokenType::LAND || op == TokenType::LOR) {
+            if (ast::Block* narrowed = narrow_right_operand(*this, node, scope)) right_scope.block = narrowed;
+        }
         right_type = resolve(bin->op2, right_scope, 0);
     }
     if (!right_type) return nullptr;
