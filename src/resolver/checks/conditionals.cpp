@@ -198,6 +198,7 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     ZelType* subject_enum = cond_type ? get_enum_type(cond_type) : nullptr;
     if (!subject_enum || subject_enum->kind != TypeKind::Enum) {
         if (is_known(cond_type)) error(data->condition, errors::IF_LET_NOT_ENUM, format_type_display(cond_type));
+        resolve_if_let_pattern(node, scope);
         return;
     }
     ZelType* clause_type = nullptr;
@@ -207,11 +208,13 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     }
     if (!clause_type || clause_type->kind != TypeKind::EnumValue) {
         error(data->binding_clause, errors::IF_LET_NOT_VARIANT);
+        resolve_if_let_pattern(node, scope);
         return;
     }
     if (get_enum_root(clause_type) != get_enum_root(cond_type)) {
         error(data->binding_clause, errors::IF_LET_FOREIGN_VARIANT, format_type_display(clause_type),
               format_type_display(cond_type));
+        resolve_if_let_pattern(node, scope);
         return;
     }
     ast::Node* pattern = data->binding_decl;

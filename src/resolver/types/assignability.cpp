@@ -302,7 +302,25 @@ bool Resolver::can_assign_fn(ZelType* from_fn, ZelType* to_fn, bool is_explicit)
 
 namespace {
 
-bool is_unknown(const ZelType* type) { return type->kind == TypeKind::Unknown; }
+// Also a type built around an unknown one (`?&unknown` from an operand that
+// failed): it stands for the same earlier fault.
+bool is_unknown(const ZelType* type) {
+    for (int depth = 0; type && depth < 64; ++depth) {
+        switch (type->kind) {
+            case TypeKind::Unknown: return true;
+            case TypeKind::Pointer:
+            case TypeKind::Reference:
+            case TypeKind::MutRef:
+            case TypeKind::MoveRef:
+            case TypeKind::Optional:
+            case TypeKind::Array:
+            case TypeKind::FixedArray:
+            case TypeKind::Span: type = type->get_elem(); break;
+            default: return false;
+        }
+    }
+    return false;
+}
 
 // The element a `&move` source is borrowed as: an instance by its final type.
 ZelType* borrow_compare_elem(ZelType* type) {
