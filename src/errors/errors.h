@@ -18,6 +18,8 @@ inline constexpr const char* MOVE_REF_FIELD = "'&move' references cannot be used
 inline constexpr const char* INVALID_ATTRIBUTE_TERM = "invalid attribute term '{}'";
 inline constexpr const char* INVALID_EMBED = "invalid embed, can only embed an interface or struct";
 inline constexpr const char* CANNOT_EMBED = "cannot embed '{}' into '{}'";
+inline constexpr const char* NOT_AN_INTERFACE_IN_IMPLEMENT_LIST =
+    "cannot use non-interface type '{}' in struct implement list";
 
 // Member access.
 inline constexpr const char* MEMBER_NOT_FOUND = "member '{}' not found for type {}";

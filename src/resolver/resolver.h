@@ -321,6 +321,12 @@ public:
     ZelType* case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     // One layout phase of a struct declaration visited again.
     void resolve_struct_phase(ast::Node* node, ResolveScope& scope);
+    // Binds the struct (and its concrete instances) to each interface an
+    // implement block names.
+    void bind_implement_block(ZelType* struct_type, ast::Node* block_node, ResolveScope& scope);
+    // A field's default value, checked against the field's type.
+    void check_field_default(ast::Node* field, ResolveScope& struct_scope);
+    void resolve_method_body(ast::Node* method, ResolveScope& struct_scope);
     ZelType* case_enum_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_enum_variant(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_subtype_expr(ast::Node* node, ResolveScope& scope, uint32_t flags);

@@ -4,6 +4,7 @@
 // implementations, then the method bodies, once every type of the module has
 // its members.
 
+#include "errors/errors.h"
 #include "resolver/resolver.h"
 
 namespace zk {
@@ -20,6 +21,18 @@ ZelType** runtime_struct_slot(ResolveContext& ctx, const std::string& name) {
     if (name == "__ZkString") return &ctx.rt_string_type;
     if (name == "__ZkSpan") return &ctx.rt_span_type;
     if (name == "Error") return &ctx.rt_error_type;
+    return nullptr;
+}
+
+// The placeholder type parameter of the struct that a where clause names.
+ZelType* where_clause_param(const ZelTypeStruct* record, const ast::WhereClause& clause) {
+    if (!clause.param_name) return nullptr;
+    for (ZelType* param : record->type_params) {
+        ZelType* value = Resolver::to_value_type(param);
+        if (value && value->kind == TypeKind::Placeholder && value->data.placeholder->name == clause.param_name->str) {
+            return value;
+        }
+    }
     return nullptr;
 }
 
@@ -95,25 +108,30 @@ void Resolver::resolve_struct_phase(ast::Node* node, ResolveScope& scope) {
         struct_scope.parent_type_symbol = symbol;
     }
 
-    // Every method of the struct, also those of its implement blocks.
-    auto each_method = [&](auto&& visit) {
-        for (ast::Node* member : decl->members) {
-            if (member->type == ast::NodeType::FnDef) {
-                visit(member);
-            } else if (member->type == ast::NodeType::ImplementBlock) {
-                for (ast::Node* inner : member->data.implement_block->members) {
-                    if (inner->type == ast::NodeType::FnDef) visit(inner);
-                }
-            }
-        }
-    };
-
     switch (record->resolve_status) {
         case ResolveStatus::None:
+            // An unconditional implementation is known before any member,
+            // so that a member type naming the struct already sees the
+            // operators it implements. Conditional ones wait for binding.
+            for (ast::Node* member : decl->members) {
+                if (member->type != ast::NodeType::ImplementBlock) continue;
+                ast::ImplementBlockData* block = member->data.implement_block;
+                if (!block->where_clauses.empty()) continue;
+                for (ast::Node* expr : block->interface_types) {
+                    ZelType* interface_type = resolve_value(expr, struct_scope);
+                    ZelTypeStruct* interface = interface_type ? resolve_struct_type(interface_type) : nullptr;
+                    if (!interface) continue;
+                    InterfaceImpl* impl = record->add_interface(m_ctx->allocator, interface_type, type);
+                    impl->inteface_symbol =
+                        interface->node ? resolve_intrinsic_symbol(interface->node) : IntrinsicSymbol::None;
+                }
+            }
             for (ast::Node* member : decl->members) {
                 if (member->type == ast::NodeType::ImplementBlock) {
-                    for (ast::Node* inner : member->data.implement_block->members) {
-                        resolve_struct_member(type, inner, struct_scope);
+                    ast::ImplementBlockData* block = member->data.implement_block;
+                    for (ast::Node* inner : block->members) {
+                        ZelStructMember* added = resolve_struct_member(type, inner, struct_scope);
+                        if (added && block->resolved_where_cond) added->where_condition = block->resolved_where_cond;
                     }
                 } else if (member->type == ast::NodeType::VarDecl && member->data.var_decl->is_embed &&
                            !member->data.var_decl->is_field) {
@@ -125,23 +143,103 @@ void Resolver::resolve_struct_phase(ast::Node* node, ResolveScope& scope) {
             record->resolve_status = ResolveStatus::MemberTypesKnown;
             return;
         case ResolveStatus::MemberTypesKnown:
+            for (ast::Node* member : decl->members) {
+                if (member->type == ast::NodeType::VarDecl && member->data.var_decl->is_embed) {
+                    resolve_struct_embed(type, member, scope);
+                }
+            }
+            for (ast::Node* member : decl->members) {
+                if (member->type == ast::NodeType::ImplementBlock) bind_implement_block(type, member, scope);
+            }
             record->resolve_status = ResolveStatus::EmbedsResolved;
             return;
         case ResolveStatus::EmbedsResolved:
             // Set first: a body that reaches its own struct again finds it
             // complete rather than entering this phase a second time.
             record->resolve_status = ResolveStatus::Done;
-            each_method([&](ast::Node* method) {
-                ast::FnDef* fn = method->data.fn_def;
-                if (!fn->body) return;
-                ResolveScope body_scope = struct_scope.set_parent_fn(node_get_type(method)).set_parent_fn_node(method);
-                if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
-                resolve(fn->body, body_scope, 0);
-                compute_receiver_copy_edge_summary(method);
-            });
+            for (ast::Node* member : decl->members) {
+                if (member->type == ast::NodeType::VarDecl) check_field_default(member, struct_scope);
+            }
+            for (ast::Node* member : decl->members) {
+                if (member->type == ast::NodeType::FnDef) {
+                    resolve_method_body(member, struct_scope);
+                } else if (member->type == ast::NodeType::ImplementBlock) {
+                    // A where clause on a type parameter gives it the bound's
+                    // methods inside this block's bodies only.
+                    ast::ImplementBlockData* block = member->data.implement_block;
+                    array<ZelType*> widened;
+                    for (const ast::WhereClause& clause : block->where_clauses) {
+                        ZelType* param = where_clause_param(record, clause);
+                        ZelType* bound = clause.bound_type ? node_get_type(clause.bound_type) : nullptr;
+                        if (!param || !bound) continue;
+                        m_where_traits[param].add(bound);
+                        widened.add(param);
+                    }
+                    for (ast::Node* inner : block->members) {
+                        if (inner->type == ast::NodeType::FnDef) resolve_method_body(inner, struct_scope);
+                    }
+                    for (ZelType* param : widened) m_where_traits.unset(param);
+                }
+            }
             return;
         default: return;
     }
+}
+
+void Resolver::bind_implement_block(ZelType* struct_type, ast::Node* block_node, ResolveScope& scope) {
+    ast::ImplementBlockData* block = block_node->data.implement_block;
+    ZelTypeStruct* record = struct_type->data.struct_;
+    WhereCondition* condition = block->resolved_where_cond;
+    for (ast::Node* expr : block->interface_types) {
+        ZelType* interface_type = resolve_value(expr, scope);
+        if (!interface_type) continue;
+        ZelTypeStruct* interface = resolve_struct_type(interface_type);
+        if (!interface || !interface->is_interface()) {
+            error(expr, errors::NOT_AN_INTERFACE_IN_IMPLEMENT_LIST, format_type_display(interface_type));
+            // A struct named here still lends its methods' shapes.
+            if (!interface) continue;
+        }
+        resolve_vtable(interface_type, struct_type, expr, false);
+        if (condition) {
+            if (InterfaceImpl** impl = record->interface_table.get(interface_type)) (*impl)->where_condition = condition;
+        }
+        if (record->type_params.empty()) continue;
+
+        // Instances made before the binding (a member type naming the
+        // struct with arguments) implement the interface as well. Fixed
+        // first: binding may instantiate the struct again.
+        const size_t count = record->subtypes.size();
+        for (size_t i = 0; i < count; ++i) {
+            ZelType* instance = record->subtypes[i];
+            if (!instance || instance->is_placeholder) continue;
+            ZelTypeSubtype* args = instance->data.subtype;
+            if (condition && !check_where_condition(condition, args)) continue;
+            ZelType* bound = interface_type->kind == TypeKind::Subtype ? type_placeholders_sub(interface_type, args)
+                                                                       : interface_type;
+            resolve_vtable(bound, instance, expr, false);
+        }
+    }
+}
+
+void Resolver::check_field_default(ast::Node* field, ResolveScope& struct_scope) {
+    ast::VarDecl* var = field->data.var_decl;
+    if (!var->is_field || !var->type || !var->expr) return;
+    ZelType* field_type = node_get_type(field);
+    ResolveScope value_scope = struct_scope.set_value_type(field_type);
+    ZelType* value_type = resolve(var->expr, value_scope, 0);
+    if (!value_type || value_type->kind == TypeKind::Undefined || value_type->kind == TypeKind::ZeroInit) return;
+    // A construction that names no type took the field's type already.
+    if (var->expr->type == ast::NodeType::ConstructExpr && !var->expr->data.construct_expr->type) return;
+    check_assignment(var->expr, value_type, field_type, &struct_scope, false);
+}
+
+void Resolver::resolve_method_body(ast::Node* method, ResolveScope& struct_scope) {
+    ast::FnDef* fn = method->data.fn_def;
+    if (!fn->body) return;
+    ResolveScope body_scope = struct_scope.set_parent_fn(node_get_type(method)).set_parent_fn_node(method);
+    if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
+    resolve(fn->body, body_scope, 0);
+    compute_receiver_copy_edge_summary(method);
 }
 
 }  // namespace zk

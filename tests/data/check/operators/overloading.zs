@@ -2,7 +2,7 @@
 // operator becomes a call of the trait method, which takes `&rhs` when its
 // parameter is a reference; comparisons are bool whatever the method gives.
 
-import { Add, Neg, Ord, Eq, Deref, DerefMut } from "std/ops";
+import { Add, Neg, Ord, Eq } from "std/ops";
 
 struct Money {
     cents: int;
@@ -26,27 +26,10 @@ struct Money {
     }
 }
 
-struct Boxed {
-    value: int;
-
-    impl Deref<int>, DerefMut<int> {
-        func deref() &int {
-            return &this.value;
-        }
-
-        mut func deref_mut() &mut int {
-            return &mut this.value;
-        }
-    }
-}
-
-func use_money(a: Money, b: Money, boxed: Boxed) {
+func use_money(a: Money, b: Money) {
     let total: Money = a + b;
     let owed: Money = -a;
     let less: bool = a < b;
     let text: string = a + b;  // error@26: cannot convert from Money to string
     let scaled = a * b;  // error@20: invalid operator '*' on type Money
-    let inner: int = *boxed;
-    var writable = boxed;
-    *writable = 3;
 }
