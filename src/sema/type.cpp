@@ -68,6 +68,22 @@ void ZelType::clone(ZelType* dest) const {
     }
 }
 
+bool ZelType::has_elem() const {
+    switch (kind) {
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::This:
+        case TypeKind::Array:
+        case TypeKind::FixedArray:
+        case TypeKind::Span:
+        case TypeKind::Promise: return true;
+        default: return false;
+    }
+}
+
 ZelType* ZelType::get_elem() const {
     switch (kind) {
         case TypeKind::Pointer:

@@ -275,6 +275,8 @@ struct ZelType {
     void clone(ZelType* dest) const;
 
     ZelType* eval() { return kind == TypeKind::This && data.pointer->elem ? data.pointer->elem : this; }
+    // Whether the kind has an element type (`get_elem` may be asked).
+    bool has_elem() const;
     ZelType* get_elem() const;
     // Whether an instance without final type is here: this type, or a part it
     // is made of (the element of a pointer, reference, optional, array or

@@ -306,18 +306,9 @@ namespace {
 // failed): it stands for the same earlier fault.
 bool is_unknown(const ZelType* type) {
     for (int depth = 0; type && depth < 64; ++depth) {
-        switch (type->kind) {
-            case TypeKind::Unknown: return true;
-            case TypeKind::Pointer:
-            case TypeKind::Reference:
-            case TypeKind::MutRef:
-            case TypeKind::MoveRef:
-            case TypeKind::Optional:
-            case TypeKind::Array:
-            case TypeKind::FixedArray:
-            case TypeKind::Span: type = type->get_elem(); break;
-            default: return false;
-        }
+        if (type->kind == TypeKind::Unknown) return true;
+        if (!type->has_elem()) return false;
+        type = type->get_elem();
     }
     return false;
 }
