@@ -12,45 +12,21 @@
 #include "context/compilation_context.h"
 #include "sema/scope.h"
 #include "util/io.h"
+#include "checked_document.h"
 
 namespace zk {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kRoot = (fs::path(ZK_SOURCE_DIR) / "zel-root").string();
-
-class CheckedCalls : public ::testing::Test {
+class CheckedCalls : public test_support::CheckedDocument {
 protected:
-    explicit CheckedCalls(Revision revision = Revision::Earlier) : analyzer(revision) {
-        analyzer.get_context()->root_path = kRoot;
-        analyzer.build_runtime();
-        package = analyzer.add_package("app");
-        package->src_path = "/virtual/app";
-    }
+    explicit CheckedCalls(Revision revision = Revision::Earlier) : CheckedDocument(revision) {}
 
-    ast::Module* check(const std::string& text) {
-        io::Buffer src = io::Buffer::from_string(text);
-        module = analyzer.process_source(package, &src, "/virtual/app/doc.zs");
-        return module;
-    }
+    ast::Module* check(const std::string& text) { return check_document(text); }
 
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const Error& e : module->errors) out.push_back(e.message);
         return out;
-    }
-
-    ast::Node* top(const std::string& name) const {
-        for (ast::Node* decl : module->root->data.root->top_level_decls) {
-            if (decl->name == name) return decl;
-        }
-        ADD_FAILURE() << "no declaration " << name;
-        return nullptr;
-    }
-
-    static ast::Node* statement(ast::Node* fn, size_t index) {
-        return fn->data.fn_def->body->data.block->statements[index];
     }
 
     // The call of an expression statement, or the initialiser of a `let`.
@@ -60,10 +36,6 @@ protected:
         EXPECT_EQ(stmt->type, ast::NodeType::FnCallExpr);
         return stmt;
     }
-
-    Analyzer analyzer;
-    ast::Package* package = nullptr;
-    ast::Module* module = nullptr;
 };
 
 TEST_F(CheckedCalls, AFunctionListsTheCallsItMakesOutsideUnsafeBlocks) {

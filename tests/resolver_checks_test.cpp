@@ -12,36 +12,17 @@
 #include "sema/lifetime.h"
 #include "sema/members.h"
 #include "util/io.h"
+#include "checked_document.h"
 
 namespace zk {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kRoot = (fs::path(ZK_SOURCE_DIR) / "zel-root").string();
-
-class CheckedModule : public ::testing::Test {
+class CheckedModule : public test_support::CheckedDocument {
 protected:
-    CheckedModule() {
-        analyzer.get_context()->root_path = kRoot;
-        analyzer.build_runtime();
-        package = analyzer.add_package("app");
-        package->src_path = "/virtual/app";
-    }
-
     ast::Module* check(const std::string& text) {
-        io::Buffer src = io::Buffer::from_string(text);
-        module = analyzer.process_source(package, &src, "/virtual/app/doc.zs");
+        check_document(text);
         EXPECT_TRUE(module->errors.empty()) << module->errors[0].message;
         return module;
-    }
-
-    ast::Node* top(const std::string& name) const {
-        for (ast::Node* decl : module->root->data.root->top_level_decls) {
-            if (decl->name == name) return decl;
-        }
-        ADD_FAILURE() << "no declaration " << name;
-        return nullptr;
     }
 
     static ZelTypeFn* fn_type(ast::Node* fn) {
@@ -49,14 +30,6 @@ protected:
         EXPECT_TRUE(type && type->kind == TypeKind::Fn);
         return type->data.fn;
     }
-
-    static ast::Node* statement(ast::Node* fn, size_t index) {
-        return fn->data.fn_def->body->data.block->statements[index];
-    }
-
-    Analyzer analyzer;
-    ast::Package* package = nullptr;
-    ast::Module* module = nullptr;
 };
 
 TEST_F(CheckedModule, ReferenceResultsBorrowFromTheirParameters) {
