@@ -107,7 +107,7 @@ TEST_F(ModuleLoadingTest, MissingSymbolAndMissingModuleAreReportedAtTheirNodes) 
               "import { x } from \"./absent\";\n");
     ast::Module* main = process_file("main.zs");
     ASSERT_EQ(main->errors.size(), 2u);
-    EXPECT_EQ(main->errors[0].message, fmt::format("symbol 'nothing' not found in module '{}'", tree.str()));
+    EXPECT_EQ(main->errors[0].message, "symbol 'nothing' not found in module './util'");
     EXPECT_EQ(main->errors[0].pos.line, 0);
     EXPECT_EQ(main->errors[1].message, "module './absent' not found");
     EXPECT_EQ(main->errors[1].pos.line, 1);
@@ -443,9 +443,9 @@ TEST_F(ImportRulesTest, WhatEachImportFormBringsIn) {
         const char* message;        // the one diagnostic, or null
         const char* at;             // the text the diagnostic points at
     };
-    const std::string dir = tree.str();
-    const std::string not_found_hidden = fmt::format("symbol 'hidden' not found in module '{}'", dir);
-    const std::string not_found_pattern = fmt::format("symbol 'nope*' not found in module '{}'", dir);
+    // The module is named as the import wrote it.
+    const std::string not_found_hidden = "symbol 'hidden' not found in module './lib'";
+    const std::string not_found_pattern = "symbol 'nope*' not found in module './lib'";
     const Case cases[] = {
         {"import lib from \"./lib\";", "getX,getY,set", "", nullptr, nullptr},
         {"import * as lib from \"./lib\";", "getX,getY,set", "", nullptr, nullptr},
@@ -567,9 +567,9 @@ TEST_F(ImportRulesTest, ReExportErrors) {
     };
     const Case cases[] = {
         {"export * from \"./absent\";", "module './absent' not found", "export"},
-        {"export { hidden } from \"./lib\";", fmt::format("symbol 'hidden' not found in module '{}'", tree.str()),
+        {"export { hidden } from \"./lib\";", "symbol 'hidden' not found in module './lib'",
          "hidden"},
-        {"export { zz* } from \"./lib\";", fmt::format("symbol 'zz*' not found in module '{}'", tree.str()), "zz"},
+        {"export { zz* } from \"./lib\";", "symbol 'zz*' not found in module './lib'", "zz"},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -125,4 +125,9 @@ inline constexpr const char* MODULE_NOT_REGULAR_FILE = "module '{}' is not a reg
 inline constexpr const char* MODULE_TOO_LARGE = "module '{}' is larger than 64 MB";
 inline constexpr const char* MODULE_UNREADABLE = "module '{}' cannot be read: {}";
 
+// Type expressions.
+inline constexpr const char* WRONG_TYPE_ARGUMENT_COUNT = "wrong number of type arguments for {}, expected {}, got {}";
+inline constexpr const char* NOT_GENERIC_TYPE = "cannot instantiate non-generic type '{}' with type arguments";
+inline constexpr const char* SPREAD_NON_TUPLE_TYPE_ARGUMENT = "cannot spread non-tuple type '{}' in type arguments";
+
 }  // namespace zk::errors

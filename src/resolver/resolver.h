@@ -534,6 +534,32 @@ public:
     void report_plain(ast::Node* node, const char* message);
     void report_named(ast::Node* node, const char* message, const std::string& name);
 
+    // ---- Type expressions, typedefs and extern blocks (checks/type_exprs.cpp) --
+    // Kept out of `case_subtype_expr`, which is on the stack once per level of
+    // nested type arguments.
+
+    // `Name<...>` where Name is a generic typedef: its type with the
+    // arguments (then the defaults) in place of its parameters.
+    ZelType* instantiate_typedef(ast::Node* node, ast::Node* typedef_decl, ResolveScope& scope);
+    // `Tuple<...>`: the unit type, a tuple of the arguments with spread
+    // tuples flattened, or a spread variadic parameter itself.
+    ZelType* instantiate_tuple(ast::Node* node, ResolveScope& scope);
+    // The system `Array` / `Optional` kinds over one argument.
+    ZelType* instantiate_system_generic(ast::Node* node, ZelType* base, ResolveScope& scope);
+    // The instance of a generic struct or enum, its arguments checked against
+    // the bounds of their parameters.
+    ZelType* instantiate_generic(ast::Node* node, ZelType* base, ResolveScope& scope);
+    // Whether `given` arguments fit `params` (the missing ones need
+    // defaults); reports the count otherwise, naming `generic` in display
+    // form when given, else `name`.
+    bool check_type_argument_count(ast::Node* node, const std::string& name, const array<ast::Node*>& params,
+                                   size_t given, ZelType* generic = nullptr);
+    void report_type_argument_count(ast::Node* node, ZelType* generic, size_t expected, size_t given);
+    void report_type_expr(ast::Node* node, const char* message, ZelType* type);
+    // Copyability and trait bounds of each argument against its parameter;
+    // reports the first failure.
+    bool check_type_arguments(ast::Node* node, const TypeList& placeholders, const TypeList& values);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 
