@@ -15,8 +15,6 @@ ZelType* Resolver::case_enum_variant(ast::Node*, ResolveScope&, uint32_t) { retu
 ZelType* Resolver::case_subtype_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_typedef_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_extern_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_construct_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_type_info_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
