@@ -130,4 +130,18 @@ inline constexpr const char* WRONG_TYPE_ARGUMENT_COUNT = "wrong number of type a
 inline constexpr const char* NOT_GENERIC_TYPE = "cannot instantiate non-generic type '{}' with type arguments";
 inline constexpr const char* SPREAD_NON_TUPLE_TYPE_ARGUMENT = "cannot spread non-tuple type '{}' in type arguments";
 
+// Construction and type information.
+inline constexpr const char* CANNOT_DEFAULT_CONSTRUCT =
+    "cannot default-construct '{}': type parameter requires 'Construct' bound";
+inline constexpr const char* CANNOT_INFER_CONSTRUCT = "cannot infer type for construct expression";
+inline constexpr const char* TOO_MANY_ITEMS = "too many items for [{}]{}: got {}, max {}";
+inline constexpr const char* NO_KV_INIT =
+    "type '{}' does not support key-value initialization (missing KvInit implementation)";
+inline constexpr const char* SPREAD_FIELD_TYPE = "field '{}' has type {} in {} but {} in {}";
+inline constexpr const char* CANNOT_SPREAD_NON_STRUCT = "cannot spread non-struct type '{}'";
+inline constexpr const char* MISSING_FIELD = "missing field '{}' in construction of '{}'";
+inline constexpr const char* REFLECT_TYPE_NOT_LOADED = "failed to load std/reflect.Type";
+inline constexpr const char* REFLECT_TYPE_NOT_STRUCT = "std/reflect.Type is not a struct type";
+inline constexpr const char* REFLECT_TYPE_NO_CONSTRUCTOR = "std/reflect.Type.new(raw: *void) not found";
+
 }  // namespace zk::errors

@@ -12,8 +12,6 @@ namespace zk {
 
 ZelType* Resolver::case_enum_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_enum_variant(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_construct_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_type_info_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }

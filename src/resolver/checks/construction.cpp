@@ -1,8 +1,528 @@
-// Values built from parts: tuples.
+// Values built from parts: constructions (`P{...}`, `new P{...}`, array
+// literals, `{...}` typed by what the context expects), tuples, and the type
+// information of a value, `x.(type)`.
+//
+// A construction first settles the type it builds (written, expected or
+// inferred from an array literal), then how it is initialised: a fixed
+// array item by item, a key-value or list initialiser through the
+// struct's `KvInit` / `ListInit` implementation, the constructor, an enum
+// payload or an optional's value; then the named fields, the spread value
+// and the fields nobody gave.
+//
+// Constructions nest in their items as deep as the source nests them. The
+// case function keeps a small frame and hands each step to a helper that
+// is not inlined into it; items are resolved with the caller's scope
+// changed in place and put back, not with a copy per level.
 
+#include <algorithm>
+
+#include "context/context.h"
+#include "errors/errors.h"
 #include "resolver/resolver.h"
 
 namespace zk {
+
+namespace {
+
+using ast::ResolvedTypeSourceKind;
+
+bool is_unknown(const ZelType* type) { return !type || type->kind == TypeKind::Unknown; }
+
+bool is_pointer_target(const ZelType* type) {
+    return type->kind == TypeKind::Pointer || type->kind == TypeKind::MutRef || type->kind == TypeKind::MoveRef;
+}
+
+// Resolves `value` expecting `expected`, with `outlet` as the place it is
+// moved into; the scope is changed in place and put back.
+ZelType* resolve_part(Resolver& resolver, ResolveScope& scope, ast::Node* value, ZelType* expected,
+                      ast::Node* outlet) {
+    ZelType* const value_type = scope.value_type;
+    ast::Node* const move_outlet = scope.move_outlet;
+    scope.value_type = expected;
+    scope.move_outlet = outlet;
+    ZelType* type = resolver.resolve(value, scope, 0);
+    scope.value_type = value_type;
+    scope.move_outlet = move_outlet;
+    return type;
+}
+
+// Checks the arguments against `method` (a constructor, `list_init` or
+// `kv_init`) as a call made at `call_node`. The call must not clear the
+// expected type the rest of the construction is checked with.
+void call_method(Resolver& resolver, ast::Node* call_node, ResolveScope& scope, ZelStructMember* method,
+                 array<ast::Node*>* args) {
+    ZelType* fn_type = resolver.finalize_member_fn_type(method, call_node);
+    if (!fn_type || fn_type->kind != TypeKind::Fn) return;
+    ZelType* const value_type = scope.value_type;
+    resolver.resolve_fn_call(call_node, scope, fn_type->data.fn, args, method->node);
+    scope.value_type = value_type;
+}
+
+// The constructor "new" of an interface bound of a type parameter that
+// takes `arity` arguments (any number when negative); null when no bound
+// has one.
+ZelStructMember* bound_constructor(Resolver& resolver, ZelType* placeholder, int64_t arity) {
+    for (ZelType* trait : resolver.get_placeholder_traits(placeholder)) {
+        ZelType* value = Resolver::to_value_type(trait);
+        if (!value || value->kind != TypeKind::Struct || !value->data.struct_->is_interface()) continue;
+        ZelStructMember* ctor = value->data.struct_->find_member("new");
+        if (!ctor || !ctor->node || ctor->node->type != ast::NodeType::FnDef ||
+            ctor->node->data.fn_def->fn_kind != ast::FnKind::Constructor) {
+            continue;
+        }
+        ZelType* fn = ctor->resolved_type;
+        if (!fn || fn->kind != TypeKind::Fn) continue;
+        if (arity < 0 || fn->data.fn->params.size() == static_cast<size_t>(arity)) return ctor;
+    }
+    return nullptr;
+}
+
+// A type parameter built without items needs a bound that can build it.
+[[gnu::noinline]] bool check_default_constructible(Resolver& resolver, ast::Node* node, ZelType* placeholder) {
+    if (bound_constructor(resolver, placeholder, 0)) return true;
+    resolver.error(node, errors::CANNOT_DEFAULT_CONSTRUCT, resolver.format_type_display(placeholder));
+    return false;
+}
+
+// What a construction builds: `result` is its type (a `&move` reference
+// for `new`), `build` the type whose value is initialised. Both null when
+// the construction has no type to give.
+struct Target {
+    ZelType* result = nullptr;
+    ZelType* build = nullptr;
+};
+
+// Whether a written member access names a variant of the expected enum
+// under the same name, with the same enum root as the type it built.
+bool names_expected_variant(Resolver& resolver, ast::Node* written, ZelType* built, ZelType* expected) {
+    if (written->type != ast::NodeType::DotExpr || !written->data.dot_expr->field) return false;
+    const std::string name = written->data.dot_expr->field->get_name();
+    if (!resolver.find_expected_enum_variant(name, expected)) return false;
+    ZelType* root = resolver.get_enum_root(built);
+    return root && root == resolver.get_enum_root(expected);
+}
+
+[[gnu::noinline]] Target written_target(Resolver& resolver, ast::Node* node, ResolveScope& scope) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    ast::Node* written = data->type;
+    ZelType* expected = scope.value_type;
+    ZelType* type = nullptr;
+
+    // A bare name of a variant of the enum the context expects builds that
+    // variant, whatever else the name means lexically.
+    ZelEnumVariant* variant = nullptr;
+    if (expected && written->type == ast::NodeType::Identifier) {
+        variant = resolver.find_expected_enum_variant(written->name, expected);
+    }
+    if (variant && variant->node) {
+        ast::Identifier* id = written->data.identifier;
+        data->resolved_type_is_ambiguous =
+            resolver.is_contextual_resolution_ambiguous(written->name, variant->node, scope);
+        id->decl = variant->node;
+        id->kind = ast::IdentifierKind::Value;
+        id->decl_is_provisional = false;
+        id->resolved_decl_source = ast::ResolvedDeclSourceKind::Contextual;
+        type = resolver.resolve_expected_enum_variant_type(variant, expected);
+        written->resolved_type = type;
+    } else {
+        type = resolver.resolve_value(written, scope);
+    }
+    if (!type) return {};
+    // The written type failed before and was reported there.
+    if (type->kind == TypeKind::Unknown) return {type, type};
+
+    if (type->kind == TypeKind::Placeholder && data->items.empty() &&
+        !check_default_constructible(resolver, node, type)) {
+        return {};
+    }
+
+    if (!expected) {
+        data->resolved_type_source = ResolvedTypeSourceKind::Explicit;
+    } else if (resolver.is_same_type(type, expected) || names_expected_variant(resolver, written, type, expected)) {
+        data->resolved_type_source = ResolvedTypeSourceKind::Contextual;
+        if (written->type == ast::NodeType::DotExpr) {
+            data->resolved_type_is_ambiguous = resolver.is_contextual_resolution_ambiguous(
+                written->data.dot_expr->field->get_name(), written->data.dot_expr->resolved_decl, scope);
+        }
+    } else {
+        data->resolved_type_source = ResolvedTypeSourceKind::Explicit;
+    }
+
+    if (data->is_new) return {resolver.get_pointer_type(type, TypeKind::MoveRef), type};
+    return {type, type};
+}
+
+// An array literal with no type to expect: the runtime array of its first
+// item's type.
+[[gnu::noinline]] Target inferred_target(Resolver& resolver, ast::Node* node, ResolveScope& scope) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    if (!data->is_array_literal || data->items.empty() || !data->items[0]) {
+        resolver.error(node, errors::CANNOT_INFER_CONSTRUCT);
+        return {};
+    }
+    ZelType* first = resolve_part(resolver, scope, data->items[0], nullptr, nullptr);
+    if (!first) return {};
+    first = Resolver::to_value_type(first);
+    if (first->kind == TypeKind::Unknown) return {first, first};
+    ZelType* runtime = Resolver::to_value_type(resolver.context()->rt_array_type);
+    if (!runtime) return {};
+    data->resolved_type_source = ResolvedTypeSourceKind::Inferred;
+    ZelType* array_type = resolver.get_subtype(runtime, TypeList{first});
+    return {array_type, array_type};
+}
+
+[[gnu::noinline]] Target expected_target(Resolver& resolver, ast::Node* node, ResolveScope& scope) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    ZelType* expected = Resolver::to_value_type(scope.value_type);
+    if (!expected) return inferred_target(resolver, node, scope);
+    if (expected->kind == TypeKind::Unknown) return {expected, expected};
+
+    // An array literal built as the fixed array the context expects could
+    // not be written with that type: it keeps no type source.
+    if (expected->kind == TypeKind::FixedArray && data->is_array_literal) return {expected, expected};
+    data->resolved_type_source = ResolvedTypeSourceKind::Contextual;
+
+    if (data->items.empty()) {
+        if (expected->kind == TypeKind::Infer && !expected->data.infer.inferred_type) {
+            resolver.error(node, errors::CANNOT_INFER_CONSTRUCT);
+            return {};
+        }
+        if (expected->kind == TypeKind::Placeholder && !check_default_constructible(resolver, node, expected)) {
+            return {};
+        }
+    }
+    // `new` builds the element of the reference the context expects; a
+    // plain construction builds no reference. The construction still has
+    // the expected type, but its parts are not checked against a type it
+    // cannot build: that would only report the same fault again.
+    if (is_pointer_target(expected) != data->is_new) {
+        resolver.error(node, errors::CANNOT_INFER_CONSTRUCT);
+        const bool buildable = !data->is_new || (expected->has_elem() && expected->get_elem());
+        return buildable ? Target{expected, resolver.create_type(TypeKind::Unknown)} : Target{};
+    }
+
+    ZelType* build = data->is_new ? expected->get_elem() : expected;
+    if (!build) return {};
+    if (build->kind == TypeKind::Infer && build->data.infer.inferred_type) build = build->data.infer.inferred_type;
+    return {expected, build};
+}
+
+// ---- Initialisation ---------------------------------------------------------------
+
+// Whether the code of `scope` may call the constructor of `type`; a refusal
+// is reported.
+bool constructor_accessible(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* type,
+                            ZelStructMember* ctor) {
+    const bool is_internal = scope.parent_struct && resolver.is_friend_struct(scope.parent_struct, type);
+    if (ctor->check_access(is_internal, false)) return true;
+    resolver.error(node, errors::PRIVATE_NOT_ACCESSIBLE, std::string("new"));
+    return false;
+}
+
+bool is_managed_module(const Resolver& resolver, const ResolveScope& scope) {
+    const ast::Module* module = scope.module ? scope.module : resolver.current_module();
+    return module && module->kind == ast::ModuleKind::ZM;
+}
+
+ZelStructMember* intrinsic_member(ZelTypeStruct* record, IntrinsicSymbol symbol) {
+    if (!record) return nullptr;
+    ZelStructMember** found = record->member_intrinsics.get(symbol);
+    return found ? *found : nullptr;
+}
+
+// The element type of an instance of the runtime array; null for any
+// other type.
+ZelType* runtime_array_elem(Resolver& resolver, ZelType* type) {
+    ZelType* runtime = Resolver::to_value_type(resolver.context()->rt_array_type);
+    if (!runtime || type->kind != TypeKind::Subtype) return nullptr;
+    const ZelTypeSubtype* instance = type->data.subtype;
+    if (Resolver::to_value_type(instance->generic) != runtime || instance->args.size() != 1) return nullptr;
+    return instance->args[0];
+}
+
+// `T{k: v, ...}`: each entry is a call of the struct's `kv_init`.
+[[gnu::noinline]] bool init_key_values(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* build,
+                                       ZelTypeStruct* record, ZelStructMember* ctor) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    ZelStructMember* kv_init = intrinsic_member(record, IntrinsicSymbol::KvInit);
+    data->use_kv_init = kv_init != nullptr;
+    data->use_list_init = false;
+    data->use_alloc_init =
+        is_managed_module(resolver, scope) && intrinsic_member(record, IntrinsicSymbol::AllocInit);
+    if (!kv_init) {
+        resolver.error(node, errors::NO_KV_INIT, resolver.format_type_display(build));
+        return false;
+    }
+    if (ctor) {
+        if (!constructor_accessible(resolver, node, scope, build, ctor)) return false;
+        array<ast::Node*> none;
+        call_method(resolver, node, scope, ctor, &none);
+    }
+    array<ast::Node*> entry;
+    for (ast::Node* init_node : data->field_inits) {
+        const ast::FieldInitExpr* init = init_node->data.field_init_expr;
+        entry.clear();
+        entry.add(init->key_expr);
+        entry.add(init->value);
+        call_method(resolver, init_node, scope, kv_init, &entry);
+    }
+    return true;
+}
+
+// `T{a, b, c}` for a struct with a `list_init`: the items are its arguments.
+[[gnu::noinline]] bool init_list(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* build,
+                                 ZelStructMember* list_init, ZelStructMember* ctor) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    if (ctor) {
+        if (!constructor_accessible(resolver, node, scope, build, ctor)) return false;
+        array<ast::Node*> none;
+        call_method(resolver, node, scope, ctor, &none);
+    }
+    call_method(resolver, node, scope, list_init, &data->items);
+    return true;
+}
+
+// The runtime array's list initialiser takes its element type; its
+// implementation is written against a generic trait instance, which is
+// not bound yet, so the items are checked against the element here.
+[[gnu::noinline]] void init_runtime_array(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* elem) {
+    for (ast::Node* item : node->data.construct_expr->items) {
+        if (!item) continue;
+        ZelType* type = resolve_part(resolver, scope, item, elem, nullptr);
+        if (type) resolver.check_assignment(item, type, elem, &scope, false);
+    }
+}
+
+// Items checked one by one against `expected` (a fixed array's element or
+// an enum payload field's type, by position).
+void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelType* expected, ast::Node* outlet) {
+    if (!item) return;
+    ZelType* type = resolve_part(resolver, scope, item, expected, outlet);
+    if (type) resolver.check_assignment(item, type, expected, &scope, false);
+}
+
+[[gnu::noinline]] void init_fixed_array(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* build) {
+    const array<ast::Node*>& items = node->data.construct_expr->items;
+    const ZelTypeFixedArray& fixed = build->data.fixed_array;
+    if (items.size() > fixed.size) {
+        resolver.error(node, errors::TOO_MANY_ITEMS, fixed.size, resolver.format_type_display(fixed.elem),
+                       items.size(), fixed.size);
+    }
+    for (ast::Node* item : items) check_item(resolver, scope, item, fixed.elem, nullptr);
+}
+
+// Positional items without a list initialiser: the constructor's
+// arguments, a type parameter bound's constructor, an enum payload or an
+// optional's value. False when the construction has no type to give.
+[[gnu::noinline]] bool init_items(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* build,
+                                  ZelStructMember* ctor) {
+    array<ast::Node*>& items = node->data.construct_expr->items;
+    if (ctor) {
+        if (!constructor_accessible(resolver, node, scope, build, ctor)) return false;
+        call_method(resolver, node, scope, ctor, &items);
+        return true;
+    }
+    if (build->kind == TypeKind::Placeholder && !items.empty()) {
+        ZelStructMember* bound = bound_constructor(resolver, build, -1);
+        if (!bound) {
+            resolver.error(node, errors::ARGUMENT_COUNT, 0, items.size());
+            return false;
+        }
+        call_method(resolver, node, scope, bound, &items);
+        return true;
+    }
+
+    const array<ZelStructMember*> payload = resolver.get_enum_payload_fields(build);
+    if (payload.empty()) {
+        if (build->kind == TypeKind::Optional) {
+            if (items.size() != 1) {
+                resolver.error(node, errors::ARGUMENT_COUNT, 1, items.size());
+                return false;
+            }
+            check_item(resolver, scope, items[0], build->get_elem(), nullptr);
+            return true;
+        }
+        if (!items.empty()) {
+            resolver.error(node, errors::ARGUMENT_COUNT, 0, items.size());
+            return false;
+        }
+        return true;
+    }
+    if (items.empty()) return true;
+    if (items.size() != payload.size()) {
+        resolver.error(node, errors::ARGUMENT_COUNT, payload.size(), items.size());
+        return false;
+    }
+    ast::Node* outlet = node->resolved_outlet ? node->resolved_outlet : node;
+    for (size_t i = 0; i < items.size(); ++i) check_item(resolver, scope, items[i], payload[i]->resolved_type, outlet);
+    return true;
+}
+
+// A spread value gives the fields it shares with the built type; those
+// must have the same type in both.
+[[gnu::noinline]] ZelType* check_spread(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* build) {
+    ast::Node* spread = node->data.construct_expr->spread_expr;
+    ZelType* type = resolve_part(resolver, scope, spread, nullptr, nullptr);
+    if (is_unknown(type)) return type;
+    ZelType* value = Resolver::to_value_type(type);
+    if (resolver.is_same_type(value, build)) return type;
+    ZelTypeStruct* from = resolver.resolve_struct_type(value);
+    if (!from) {
+        resolver.error(spread, errors::CANNOT_SPREAD_NON_STRUCT, resolver.format_type_display(value));
+        return type;
+    }
+    ZelTypeStruct* to = resolver.resolve_struct_type(build);
+    if (!to) return type;
+    for (ZelStructMember* field : from->fields) {
+        ZelStructMember* same = to->find_member(field->get_name());
+        if (!same || !same->is_field() || resolver.is_same_type(field->resolved_type, same->resolved_type)) continue;
+        resolver.error(spread, errors::SPREAD_FIELD_TYPE, field->get_name(),
+                       resolver.format_type_display(field->resolved_type), resolver.format_type_display(value),
+                       resolver.format_type_display(same->resolved_type), resolver.format_type_display(build));
+    }
+    return type;
+}
+
+// `name: value`: a field written from outside the struct, so private and
+// protected fields are refused even inside the struct's own methods.
+[[gnu::noinline]] bool init_fields(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* build) {
+    for (ast::Node* init_node : node->data.construct_expr->field_inits) {
+        ast::FieldInitExpr* init = init_node->data.field_init_expr;
+        if (!init->field) continue;
+        ZelStructMember* member = resolver.get_struct_member_access(init_node, build, init->field->get_name(), false,
+                                                                    true, nullptr, nullptr);
+        if (!member) return false;
+        init->resolved_field = member;
+        if (!init->value) continue;
+        ZelType* type = resolve_part(resolver, scope, init->value, member->resolved_type, init_node);
+        if (type) resolver.check_assignment(init->value, type, member->resolved_type, &scope, false);
+    }
+    return true;
+}
+
+// Whether a field is named by one of the initialisers.
+bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field) {
+    for (const ast::Node* init_node : field_inits) {
+        if (init_node->data.field_init_expr->resolved_field == field) return true;
+    }
+    return false;
+}
+
+// Every own field without a default value must be given, by an initialiser
+// or by a spread struct that has a field of that name.
+[[gnu::noinline]] void report_missing_fields(Resolver& resolver, ast::Node* node, ZelType* build,
+                                             ZelType* spread_type) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    ZelTypeStruct* record = build->data.struct_;
+    ZelTypeStruct* spread_record = nullptr;
+    if (data->spread_expr) {
+        // A spread value that failed before may have had any field.
+        if (is_unknown(spread_type)) return;
+        ZelType* value = Resolver::to_value_type(spread_type);
+        if (value->kind == TypeKind::Struct) spread_record = value->data.struct_;
+        if (spread_record == record) return;
+    }
+    // Initialisers are matched by the member they resolved to; a long list
+    // of them is matched through a sorted copy, so that a struct with many
+    // fields does not cost fields times initialisers.
+    constexpr size_t kLinearLimit = 16;
+    array<const ZelStructMember*> sorted;
+    if (data->field_inits.size() > kLinearLimit) {
+        sorted.reserve(data->field_inits.size());
+        for (const ast::Node* init_node : data->field_inits) sorted.add(init_node->data.field_init_expr->resolved_field);
+        std::sort(sorted.begin(), sorted.end());
+    }
+    std::string built;
+    for (ZelStructMember* field : record->fields) {
+        if (field->is_promoted() || !field->node || field->node->type != ast::NodeType::VarDecl) continue;
+        if (field->node->data.var_decl->initialized_at) continue;
+        const bool given = sorted.empty() ? is_given(data->field_inits, field)
+                                          : std::binary_search(sorted.begin(), sorted.end(), field);
+        if (given) continue;
+        const std::string name = field->get_name();
+        if (spread_record) {
+            const ZelStructMember* spread_field = spread_record->find_member(name);
+            if (spread_field && spread_field->is_field() && !spread_field->is_promoted()) continue;
+        }
+        if (built.empty()) built = resolver.format_type_display(build);
+        resolver.error(node, errors::MISSING_FIELD, name, built);
+    }
+}
+
+// Steps 5.x once the type to build is not a unit or a fixed array.
+[[gnu::noinline]] ZelType* initialise(Resolver& resolver, ast::Node* node, ResolveScope& scope, Target target,
+                                      ZelType* expected) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    ZelType* build = target.build;
+    ZelTypeStruct* record = resolver.resolve_struct_type(build);
+    ZelStructMember* ctor = record ? record->get_constructor() : nullptr;
+    if (ctor && (!ctor->node || ctor->node->type != ast::NodeType::FnDef)) ctor = nullptr;
+
+    if (data->items.empty() && !data->field_inits.empty() &&
+        data->field_inits[0]->data.field_init_expr->key_expr) {
+        return init_key_values(resolver, node, scope, build, record, ctor) ? target.result : nullptr;
+    }
+
+    const bool managed = is_managed_module(resolver, scope);
+    const bool plain_list = !data->items.empty() && data->field_inits.empty() && !data->spread_expr;
+    ZelStructMember* list_init = intrinsic_member(record, IntrinsicSymbol::ListInit);
+    data->use_kv_init = false;
+    data->use_alloc_init = managed && intrinsic_member(record, IntrinsicSymbol::AllocInit);
+    if (list_init && plain_list) {
+        data->use_list_init = true;
+        return init_list(resolver, node, scope, build, list_init, ctor) ? target.result : nullptr;
+    }
+    data->use_list_init = false;
+    if (!list_init && !ctor && plain_list) {
+        if (ZelType* elem = runtime_array_elem(resolver, build)) {
+            data->use_list_init = true;
+            init_runtime_array(resolver, node, scope, elem);
+            return target.result;
+        }
+    }
+
+    if (!init_items(resolver, node, scope, build, ctor)) return nullptr;
+    if (build->kind == TypeKind::Optional) return target.result;
+
+    // A value built as another type than expected is converted, not moved
+    // into the place that expected it.
+    if (node->resolved_outlet && expected && !resolver.is_same_type(expected, build)) node->resolved_outlet = nullptr;
+
+    ZelType* spread_type = data->spread_expr ? check_spread(resolver, node, scope, build) : nullptr;
+    if (!init_fields(resolver, node, scope, build)) return nullptr;
+    if (build->kind == TypeKind::Struct && !ctor) report_missing_fields(resolver, node, build, spread_type);
+    return target.result;
+}
+
+}  // namespace
+
+ZelType* Resolver::case_construct_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
+    ast::ConstructExpr* data = node->data.construct_expr;
+    data->use_list_init = false;
+    data->use_alloc_init = false;
+    data->resolved_type_source = ResolvedTypeSourceKind::None;
+    ZelType* expected = scope.value_type;
+    // The value is built in the place that receives it.
+    if (scope.move_outlet && !data->is_new) {
+        node->resolved_outlet = scope.move_outlet;
+        node->analysis.moved = true;
+    }
+
+    const Target target = data->type ? written_target(*this, node, scope) : expected_target(*this, node, scope);
+    if (!target.result) return nullptr;
+    ZelType* build = target.build;
+    if (build->kind == TypeKind::Unknown) return target.result;
+
+    if (build->kind == TypeKind::Unit && data->items.empty() && data->field_inits.empty() && !data->spread_expr) {
+        node->type = ast::NodeType::UnitExpr;
+        return m_ctx->system_types.unit;
+    }
+    if (build->kind == TypeKind::FixedArray) {
+        init_fixed_array(*this, node, scope, build);
+        return target.result;
+    }
+    return initialise(*this, node, scope, target, expected);
+}
 
 ZelType* Resolver::case_tuple_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     // The tuple's owner is the variable or place it initialises, when there
@@ -17,6 +537,37 @@ ZelType* Resolver::case_tuple_expr(ast::Node* node, ResolveScope& scope, uint32_
         item_types.push_back(type);
     }
     return get_tuple_type(item_types);
+}
+
+// ---- Type information ------------------------------------------------------------
+
+ZelType* Resolver::case_type_info_expr(ast::Node* node, ResolveScope& scope, uint32_t flags) {
+    ast::TypeInfoExpr* info = node->data.type_info_expr;
+    ZelType* operand = resolve(info->expr, scope, flags);
+    // The later revision knows type information only as the subject of a
+    // type switch, which reads the operand itself.
+    if (!operand || m_ctx->revision == Revision::Later) return nullptr;
+    ensure_temp_owner(info->expr, operand, scope, false);
+
+    ast::Node* decl = get_reflect_type_decl(scope);
+    if (!decl) {
+        error(node, errors::REFLECT_TYPE_NOT_LOADED);
+        return nullptr;
+    }
+    ZelType* type = to_value_type(decl->resolved_type);
+    if (!type || type->kind != TypeKind::Struct) {
+        error(node, errors::REFLECT_TYPE_NOT_STRUCT);
+        return nullptr;
+    }
+    for (ZelStructMember* member : type->data.struct_->members) {
+        ast::Node* fn = member->node;
+        if (fn && fn->type == ast::NodeType::FnDef && fn->data.fn_def->fn_kind == ast::FnKind::Constructor) {
+            info->resolved_ctor = fn;
+            return type;
+        }
+    }
+    error(node, errors::REFLECT_TYPE_NO_CONSTRUCTOR);
+    return nullptr;
 }
 
 }  // namespace zk

@@ -102,8 +102,8 @@ export async func fetch_all(urls: &[string]) Promise<int> {
 
 async func main() Promise<int> {
     let urls = ["https://example.test/a", "https://example.test/b"];
-    let count = await fetch_all(&urls);
-    let pending = fetch_all(&urls);
+    let count = await fetch_all(urls.slice(0, urls.len()));
+    let pending = fetch_all(urls.slice(0, urls.len()));
     if !pending.is_ready() {
         println("still waiting");
     }

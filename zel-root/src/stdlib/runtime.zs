@@ -4,6 +4,7 @@
 // visible to user code.
 
 import { Copy, Index, IndexMut, Slice, Deref, Unsized } from "std/ops";
+import { ListInit } from "std/ops";
 
 // Services of the native runtime library.
 extern "C" {
@@ -150,6 +151,19 @@ export struct Array<T> {
         func slice(start: int, end: int) &[T] {
             unsafe {
                 return __span(__slot(this.data, start), end - start);
+            }
+        }
+    }
+
+    // `[a, b, c]` and `Array<T>{a, b, c}`: the items are appended in order.
+    impl ListInit<T> {
+        mut func list_init(...items: &[T]) {
+            this.reserve(this.size + items.len());
+            for var i = 0; i < items.len(); i++ {
+                unsafe {
+                    __copy(__slot(this.data, this.size), __slot(items.data, i));
+                }
+                this.size += 1;
             }
         }
     }
