@@ -14,6 +14,7 @@
 #include "c_importer/c_importer.h"
 #include "c_importer/header_source.h"
 #include "c_importer/native_module.h"
+#include "checked_document.h"
 #include "context/compilation_context.h"
 #include "resolver/resolver.h"
 #include "temp_tree.h"
@@ -550,6 +551,77 @@ TEST_F(NativeModuleDocuments, AHeaderThatCannotBeUsedIsADiagnosticOfItsModule) {
                             "C header name 'x\"y.h' contains a quote, an angle bracket, a line break or a NUL "
                             "character",
                         }));
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+// ---- Headers named by extern blocks --------------------------------------------
+
+class ExternHeaders : public test_support::CheckedDocument {
+protected:
+    // The import declarations of the document's first extern block, each
+    // given its header step; what was reported on them is returned.
+    std::vector<std::string> import_headers(const std::string& text) {
+        check_document(text);
+        array<Error> reported;
+        analyzer.get_context()->resolve_ctx.error_handler = [&](Error error) { reported.add(std::move(error)); };
+        Resolver resolver = analyzer.get_resolver();
+        ResolveScope scope = ResolveScope{}.set_module(module);
+        for (ast::Node* decl : module->root->data.root->top_level_decls) {
+            if (decl->type != ast::NodeType::ExternDecl) continue;
+            for (ast::Node* import : decl->data.extern_decl->imports) {
+                resolver.import_extern_header(import, scope);
+                imports.push_back(import);
+            }
+            break;
+        }
+        analyzer.get_context()->resolve_ctx.error_handler = nullptr;
+        std::vector<std::string> messages;
+        for (const Error& error : reported) messages.push_back(error.message);
+        return messages;
+    }
+
+    std::vector<ast::Node*> imports;
+    zk_test::TempTree tree;
+};
+
+TEST_F(ExternHeaders, AHeaderBecomesAResolvedModuleUnderItsNameWithTheListedNames) {
+    const std::string header = tree.file("tool.h", "int tool_run(int level);\nint tool_stop(void);\n#define TOOL_MAX 8\n");
+    const std::vector<std::string> reported = import_headers(
+        "extern \"C\" {\n    import { tool_run, TOOL_* } from \"" + header + "\";\n    import { x } from \"other\";\n}\n");
+    EXPECT_TRUE(reported.empty());
+    ast::Module** found = analyzer.get_context()->module_map.get(header);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE((*found)->resolved);
+    std::vector<std::string> names;
+    for (ast::Node* decl : (*found)->exports) names.push_back(decl->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"tool_run", "TOOL_MAX"}));
+    // A path that names no header is left alone.
+    EXPECT_EQ(analyzer.get_context()->module_map.get("other"), nullptr);
+
+    // The import then finds the module by the header's name.
+    ResolveScope scope = ResolveScope{}.set_module(module);
+    Resolver resolver = analyzer.get_resolver();
+    resolver.resolve(imports[0], scope, 0);
+    EXPECT_EQ(imports[0]->data.import_decl->resolved_module, *found);
+}
+
+TEST_F(ExternHeaders, AHeaderThatCannotBeUsedIsReportedOnItsImport) {
+    const std::string fifo = tree.str("pipe.h");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> reported =
+        import_headers("extern \"C\" {\n    import { f } from \"" + fifo + "\";\n}\n");
+    EXPECT_EQ(reported, (std::vector<std::string>{"C header '" + fifo + "' is not a regular file"}));
+    // The same names again in the same request: asked once, reported once.
+    Resolver resolver = analyzer.get_resolver();
+    ResolveScope scope = ResolveScope{}.set_module(module);
+    analyzer.get_context()->resolve_ctx.error_handler = [](Error error) { ADD_FAILURE() << error.message; };
+    resolver.import_extern_header(imports[0], scope);
+    analyzer.get_context()->resolve_ctx.error_handler = nullptr;
 }
 
 }  // namespace

@@ -76,6 +76,27 @@ const childSource = `
   process.stderr.write(addon.analyze(request));
 `;
 
+test('libclang keeps the diagnostics of a broken header to itself', (t) => {
+  const dir = tempPackage(t, {
+    c_interop: { native_modules: { broken: { includes: ['broken.h'], include_paths: ['.'] } } },
+  });
+  fs.writeFileSync(path.join(dir, 'broken.h'), '#include "missing.h"\nint fine(void);\nint broken(;\n#warning odd\n');
+  for (const name of Object.keys(addons)) {
+    const child = spawnSync(process.execPath, ['-e', childSource, path.join(buildDir, `${name}.node`)], {
+      input: JSON.stringify({
+        zelRoot,
+        request: JSON.stringify({ file: path.join(dir, 'main.zs'), source: 'import { fine } from "broken";\n' }),
+      }),
+      encoding: 'utf8',
+      timeout: 120_000,
+    });
+    assert.equal(child.status, 0, child.stderr);
+    assert.equal(child.stdout, '');
+    // Standard error holds the answer alone: what libclang did read is there.
+    assert.deepEqual(JSON.parse(child.stderr), { errors: [] });
+  }
+});
+
 test('headers that are no regular file, too large or oddly named answer at once, printing nothing', (t) => {
   const dir = tempPackage(t, {
     c_interop: {
