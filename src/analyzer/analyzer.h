@@ -84,6 +84,12 @@ public:
     // columns) only when the module has a tree and no error at all.
     FormattedDocument format_document(const std::string& input_file, io::Buffer* src);
 
+    // The native modules the configuration of `package` names, each built
+    // from its C headers, resolved with its diagnostics collected on itself,
+    // and registered in the context's module map under its name, in name
+    // order. A header that cannot be used is a diagnostic of its module.
+    // Nothing of the configuration is linked or run.
+    void import_native_modules(ast::Package* package);
     // The cursor scan of a processed module at `pos` (only its byte offset
     // is read): what lies under the cursor and the declaration it names.
     ScanResult scan(ast::Module* module, Pos pos);

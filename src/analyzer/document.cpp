@@ -64,6 +64,7 @@ ast::Module* Analyzer::process_document(const std::string& input_file, io::Buffe
     ast::Package* package = add_package(".");
     load_package_config(&m_ctx, package, input_file);
     require_module_extension(input_file);
+    import_native_modules(package);
     return process_source(package, src, input_file);
 }
 

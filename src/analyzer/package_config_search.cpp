@@ -25,11 +25,12 @@ namespace {
 // when it is a regular file within the size bound, with nothing otherwise (a
 // directory holds no text, and a pipe or a device could block the request or
 // never end).
-std::optional<std::string> find_config_text(fs::path directory) {
+std::optional<std::string> find_config_text(fs::path directory, fs::path& found_in) {
     std::string text;
     while (!directory.empty()) {
         switch (io::read_regular_file((directory / "package.jsonc").string(), text)) {
             case io::ReadStatus::ok:
+                found_in = directory;
                 return text;
             case io::ReadStatus::not_regular:
             case io::ReadStatus::too_large:
@@ -50,7 +51,8 @@ std::optional<std::string> find_config_text(fs::path directory) {
 
 void load_package_config(CompilationContext* ctx, ast::Package* package, const std::string& file_path) {
     if (!ctx || !package) return;
-    const std::optional<std::string> text = find_config_text(fs::path(file_path).parent_path());
+    fs::path directory;
+    const std::optional<std::string> text = find_config_text(fs::path(file_path).parent_path(), directory);
     if (!text) return;
 
     boost::json::parse_options options;
@@ -64,6 +66,7 @@ void load_package_config(CompilationContext* ctx, ast::Package* package, const s
 
     auto config = PackageConfigOwner(new PackageConfig(package_config_from_json(value, ctx->revision)),
                                      &delete_package_config);
+    config->directory = directory.string();
     package->config = config.get();
     ctx->package_configs.add(std::move(config));
 }

@@ -144,4 +144,12 @@ inline constexpr const char* REFLECT_TYPE_NOT_LOADED = "failed to load std/refle
 inline constexpr const char* REFLECT_TYPE_NOT_STRUCT = "std/reflect.Type is not a struct type";
 inline constexpr const char* REFLECT_TYPE_NO_CONSTRUCTOR = "std/reflect.Type.new(raw: *void) not found";
 
+// C header import.
+inline constexpr const char* C_HEADER_BAD_NAME =
+    "C header name '{}' contains a quote, an angle bracket, a line break or a NUL character";
+inline constexpr const char* C_HEADER_NOT_REGULAR_FILE = "C header '{}' is not a regular file";
+inline constexpr const char* C_HEADER_TOO_LARGE = "C header '{}' is larger than 8 MB";
+inline constexpr const char* C_HEADER_UNREADABLE = "C header '{}' cannot be read: {}";
+inline constexpr const char* C_MACRO_OUT_OF_RANGE = "value of C macro '{}' is out of range for {}";
+
 }  // namespace zk::errors

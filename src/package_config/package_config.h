@@ -61,6 +61,9 @@ struct PackageConfig {
     std::optional<CInteropConfig> c_interop;
 
     Revision revision;  // which revision's keys were read and are written
+    // The directory the file was found in, as the search reached it; no part
+    // of the JSON. Relative paths of the configuration are taken from here.
+    std::string directory;
 
     // Validates `json` against the JSON Schema (draft 7) `schema_json`. When
     // it is invalid, `error_message` becomes "Schema validation failed:\n" and

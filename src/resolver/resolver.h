@@ -560,6 +560,20 @@ public:
     // reports the first failure.
     bool check_type_arguments(ast::Node* node, const TypeList& placeholders, const TypeList& values);
 
+    // ---- C headers named by extern blocks ----------------------------------
+    // (c_headers.cpp)
+
+    // The header step of an import or export inside an extern block, to run
+    // before the declaration itself is resolved. When its path names a C
+    // header (longer than two characters, ending in ".h"), the header's
+    // module is made or extended with the names the declaration lists, read
+    // with the include directories of the package's "c_interop" (relative
+    // ones taken from the directory of "package.jsonc"), and resolved with
+    // its own diagnostics kept on itself; a header that cannot be used is
+    // reported on `import_node`. The declaration then finds the module under
+    // the header's name. Any other path is left alone.
+    void import_extern_header(ast::Node* import_node, ResolveScope& scope);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

@@ -1,0 +1,628 @@
+// The C header import: name patterns, the C type mapping, what libclang is
+// handed for a header, what it reads from one, the native modules made of
+// that, and headers that must be refused before libclang sees them.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analyzer/analyzer.h"
+#include "c_importer/c_importer.h"
+#include "c_importer/header_source.h"
+#include "c_importer/native_module.h"
+#include "checked_document.h"
+#include "context/compilation_context.h"
+#include "resolver/resolver.h"
+#include "temp_tree.h"
+#include "util/io.h"
+
+namespace zk {
+namespace {
+
+const std::string kRoot = ZK_SOURCE_DIR "/zel-root";
+const std::string kData = ZK_TEST_DATA_DIR "/c_import";
+
+std::vector<std::string> as_vector(const array<std::string>& items) {
+    return std::vector<std::string>(items.begin(), items.end());
+}
+
+array<std::string> list(std::initializer_list<const char*> items) {
+    array<std::string> out;
+    for (const char* item : items) out.add(item);
+    return out;
+}
+
+// ---- Name patterns --------------------------------------------------------------
+
+TEST(CImportPatterns, GlobsMatchWholeNames) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"get*", "getX", true},   {"get*", "get", true},     {"get*", "xget", false},
+        {"get*", "ge", false},    {"?et", "set", true},      {"?et", "reset", false},
+        {"?et", "et", false},     {"", "", true},            {"", "a", false},
+        {"a*b", "ab", true},      {"a*b", "axxb", true},     {"a*b", "ab c", false},
+        {"a*b", "abab", true},    {"*", "", true},           {"*", "anything", true},
+        {"exact", "exact", true}, {"exact", "Exact", false}, {"*_t", "size_t", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(matches_pattern(c.name, c.pattern), c.matches) << c.pattern << " on '" << c.name << "'";
+    }
+}
+
+// ---- What libclang is handed ---------------------------------------------------
+
+TEST(CImportInput, WrapperIncludesBareNamesWithAngleBracketsAndPathsWithQuotes) {
+    EXPECT_EQ(c_wrapper_text("stdio.h"), "#include <stdio.h>\n");
+    EXPECT_EQ(c_wrapper_text("sys/types.h"), "#include \"sys/types.h\"\n");
+    EXPECT_EQ(c_wrapper_text("/opt/lib/x.h"), "#include \"/opt/lib/x.h\"\n");
+}
+
+TEST(CImportInput, ArgumentsNameEachDirectoryApartBeforeTheSystemOne) {
+    EXPECT_EQ(as_vector(c_parse_arguments({})), (std::vector<std::string>{"-I/usr/include"}));
+    // A directory with a blank or a shell character is one argument, as is.
+    EXPECT_EQ(as_vector(c_parse_arguments(list({"/a", "/b c;rm -rf x"}))),
+              (std::vector<std::string>{"-I", "/a", "-I", "/b c;rm -rf x", "-I/usr/include"}));
+}
+
+TEST(CImportInput, RelativeIncludeDirectoriesAreTakenFromTheBaseDirectory) {
+    EXPECT_EQ(as_vector(resolve_include_dirs(list({"inc", "/abs", "./x/../y", ""}), "/pkg")),
+              (std::vector<std::string>{"/pkg/inc", "/abs", "/pkg/y"}));
+    // Without a base a relative directory would mean the host's working
+    // directory: it is dropped.
+    EXPECT_EQ(as_vector(resolve_include_dirs(list({"inc", "/abs"}), "")), (std::vector<std::string>{"/abs"}));
+}
+
+TEST(CImportInput, AHeaderOfOurDirectoriesIsReadAheadAndIncludedByItsPath) {
+    zk_test::TempTree tree;
+    tree.file("inc/lib.h", "int f(void);\n");
+    tree.file("sub/local.h", "int g(void);\n");
+    CImportConfig config;
+    config.include_paths = list({"inc"});
+    config.base_directory = tree.str();
+
+    CHeaderInput input;
+    ASSERT_EQ(prepare_c_header("lib.h", config, input), std::nullopt);
+    EXPECT_EQ(input.header_path, tree.str("inc/lib.h"));
+    EXPECT_EQ(input.header_text, "int f(void);\n");
+    EXPECT_EQ(input.wrapper_text, "#include \"" + tree.str("inc/lib.h") + "\"\n");
+    EXPECT_EQ(input.wrapper_name, tree.str("virtual_wrapper.h"));
+    EXPECT_EQ(as_vector(input.arguments),
+              (std::vector<std::string>{"-I", tree.str("inc"), "-I/usr/include"}));
+
+    // A name with a directory part is found below the base directory, where
+    // the wrapper is.
+    ASSERT_EQ(prepare_c_header("sub/local.h", config, input), std::nullopt);
+    EXPECT_EQ(input.header_path, tree.str("sub/local.h"));
+
+    // Not in our directories: left to libclang's search of the system ones.
+    ASSERT_EQ(prepare_c_header("stddef.h", config, input), std::nullopt);
+    EXPECT_EQ(input.header_path, "");
+    EXPECT_EQ(input.wrapper_text, "#include <stddef.h>\n");
+}
+
+// ---- Headers refused before libclang sees them --------------------------------
+
+TEST(CImportRefusals, HeaderNamesThatCouldBreakTheIncludeLineAreRefused) {
+    const std::string names[] = {
+        "a\".h", "a'.h", "<a.h", "a>.h", std::string("a\r.h"), "a\n#define X 1\n.h", std::string("a\0.h", 4),
+    };
+    for (const std::string& name : names) {
+        CImporter importer;
+        EXPECT_FALSE(importer.import_header_by_name(name, {}));
+        ASSERT_EQ(importer.faults().size(), 1u);
+        EXPECT_EQ(importer.faults()[0], "C header name '" + printable_header_name(name) +
+                                            "' contains a quote, an angle bracket, a line break or a NUL character");
+    }
+    EXPECT_EQ(printable_header_name(std::string("a\n\r\0\x01", 5)), "a\\n\\r\\0\\x01");
+}
+
+TEST(CImportRefusals, OnlyRegularFilesWithinTheBoundReachLibclang) {
+    zk_test::TempTree tree;
+    const std::string fifo = tree.str("pipe.h");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    tree.dir("folder.h");
+    const std::string big = tree.file("big.h");
+    std::filesystem::resize_file(big, kMaxCHeaderSize + 1);
+    tree.file("inc/pipe_link.h");
+    std::filesystem::remove(tree.str("inc/pipe_link.h"));
+    std::filesystem::create_symlink(fifo, tree.str("inc/pipe_link.h"));
+
+    struct Case {
+        std::string header;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fifo, "C header '" + fifo + "' is not a regular file"},
+        {"/dev/zero", "C header '/dev/zero' is not a regular file"},
+        {tree.str("folder.h"), "C header '" + tree.str("folder.h") + "' is not a regular file"},
+        {big, "C header '" + big + "' is larger than 8 MB"},
+        // Found through an include directory, behind a symbolic link.
+        {"pipe_link.h", "C header 'pipe_link.h' is not a regular file"},
+        // Relative to the base directory, not to the working directory.
+        {"./pipe.h", "C header './pipe.h' is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        CImportConfig config;
+        config.include_paths = list({"inc"});
+        config.base_directory = tree.str();
+        CImporter importer;
+        EXPECT_FALSE(importer.import_header_by_name(c.header, config)) << c.header;
+        ASSERT_EQ(importer.faults().size(), 1u) << c.header;
+        EXPECT_EQ(importer.faults()[0], c.message);
+    }
+}
+
+// ---- What libclang reads ------------------------------------------------------
+
+class CImportReading : public ::testing::Test {
+protected:
+    CImportConfig config_for(std::initializer_list<const char*> symbols) {
+        CImportConfig config;
+        config.symbols = list(symbols);
+        config.include_paths = list({kData.c_str()});
+        return config;
+    }
+    CImporter importer;
+};
+
+TEST_F(CImportReading, FunctionsKeepCanonicalTypesParameterNamesAndVariadicFlags) {
+    ASSERT_TRUE(importer.import_header_by_name("shapes.h", config_for({"shapes_*"})));
+    const array<CFunction>& fns = importer.functions();
+    ASSERT_EQ(fns.size(), 5u);
+    EXPECT_EQ(fns[0].name, "shapes_add");
+    EXPECT_EQ(fns[0].return_type, "int");
+    ASSERT_EQ(fns[0].params.size(), 2u);
+    EXPECT_EQ(fns[0].params[0], (std::pair<std::string, std::string>{"int", "a"}));
+    EXPECT_FALSE(fns[0].is_variadic);
+    EXPECT_EQ(fns[1].params[0], (std::pair<std::string, std::string>{"double", ""}));
+    EXPECT_EQ(fns[1].params[1], (std::pair<std::string, std::string>{"float", "factor"}));
+    EXPECT_EQ(fns[2].name, "shapes_log");
+    EXPECT_TRUE(fns[2].is_variadic);
+    EXPECT_EQ(fns[2].params[0].first, "const char *");
+    // Typedef names are gone from canonical spellings.
+    EXPECT_EQ(fns[3].return_type, "unsigned long");
+    EXPECT_EQ(fns[3].params[0].first, "const struct shapes_point *");
+    EXPECT_TRUE(fns[4].params.empty());
+}
+
+TEST_F(CImportReading, ConstantsMacrosTypedefsAndStructsAreCollectedInOrder) {
+    ASSERT_TRUE(importer.import_header_by_name("shapes.h", config_for({"shapes_*", "SHAPES_*"})));
+
+    std::vector<std::pair<std::string, int64_t>> constants;
+    for (const CEnumConstant& c : importer.enum_constants()) constants.emplace_back(c.name, c.value);
+    EXPECT_EQ(constants, (std::vector<std::pair<std::string, int64_t>>{
+                             {"SHAPES_RED", 0}, {"SHAPES_GREEN", 5}, {"SHAPES_BLUE", 6}}));
+
+    std::vector<std::pair<std::string, std::string>> macros;
+    for (const CMacro& m : importer.macros()) macros.emplace_back(m.name, m.value);
+    // The include guard and the flag macro have no value and are left out.
+    EXPECT_EQ(macros, (std::vector<std::pair<std::string, std::string>>{
+                          {"SHAPES_VERSION", "3"},
+                          {"SHAPES_MASK", "0xFFul"},
+                          {"SHAPES_BIG", "5ll"},
+                          {"SHAPES_SMALL", "7u"},
+                          {"SHAPES_FIRST", "4 + 5"},
+                          {"SHAPES_SUM", "( 1 + 2 )"},
+                          {"SHAPES_NEGATIVE", "- 1"},
+                          {"SHAPES_SQUARE", "( x ) ( ( x ) * ( x ) )"},
+                      }));
+
+    std::vector<std::pair<std::string, std::string>> typedefs;
+    for (const CTypedef& t : importer.typedefs()) typedefs.emplace_back(t.name, t.underlying_type);
+    EXPECT_EQ(typedefs, (std::vector<std::pair<std::string, std::string>>{
+                            {"shapes_id", "unsigned int"}, {"shapes_point_t", "struct shapes_point"}}));
+
+    // Every declaration of the struct is a record: the one the typedef
+    // names, the forward declaration, then the definition with its fields.
+    const array<CStruct>& structs = importer.structs();
+    ASSERT_EQ(structs.size(), 3u);
+    for (const CStruct& record : structs) EXPECT_EQ(record.name, "shapes_point");
+    EXPECT_TRUE(structs[0].fields.empty());
+    EXPECT_TRUE(structs[1].fields.empty());
+    ASSERT_EQ(structs[2].fields.size(), 3u);
+    EXPECT_EQ(structs[2].fields[2].name, "label");
+    EXPECT_EQ(structs[2].fields[2].type, "const char *");
+}
+
+TEST_F(CImportReading, WithoutPatternsEverythingReachableIsReadButNoBuiltInMacro) {
+    ASSERT_TRUE(importer.import_header_by_name("shapes.h", config_for({})));
+    bool has_size_t = false;
+    for (const CTypedef& t : importer.typedefs()) has_size_t |= t.name == "size_t";
+    EXPECT_TRUE(has_size_t);  // from <stddef.h>, which the header includes
+    for (const CMacro& m : importer.macros()) {
+        EXPECT_NE(m.name, "__STDC_VERSION__");
+        EXPECT_NE(m.name, "__INT_MAX__");
+    }
+}
+
+TEST_F(CImportReading, TwoHeadersAccumulateInImportOrder) {
+    zk_test::TempTree tree;
+    tree.file("second.h", "int second_fn(void);\n#define SECOND_VALUE 2\n");
+    CImportConfig config = config_for({});
+    config.include_paths.add(tree.str());
+    ASSERT_TRUE(importer.import_header_by_name("shapes.h", config_for({"shapes_add"})));
+    ASSERT_TRUE(importer.import_header_by_name("second.h", config));
+    ASSERT_GE(importer.functions().size(), 2u);
+    EXPECT_EQ(importer.functions()[0].name, "shapes_add");
+    EXPECT_EQ(importer.functions()[1].name, "second_fn");
+}
+
+TEST_F(CImportReading, SystemHeadersAreRead) {
+    ASSERT_TRUE(importer.import_header_by_name("stdio.h", config_for({"printf", "fopen", "EOF"})));
+    ASSERT_EQ(importer.functions().size(), 2u);
+    EXPECT_EQ(importer.functions()[0].name, "fopen");
+    EXPECT_EQ(importer.functions()[1].name, "printf");
+    EXPECT_TRUE(importer.functions()[1].is_variadic);
+    ASSERT_EQ(importer.macros().size(), 1u);
+    EXPECT_EQ(importer.macros()[0].value, "( - 1 )");
+
+    CImporter ints;
+    ASSERT_TRUE(ints.import_header_by_name("stdint.h", config_for({"int32_t", "uint64_t", "UINT8_MAX"})));
+    std::vector<std::pair<std::string, std::string>> typedefs;
+    for (const CTypedef& t : ints.typedefs()) typedefs.emplace_back(t.name, t.underlying_type);
+    EXPECT_EQ(typedefs, (std::vector<std::pair<std::string, std::string>>{{"int32_t", "int"},
+                                                                           {"uint64_t", "unsigned long"}}));
+    ASSERT_EQ(ints.macros().size(), 1u);
+    EXPECT_EQ(ints.macros()[0].value, "( 255 )");
+}
+
+TEST_F(CImportReading, AHeaderWithErrorsStillGivesWhatWasRead) {
+    zk_test::TempTree tree;
+    tree.file("broken.h", "#include \"missing.h\"\nint fine(void);\nint broken(;\n");
+    CImportConfig config = config_for({});
+    config.include_paths.add(tree.str());
+    ASSERT_TRUE(importer.import_header_by_name("broken.h", config));
+    ASSERT_FALSE(importer.functions().empty());
+    EXPECT_EQ(importer.functions()[0].name, "fine");
+    EXPECT_NE(importer.error().find("Parse errors in header:\n"), std::string::npos);
+    EXPECT_TRUE(importer.faults().empty());
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+// ---- Native modules ----------------------------------------------------------
+
+class NativeModules : public ::testing::Test {
+protected:
+    NativeModules() {
+        ctx->root_path = kRoot;
+        analyzer.build_runtime();
+    }
+
+    // The pointer depth of `type` and the type under the pointers; the void
+    // pointer is a system type of its own and counts as a base.
+    std::pair<int, ZelType*> unwrap(ZelType* type) const {
+        int depth = 0;
+        while (type && type != t.void_ptr && type->kind == TypeKind::Pointer && type->data.pointer->elem) {
+            type = type->data.pointer->elem;
+            ++depth;
+        }
+        return {depth, type};
+    }
+
+    ast::Node* exported(ast::Module* module, const std::string& name) {
+        for (ast::Node* decl : module->exports) {
+            if (decl->name == name) return decl;
+        }
+        return nullptr;
+    }
+
+    Analyzer analyzer;
+    CompilationContext* ctx = analyzer.get_context();
+    const SystemTypes& t = ctx->resolve_ctx.system_types;
+};
+
+TEST_F(NativeModules, CTypeSpellingsMapToZelTypes) {
+    struct Case {
+        const char* spelling;
+        int pointers;
+        ZelType* SystemTypes::*base;
+    };
+    const Case cases[] = {
+        {"int", 0, &SystemTypes::int32},
+        {"signed int", 0, &SystemTypes::int32},
+        {"volatile unsigned int", 0, &SystemTypes::uint32},
+        {"long long", 0, &SystemTypes::int64},
+        {"size_t", 0, &SystemTypes::uint64},
+        {"unsigned long", 0, &SystemTypes::uint64},
+        {"const char *", 1, &SystemTypes::byte_},
+        {"char *restrict", 1, &SystemTypes::byte_},
+        {"unsigned char **", 2, &SystemTypes::uint8},
+        {"const char *const *", 2, &SystemTypes::byte_},
+        {"double", 0, &SystemTypes::float64},
+        {"float", 0, &SystemTypes::float_},
+        {"void", 0, &SystemTypes::void_},
+        {"void *", 1, &SystemTypes::void_},
+        {"_Bool", 0, &SystemTypes::void_ptr},
+        {"short", 0, &SystemTypes::void_ptr},
+        {"int[4]", 0, &SystemTypes::void_ptr},
+        {"struct point", 0, &SystemTypes::void_ptr},
+        {"struct point *", 1, &SystemTypes::void_ptr},
+        {"enum color", 0, &SystemTypes::void_ptr},
+        // A function pointer keeps its star; the function type is opaque.
+        {"int (*)(int, char)", 1, &SystemTypes::void_ptr},
+    };
+    for (const Case& c : cases) {
+        auto [depth, base] = unwrap(parse_c_type(ctx, c.spelling));
+        EXPECT_EQ(depth, c.pointers) << c.spelling;
+        EXPECT_EQ(base, t.*(c.base)) << c.spelling;
+    }
+    // Pointer types are new on every call.
+    EXPECT_NE(parse_c_type(ctx, "char *"), parse_c_type(ctx, "char *"));
+}
+
+TEST(CImportMacros, IntegerValuesWithSuffixesAndBases) {
+    using Status = CMacroInteger::Status;
+    struct Case {
+        const char* value;
+        Status status;
+        bool is_long;
+        bool is_unsigned;
+        uint64_t bits;
+    };
+    const Case cases[] = {
+        {"3", Status::ok, false, false, 3},
+        {"0xFFul", Status::ok, true, true, 255},
+        {"0xffLU", Status::ok, true, true, 255},
+        {"5ll", Status::ok, true, false, 5},
+        {"7u", Status::ok, false, true, 7},
+        {"9L", Status::ok, true, false, 9},
+        {"010", Status::ok, false, false, 8},
+        {"4 + 5", Status::ok, false, false, 4},
+        {"18446744073709551615ull", Status::ok, true, true, UINT64_MAX},
+        {"( 1 + 2 )", Status::not_integer, false, false, 0},
+        {"- 1", Status::not_integer, false, false, 0},
+        {"1.5", Status::not_integer, false, false, 0},
+        {"12abc", Status::not_integer, false, false, 0},
+        {"\"text\"", Status::not_integer, false, false, 0},
+        {"OTHER_MACRO", Status::not_integer, false, false, 0},
+        // Past the 64-bit range: refused, not saturated.
+        {"99999999999999999999", Status::out_of_range, false, false, 0},
+        {"18446744073709551616ull", Status::out_of_range, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        const CMacroInteger number = read_macro_integer(c.value);
+        EXPECT_EQ(number.status, c.status) << c.value;
+        if (c.status != Status::ok) continue;
+        EXPECT_EQ(number.is_long, c.is_long) << c.value;
+        EXPECT_EQ(number.is_unsigned, c.is_unsigned) << c.value;
+        EXPECT_EQ(number.bits, c.bits) << c.value;
+    }
+}
+
+TEST_F(NativeModules, RecordsBecomeExportedDeclarationsWithTheirTypes) {
+    array<CFunction> functions;
+    functions.add(CFunction{"area", "double", {{"struct shape *", ""}, {"int", "scale"}}, false});
+    functions.add(CFunction{"area", "int", {}, false});  // a second one of the name is left out
+    functions.add(CFunction{"say", "int", {{"const char *", "format"}}, true});
+    array<CEnumConstant> constants;
+    constants.add(CEnumConstant{"RED", 4});
+    array<CMacro> macros;
+    macros.add(CMacro{"MASK", "0xFFul"});
+    macros.add(CMacro{"SUM", "( 1 + 2 )"});
+    macros.add(CMacro{"HUGE", "99999999999999999999"});
+    macros.add(CMacro{"RED", "9"});  // bound already by the enum constant
+    array<CStruct> structs;
+    structs.add(CStruct{"shape", {}});
+    structs.add(CStruct{"shape", {{"sides", "int"}, {"name", "const char *"}}});
+    array<CTypedef> typedefs;
+    typedefs.add(CTypedef{"shape_t", "struct shape"});
+    typedefs.add(CTypedef{"shape", "int"});  // the struct has the name
+
+    array<std::string> faults;
+    ast::Module* module = create_native_module(ctx, "geo", functions, constants, macros, structs, typedefs, &faults);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->name, "geo");
+    EXPECT_EQ(module->path, "<virtual:geo>");
+    EXPECT_EQ(module->package->id_path, "<virtual>");
+    EXPECT_EQ(as_vector(faults), (std::vector<std::string>{"value of C macro 'HUGE' is out of range for int64"}));
+
+    std::vector<std::string> names;
+    for (ast::Node* decl : module->exports) names.push_back(decl->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"area", "say", "RED", "MASK", "shape", "shape_t"}));
+
+    // Functions sit in the module's C block.
+    ast::Node* block = module->root->data.root->top_level_decls[0];
+    ASSERT_EQ(block->type, ast::NodeType::ExternDecl);
+    EXPECT_EQ(block->data.extern_decl->type->str, "C");
+    ASSERT_EQ(block->data.extern_decl->members.size(), 2u);
+
+    ast::Node* area = exported(module, "area");
+    EXPECT_EQ(area->data.fn_def->decl_spec->flags, uint32_t{ast::DECL_EXTERN | ast::DECL_EXPORTED});
+    ZelTypeFn* fn = area->resolved_type->data.fn;
+    EXPECT_EQ(fn->return_type, t.float64);
+    EXPECT_TRUE(fn->is_extern);
+    ASSERT_EQ(fn->params.size(), 2u);
+    EXPECT_EQ(unwrap(fn->params[0]), (std::pair<int, ZelType*>{1, t.void_ptr}));
+    const array<ast::Node*>& params = area->data.fn_def->fn_proto->data.fn_proto->params;
+    EXPECT_EQ(params[0]->name, "_");
+    EXPECT_EQ(params[1]->name, "scale");
+    ast::Node* say = exported(module, "say");
+    EXPECT_TRUE(say->resolved_type->data.fn->is_variadic);
+    EXPECT_TRUE(say->data.fn_def->fn_proto->data.fn_proto->is_vararg);
+
+    EXPECT_EQ(exported(module, "RED")->resolved_type, t.int32);
+    EXPECT_EQ(exported(module, "RED")->data.var_decl->expr->token->str, "4");
+    EXPECT_EQ(exported(module, "MASK")->resolved_type, t.uint64);
+    EXPECT_EQ(exported(module, "MASK")->data.var_decl->expr->token->str, "255");
+
+    // The definition's fields, not the forward declaration's empty list.
+    ast::Node* shape = exported(module, "shape");
+    ASSERT_EQ(shape->type, ast::NodeType::StructDecl);
+    ASSERT_EQ(shape->data.struct_decl->members.size(), 2u);
+    EXPECT_EQ(shape->data.struct_decl->members[1]->name, "name");
+    EXPECT_EQ(unwrap(shape->data.struct_decl->members[1]->resolved_type), (std::pair<int, ZelType*>{1, t.byte_}));
+    EXPECT_EQ(exported(module, "shape_t")->resolved_type, t.void_ptr);
+
+    // A second native module has a package of its own.
+    ast::Module* other = create_native_module(ctx, "other", {}, {}, {}, {}, {});
+    EXPECT_NE(other->package, module->package);
+    EXPECT_EQ(other->package->id_path, "<virtual>");
+}
+
+TEST_F(NativeModules, AHeaderModuleGrowsOnlyByPatternsNotAskedBefore) {
+    const array<std::string> dirs = list({kData.c_str()});
+    bool created = false;
+    ast::Module* module =
+        import_c_header_as_module(ctx, "shapes.h", list({"shapes_add"}), dirs, "", &created, nullptr);
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(*ctx->module_map.get("shapes.h"), module);
+    EXPECT_EQ(module->exports.size(), 1u);
+
+    EXPECT_EQ(import_c_header_as_module(ctx, "shapes.h", list({"shapes_add"}), dirs, "", &created, nullptr), module);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(module->exports.size(), 1u);
+
+    import_c_header_as_module(ctx, "shapes.h", list({"shapes_add", "SHAPES_VERSION"}), dirs, "", nullptr, nullptr);
+    ASSERT_EQ(module->exports.size(), 2u);
+    EXPECT_EQ(module->exports[1]->name, "SHAPES_VERSION");
+
+    // No pattern: the module is there, nothing is read.
+    import_c_header_as_module(ctx, "other.h", {}, dirs, "", &created, nullptr);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE((*ctx->module_map.get("other.h"))->exports.empty());
+}
+
+// ---- The document road --------------------------------------------------------
+
+class NativeModuleDocuments : public ::testing::Test {
+protected:
+    NativeModuleDocuments() { ctx->root_path = kRoot; }
+
+    ast::Module* process(const std::string& text) {
+        io::Buffer src = io::Buffer::from_string(text);
+        return analyzer.process_document(tree.str("src/main.zs"), &src);
+    }
+
+    Analyzer analyzer;
+    CompilationContext* ctx = analyzer.get_context();
+    zk_test::TempTree tree;
+};
+
+TEST_F(NativeModuleDocuments, ConfiguredModulesAreBuiltBeforeTheDocumentImportsThem) {
+    std::filesystem::create_directories(tree.str("c"));
+    std::filesystem::copy_file(kData + "/shapes.h", tree.str("c/shapes.h"));
+    // The include directory is relative: it is taken from the configuration's
+    // directory, whatever the working directory is.
+    tree.file("package.jsonc", R"json({"c_interop": {"native_modules": {
+        "shapes": {"includes": ["shapes.h"], "symbols": ["shapes_*", "SHAPES_*"], "include_paths": ["c"],
+                   "link": ["m"], "pkg_config": "$(touch pwned)"}}}})json");
+    ast::Module* module = process(
+        "import { shapes_add, SHAPES_VERSION } from \"shapes\";\n"
+        "func main() int {\n"
+        "    return shapes_add(SHAPES_VERSION, 2);\n"
+        "}\n");
+    ASSERT_NE(module, nullptr);
+    for (const Error& error : module->errors) ADD_FAILURE() << error.message;
+    ast::Module** native = ctx->module_map.get("shapes");
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE((*native)->resolved);
+    EXPECT_TRUE((*native)->errors.empty());
+    EXPECT_FALSE(std::filesystem::exists(tree.str("pwned")));
+}
+
+TEST_F(NativeModuleDocuments, AHeaderThatCannotBeUsedIsADiagnosticOfItsModule) {
+    ASSERT_EQ(::mkfifo(tree.str("pipe.h").c_str(), 0600), 0);
+    tree.file("package.jsonc", R"({"c_interop": {"native_modules": {
+        "bad": {"includes": ["./pipe.h", "/dev/zero", "x\"y.h"]}}}})");
+    ast::Module* module = process("import { f } from \"bad\";\n");
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(module->errors.size(), 1u);
+    EXPECT_EQ(module->errors[0].message, "symbol 'f' not found in module '<virtual:bad>'");
+    ast::Module* native = *ctx->module_map.get("bad");
+    std::vector<std::string> messages;
+    for (const Error& error : native->errors) messages.push_back(error.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "C header './pipe.h' is not a regular file",
+                            "C header '/dev/zero' is not a regular file",
+                            "C header name 'x\"y.h' contains a quote, an angle bracket, a line break or a NUL "
+                            "character",
+                        }));
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+// ---- Headers named by extern blocks --------------------------------------------
+
+class ExternHeaders : public test_support::CheckedDocument {
+protected:
+    // The import declarations of the document's first extern block, each
+    // given its header step; what was reported on them is returned.
+    std::vector<std::string> import_headers(const std::string& text) {
+        check_document(text);
+        array<Error> reported;
+        analyzer.get_context()->resolve_ctx.error_handler = [&](Error error) { reported.add(std::move(error)); };
+        Resolver resolver = analyzer.get_resolver();
+        ResolveScope scope = ResolveScope{}.set_module(module);
+        for (ast::Node* decl : module->root->data.root->top_level_decls) {
+            if (decl->type != ast::NodeType::ExternDecl) continue;
+            for (ast::Node* import : decl->data.extern_decl->imports) {
+                resolver.import_extern_header(import, scope);
+                imports.push_back(import);
+            }
+            break;
+        }
+        analyzer.get_context()->resolve_ctx.error_handler = nullptr;
+        std::vector<std::string> messages;
+        for (const Error& error : reported) messages.push_back(error.message);
+        return messages;
+    }
+
+    std::vector<ast::Node*> imports;
+    zk_test::TempTree tree;
+};
+
+TEST_F(ExternHeaders, AHeaderBecomesAResolvedModuleUnderItsNameWithTheListedNames) {
+    const std::string header = tree.file("tool.h", "int tool_run(int level);\nint tool_stop(void);\n#define TOOL_MAX 8\n");
+    const std::vector<std::string> reported = import_headers(
+        "extern \"C\" {\n    import { tool_run, TOOL_* } from \"" + header + "\";\n    import { x } from \"other\";\n}\n");
+    EXPECT_TRUE(reported.empty());
+    ast::Module** found = analyzer.get_context()->module_map.get(header);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE((*found)->resolved);
+    std::vector<std::string> names;
+    for (ast::Node* decl : (*found)->exports) names.push_back(decl->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"tool_run", "TOOL_MAX"}));
+    // A path that names no header is left alone.
+    EXPECT_EQ(analyzer.get_context()->module_map.get("other"), nullptr);
+
+    // The import then finds the module by the header's name.
+    ResolveScope scope = ResolveScope{}.set_module(module);
+    Resolver resolver = analyzer.get_resolver();
+    resolver.resolve(imports[0], scope, 0);
+    EXPECT_EQ(imports[0]->data.import_decl->resolved_module, *found);
+}
+
+TEST_F(ExternHeaders, AHeaderThatCannotBeUsedIsReportedOnItsImport) {
+    const std::string fifo = tree.str("pipe.h");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> reported =
+        import_headers("extern \"C\" {\n    import { f } from \"" + fifo + "\";\n}\n");
+    EXPECT_EQ(reported, (std::vector<std::string>{"C header '" + fifo + "' is not a regular file"}));
+    // The same names again in the same request: asked once, reported once.
+    Resolver resolver = analyzer.get_resolver();
+    ResolveScope scope = ResolveScope{}.set_module(module);
+    analyzer.get_context()->resolve_ctx.error_handler = [](Error error) { ADD_FAILURE() << error.message; };
+    resolver.import_extern_header(imports[0], scope);
+    analyzer.get_context()->resolve_ctx.error_handler = nullptr;
+}
+
+}  // namespace
+}  // namespace zk
