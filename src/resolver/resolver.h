@@ -522,9 +522,6 @@ public:
     ZelType* resolve_delete(ast::Node* node, ResolveScope& scope);
     ZelType* resolve_cast(ast::Node* node, ResolveScope& scope, ZelType* target, ZelType* operand_type);
     ZelType* resolve_index(ast::Node* node, ResolveScope& scope, ZelType* type);
-    // An array or span element through an int subscript, typed as the
-    // runtime's Index implementation types it.
-    ZelType* resolve_builtin_index(ast::Node* node, ResolveScope& scope, ZelType* elem);
     // Resolves a slice's bounds as uint32 values; false when one has no type.
     bool resolve_slice_bounds(ast::SliceExpr* slice, ResolveScope& scope);
     // Diagnostics of these checks with type texts, built out of the checks'

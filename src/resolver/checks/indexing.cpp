@@ -67,12 +67,6 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
             // struct declares it; here it is only not indexable.
             ZelStructMember* method = name ? record->find_member(name) : nullptr;
             method_type = accessor_type(method, 1);
-            if (!method_type && !name && (elem->kind == TypeKind::Array || elem->kind == TypeKind::Span)) {
-                // The runtime's implementation for arrays and spans is not
-                // bound (its trait is written as a generic instance): the
-                // element is indexed by an int, as that implementation does.
-                return resolve_builtin_index(node, scope, elem->get_elem());
-            }
             if (!method_type) {
                 report_types(node, errors::CANNOT_SUBSCRIPT, type);
                 return create_type(TypeKind::Unknown);
@@ -112,16 +106,6 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
     return result && result->is_reference() && result->data.pointer->elem ? result->data.pointer->elem : result;
 }
 
-[[gnu::noinline]] ZelType* Resolver::resolve_builtin_index(ast::Node* node, ResolveScope& scope, ZelType* elem) {
-    ast::IndexExpr* index = node->data.index_expr;
-    ZelType* expected = m_ctx->system_types.int_;
-    ResolveScope subscript_scope = scope.set_value_type(expected).set_is_lhs(false);
-    ZelType* subscript_type = resolve(index->subscript, subscript_scope, 0);
-    if (!subscript_type) return nullptr;
-    check_assignment(index->subscript, subscript_type, expected, &scope, false);
-    return elem;
-}
-
 ZelType* Resolver::case_slice_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::SliceExpr* slice = node->data.slice_expr;
     ZelType* type = resolve(slice->expr, scope, 0);
@@ -145,16 +129,6 @@ ZelType* Resolver::case_slice_expr(ast::Node* node, ResolveScope& scope, uint32_
         return create_type(TypeKind::Unknown);
     }
     ZelTypeStruct* record = struct_type->data.struct_;
-    if (!has_interface_impl(record, "std.ops.Slice") &&
-        (type->kind == TypeKind::Array || type->kind == TypeKind::Span || type->kind == TypeKind::String)) {
-        // The runtime's implementation is not bound (its trait is written as
-        // a generic instance): an array or span slices to a span of its
-        // elements and a string to a string, as that implementation does.
-        if (!resolve_slice_bounds(slice, scope)) return nullptr;
-        if (type->kind == TypeKind::String) return type;
-        const bool is_mut = type->kind == TypeKind::Span && type->data.span->is_mut;
-        return get_span_type(type->get_elem(), is_mut, nullptr);
-    }
     if (!has_interface_impl(record, "std.ops.Slice")) {
         report_types(node, errors::NO_SLICE_IMPL, type);
         return create_type(TypeKind::Unknown);
