@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "checked_document.h"
 #include "context/compilation_context.h"
 #include "resolver/resolver.h"
 #include "sema/type.h"
 #include "small_stack.h"
+#include "temp_tree.h"
 
 namespace zk {
 namespace {
@@ -120,6 +123,39 @@ TEST_F(ConstructCheck, TypeInformationCallsTheReflectTypeConstructor) {
     ZelType* type = info->resolved_type;
     ASSERT_TRUE(type && type->kind == TypeKind::Struct);
     EXPECT_EQ(type->name, "Type");
+}
+
+// `x.(type)` needs the struct "Type" of std/reflect with a constructor; a
+// root whose std/reflect lacks it gets one diagnostic at the expression.
+TEST(TypeInformation, BrokenReflectModuleIsReported) {
+    const std::filesystem::path source_root = std::filesystem::path(ZK_SOURCE_DIR) / "zel-root";
+    struct Case {
+        const char* reflect_text;  // null: no std/reflect module at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "failed to load std/reflect.Type"},
+        {"export union Type { raw: *void; }\n", "std/reflect.Type is not a struct type"},
+        {"export struct Type { raw: *void; }\n", "std/reflect.Type.new(raw: *void) not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        zk_test::TempTree root;
+        std::filesystem::copy(source_root, root.root(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove(root.root() / "src" / "stdlib" / "std" / "reflect.zs");
+        if (c.reflect_text) root.file("src/stdlib/std/reflect.zs", c.reflect_text);
+
+        Analyzer analyzer(Revision::Earlier);
+        analyzer.get_context()->root_path = root.str();
+        analyzer.build_runtime();
+        ast::Package* package = analyzer.add_package("app");
+        package->src_path = "/virtual/app";
+        io::Buffer src = io::Buffer::from_string("func f(n: int) {\n    let t = n.(type);\n}\n");
+        ast::Module* module = analyzer.process_source(package, &src, "/virtual/app/doc.zs");
+        std::vector<std::string> messages;
+        for (const Error& e : module->errors) messages.push_back(e.message);
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    }
 }
 
 // `open` and `close` repeated `depth` times around `middle`.

@@ -107,6 +107,11 @@ bool names_expected_variant(Resolver& resolver, ast::Node* written, ZelType* bui
     ast::Node* written = data->type;
     ZelType* expected = scope.value_type;
     ZelType* type = nullptr;
+    // The parser reported a type it could not read.
+    if (written->type == ast::NodeType::Error) {
+        ZelType* unknown = resolver.create_type(TypeKind::Unknown);
+        return {unknown, unknown};
+    }
 
     // A bare name of a variant of the enum the context expects builds that
     // variant, whatever else the name means lexically.

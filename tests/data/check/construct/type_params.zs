@@ -26,3 +26,12 @@ func expected<T>() {
 func unbuilt<T>() T {
     return T{1};  // error@12: wrong number of arguments for function call, expected 0, got 1
 }
+
+func same<T>(value: T) T {
+    return value;
+}
+
+func inferred() {
+    let nothing = same({});  // error@24: cannot infer type for construct expression
+    let number: int = same({});
+}
