@@ -243,6 +243,20 @@ TEST_F(CImportReading, WithoutPatternsEverythingReachableIsReadButNoBuiltInMacro
     }
 }
 
+TEST_F(CImportReading, UnnamedStructsAreNoRecordsButATypedefNamesOne) {
+    zk_test::TempTree tree;
+    tree.file("anon.h", "typedef struct { int x; } Point;\nstruct outer { struct { int y; } inner; };\n");
+    CImportConfig config = config_for({});
+    config.include_paths.add(tree.str());
+    ASSERT_TRUE(importer.import_header_by_name("anon.h", config));
+    std::vector<std::string> names;
+    for (const CStruct& record : importer.structs()) names.push_back(record.name);
+    // libclang spells an unnamed struct "struct (unnamed at ...)": no name.
+    EXPECT_EQ(names, (std::vector<std::string>{"Point", "Point", "outer"}));
+    ASSERT_EQ(importer.structs()[2].fields.size(), 1u);
+    EXPECT_EQ(importer.structs()[2].fields[0].name, "inner");
+}
+
 TEST_F(CImportReading, TwoHeadersAccumulateInImportOrder) {
     zk_test::TempTree tree;
     tree.file("second.h", "int second_fn(void);\n#define SECOND_VALUE 2\n");
