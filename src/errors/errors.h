@@ -119,6 +119,18 @@ inline constexpr const char* DELETE_IN_MANAGED_MODE = "'delete' is not allowed i
 inline constexpr const char* DELETE_RAW_POINTER_UNSAFE = "'delete' on raw pointer requires unsafe block";
 inline constexpr const char* DELETE_UNSAFE = "'delete' requires unsafe block";
 
+// Enums and switches.
+inline constexpr const char* ENUM_DISCRIMINATOR_NOT_INTEGER = "enum discriminator must be integer type";
+inline constexpr const char* ENUM_BASE_MISSING = "__ZkEnumBase not found in runtime";
+inline constexpr const char* INVALID_SWITCH_TYPE = "switch type {} must be an enum or integer";
+inline constexpr const char* SWITCH_PATTERN_NEEDS_ONE_CLAUSE = "switch destructuring requires exactly one clause";
+inline constexpr const char* SWITCH_PATTERN_NEEDS_ENUM = "switch destructuring requires an enum switch expression";
+inline constexpr const char* SWITCH_PATTERN_NEEDS_VARIANT = "switch destructuring requires an enum variant clause";
+inline constexpr const char* SWITCH_PATTERN_NEEDS_PLACE = "switch destructuring requires an identifier or field access";
+inline constexpr const char* SWITCH_EXPR_MUST_HAVE_ELSE = "non-exhaustive switch expression must have an else clause";
+inline constexpr const char* TYPE_SWITCH_NEEDS_INTERFACE = "type switch requires an interface reference";
+inline constexpr const char* TYPE_DOES_NOT_IMPLEMENT = "type '{}' does not implement interface '{}'";
+
 // Module loading.
 inline constexpr const char* IMPORTS_TOO_DEEP = "imports nested too deeply";
 inline constexpr const char* MODULE_NOT_REGULAR_FILE = "module '{}' is not a regular file";

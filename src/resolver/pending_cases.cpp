@@ -10,14 +10,10 @@ namespace zk {
 
 // ---- Node cases ------------------------------------------------------------------
 
-ZelType* Resolver::case_enum_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_enum_variant(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_bind_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_switch_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_case_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_throw_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_try_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_await_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }

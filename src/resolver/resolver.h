@@ -571,6 +571,29 @@ public:
     // the header's name. Any other path is left alone.
     void import_extern_header(ast::Node* import_node, ResolveScope& scope);
 
+    // ---- Enums and switches (checks/enums.cpp, checks/switches.cpp) --------
+
+    // An enum's types on its first visit: the enum, its name's type symbol
+    // (returned), the base value type with its header and value structs.
+    ZelType* create_enum_type(ast::Node* node, ResolveScope& scope);
+    // One layout phase of an enum visited again, with its variants.
+    void resolve_enum_phase(ast::Node* node, ResolveScope& scope);
+    // The value struct gains the runtime enum-base methods and the members
+    // of the enum's base struct; the enum learns whether it is plain.
+    void complete_enum_value_struct(ast::Node* node, ZelType* type, ResolveScope& scope);
+    // A variant's own value struct: the shared members, then its payload.
+    void build_variant_struct(ast::Node* variant);
+    // The variant's number from its written value or the running counter.
+    void number_enum_variant(ast::Node* variant, ResolveScope& scope);
+    // The arms of a value switch and of a type switch, out of the frame of
+    // `case_switch_expr`, which is on the stack once per nested switch.
+    ZelType* resolve_value_switch(ast::Node* node, ZelType* expr_type, ResolveScope& scope);
+    ZelType* resolve_type_switch(ast::Node* node, ZelType* expr_type, ResolveScope& scope);
+    // The clauses of one value-switch arm, checked against the subject.
+    void check_switch_clauses(ast::Node* arm, ZelType* expr_type, ZelType* expr_comparator, ResolveScope& scope);
+    // The narrowing of the subject in a single-clause arm and its payload pattern.
+    void bind_switch_arm(ast::Node* node, ast::Node* arm, ZelType* expr_type, ResolveScope& scope);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

@@ -57,6 +57,15 @@ ast::Node* branch_value_node(ast::Node* branch) {
 
 bool is_value_type(const ZelType* type) { return type && type->kind != TypeKind::Void; }
 
+// A branch block whose trailing expression got no type (its fault is
+// reported already) has no value type either, rather than none at all.
+ZelType* branch_type(ast::Node* branch, ZelType* type) {
+    if (!type || type->kind != TypeKind::Void || !branch || branch->type != ast::NodeType::Block) return type;
+    const ast::Block* block = branch->data.block;
+    if (block->return_expr || block->statements.empty()) return type;
+    return Resolver::node_get_type(block->statements.last()) ? type : nullptr;
+}
+
 bool is_known(const ZelType* type) { return type && type->kind != TypeKind::Unknown; }
 
 // The then-block of an if statement shares its scope with the if, and the
@@ -271,6 +280,8 @@ void Resolver::resolve_if_let_pattern(ast::Node* node, ResolveScope& scope) {
 }
 
 [[gnu::noinline]] ZelType* Resolver::if_result_type(ast::Node* node, ZelType* then_type, ZelType* else_type, ResolveScope& scope) {
+    then_type = branch_type(node->data.if_expr->then_block, then_type);
+    else_type = branch_type(node->data.if_expr->else_node, else_type);
     if (!then_type || !else_type) return nullptr;
     const bool then_value = is_value_type(then_type);
     const bool else_value = is_value_type(else_type);

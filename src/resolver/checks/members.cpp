@@ -303,6 +303,10 @@ ZelType* Resolver::resolve_struct_member_access(ast::Node* node, ZelType* receiv
 ZelType* Resolver::resolve_static_member_access(ast::Node* node, ZelType* symbol_type, const std::string& name) {
     ast::DotExpr* dot = node->data.dot_expr;
     ZelType* named = to_value_type(symbol_type);
+    // An enum's name gives values of its base value type; its variants
+    // belong to the enum it names.
+    ZelType* underlying = symbol_type->data.type_symbol.underlying_type;
+    if (underlying && underlying->kind == TypeKind::Enum) named = underlying;
     if (!named) return nullptr;
 
     const bool is_enum = named->kind == TypeKind::Enum ||

@@ -239,6 +239,13 @@ void TypeFormatter::write_display(std::string& out, ZelType* type) {
             }
             break;
         }
+        case TypeKind::Int:
+            // A system integer type without a name of its own (the 32-bit
+            // ones sizes and default discriminators have) reads as users
+            // spell its type.
+            out += type->data.int_.is_unsigned ? "uint" : "int";
+            append_uint(out, static_cast<uint64_t>(type->data.int_.bit_count));
+            break;
         case TypeKind::Unknown: out += "unknown"; break;
         case TypeKind::Undefined: out += "undefined"; break;
         case TypeKind::ZeroInit: out += "zeroinit"; break;
@@ -253,7 +260,6 @@ void TypeFormatter::write_display(std::string& out, ZelType* type) {
         case TypeKind::TypeSymbol:
         case TypeKind::Fn:
         case TypeKind::Void:
-        case TypeKind::Int:
         case TypeKind::Float:
         case TypeKind::Bool:
         case TypeKind::Byte:

@@ -77,7 +77,7 @@ func step(state: State, event: Event, now: int64) State {
 
 // One line describing `state` for the status bar.
 func describe(state: &State) string {
-    if let Open{session, sent, received} = state {
+    if let State.Open{session, sent, received} = state {
         return session;
     }
     switch state {
