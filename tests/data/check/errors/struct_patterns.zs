@@ -28,3 +28,10 @@ func structs(l: Line, pt: Point) {
     let {x: ox} = origin();
     let sox: string = ox;  // error@23: cannot convert from int to string
 }
+
+func optional_points(maybe: ?Point) {
+    if let {x, y: my} = maybe {
+        let sx: string = x;  // error@26: cannot convert from int to string
+        let smy: string = my;  // error@27: cannot convert from int to string
+    }
+}
