@@ -128,6 +128,8 @@ const DeepCase kMixtures[] = {
     {"lambda parameters", "let x = ", "func(p: int = ", "1", ") {}.b", ";"},
     {"if in if", "", "if a.b.b { ", "", "}", ""},
     {"array literals", "let x = ", "[a.b, ", "c", "].d", ";"},
+    {"nested struct patterns", "let ", "{a: ", "b", "}",
+     " = make_s();\n}\nstruct S {\n    a: *S;\n}\nfunc make_s() S {\n    return make_s();"},
 };
 
 std::string deep_text(const DeepCase& c, int count) {

@@ -727,7 +727,12 @@ void AstPrinter::print_destructure_pattern(Node* node) {
         emit(token_name(field->field_name));
         if (field->nested) {
             emit(": ");
-            print_destructure_pattern(field->nested);
+            // A pattern nested past the parser's depth limit is an error node.
+            if (field->nested->type == NodeType::DestructureDecl) {
+                print_destructure_pattern(field->nested);
+            } else {
+                print_node(field->nested);
+            }
         } else if (field->binding_name && field->binding_name != field->field_name) {
             emit_fmt(": {}", token_name(field->binding_name));
         }

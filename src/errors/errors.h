@@ -131,6 +131,21 @@ inline constexpr const char* SWITCH_EXPR_MUST_HAVE_ELSE = "non-exhaustive switch
 inline constexpr const char* TYPE_SWITCH_NEEDS_INTERFACE = "type switch requires an interface reference";
 inline constexpr const char* TYPE_DOES_NOT_IMPLEMENT = "type '{}' does not implement interface '{}'";
 
+// Destructuring, errors and async.
+inline constexpr const char* TUPLE_DESTRUCTURE_NOT_TUPLE = "cannot tuple-destructure non-tuple type '{}'";
+inline constexpr const char* AS_TUPLE_NOT_TUPLE = "as_tuple() must return a Tuple type";
+inline constexpr const char* TUPLE_DESTRUCTURE_TOO_MANY =
+    "too many bindings in tuple destructure: expected at most {}, got {}";
+inline constexpr const char* ARRAY_DESTRUCTURE_NOT_INDEXABLE = "cannot destructure non-indexable type '{}'";
+inline constexpr const char* ARRAY_DESTRUCTURE_NO_REST = "cannot use rest array destructure on type '{}'";
+inline constexpr const char* STRUCT_DESTRUCTURE_NOT_STRUCT = "cannot destructure non-struct type '{}'";
+inline constexpr const char* THROW_NOT_REFERENCE = "throw expression must be a reference type";
+inline constexpr const char* THROW_NOT_ERROR = "throw expression type '{}' must implement the Error interface";
+inline constexpr const char* TRY_NOT_CALL = "try must be used with a function call expression";
+inline constexpr const char* CATCH_NOT_ERROR = "catch type '{}' must implement the Error interface";
+inline constexpr const char* AWAIT_OUTSIDE_ASYNC = "await can only be used inside async functions";
+inline constexpr const char* AWAIT_NOT_PROMISE = "await requires a Promise type, got {}";
+
 // Module loading.
 inline constexpr const char* IMPORTS_TOO_DEEP = "imports nested too deeply";
 inline constexpr const char* MODULE_NOT_REGULAR_FILE = "module '{}' is not a regular file";

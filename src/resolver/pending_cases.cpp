@@ -14,38 +14,6 @@ ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return
 ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_bind_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_throw_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_try_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_await_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-
-// Until destructuring is checked, the names a pattern binds take a type that
-// fits everything and count as set by the pattern, so that their uses report
-// nothing the pattern caused.
-namespace {
-
-void settle_pattern_bindings(Resolver& resolver, ast::Node* pattern, const Scope* scope) {
-    if (!pattern || pattern->type != ast::NodeType::DestructureDecl || !scope) return;
-    for (ast::Node* field_node : pattern->data.destructure_decl->fields) {
-        const ast::DestructureField* field = field_node->data.destructure_field;
-        if (field->nested) {
-            settle_pattern_bindings(resolver, field->nested, scope);
-        } else if (field->binding_name) {
-            ast::Node* var = scope->find_one(field->binding_name->get_name(), true);
-            if (var && var->type == ast::NodeType::VarDecl && var->data.var_decl->identifier == field->binding_name &&
-                !var->resolved_type) {
-                var->resolved_type = resolver.create_type(TypeKind::Unknown);
-                if (!var->data.var_decl->initialized_at) var->data.var_decl->initialized_at = pattern;
-            }
-        }
-    }
-}
-
-}  // namespace
-
-ZelType* Resolver::case_destructure_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
-    settle_pattern_bindings(*this, node, scope.block ? scope.block->scope : nullptr);
-    return nullptr;
-}
 
 // ---- Ownership steps that close a module -------------------------------------------
 // No function has a type or a flow graph while the function and body cases

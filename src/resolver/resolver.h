@@ -28,6 +28,13 @@ namespace zk {
 // Results already made within one substitution (substitution.cpp).
 struct TypeMemo;
 
+// An `await` found in an expression and the node at which evaluation
+// resumes after it: the await itself, or the innermost `try` around it.
+struct AwaitSite {
+    ast::Node* await_expr = nullptr;
+    ast::Node* resume_expr = nullptr;
+};
+
 // The checker over the state that all resolvers of one compilation context
 // share. Resolvers are cheap: one is made wherever one is needed, and many
 // may exist over one ResolveContext at a time.
@@ -593,6 +600,39 @@ public:
     void check_switch_clauses(ast::Node* arm, ZelType* expr_type, ZelType* expr_comparator, ResolveScope& scope);
     // The narrowing of the subject in a single-clause arm and its payload pattern.
     void bind_switch_arm(ast::Node* node, ast::Node* arm, ZelType* expr_type, ResolveScope& scope);
+
+    // ---- Destructuring, errors and async (checks/destructuring.cpp, checks/errors.cpp) ----
+
+    // Binds the variables of a destructuring pattern from a value of
+    // `source_type` into the scope's block; what they borrow from is
+    // `borrow_source`, or the pattern's temporary when null. Callers that
+    // give a pattern its value themselves (if-let, switch arms) set the
+    // pattern's `resolved_expr` and resolve the pattern instead.
+    void resolve_destructure(ast::Node* pattern, ZelType* source_type, ResolveScope& scope,
+                             ast::Node* borrow_source);
+    // The three forms: `(a, b, ...r)`, `[a, b, ...r]` and `{a, b: c, e: {...}}`.
+    void resolve_tuple_destructure(ast::Node* parent, array<ast::Node*>& fields, ZelType* source_type,
+                                   ResolveScope& scope, array<ast::Node*>& generated_vars, ast::Node* borrow_source);
+    void resolve_array_destructure(ast::Node* parent, array<ast::Node*>& fields, ZelType* source_type,
+                                   ResolveScope& scope, array<ast::Node*>& generated_vars, ast::Node* borrow_source);
+    void resolve_destructure_fields(ast::Node* parent, array<ast::Node*>& fields, ZelType* source_type,
+                                    ResolveScope& scope, array<ast::Node*>& generated_vars, ast::Node* borrow_source);
+    // Makes one pattern variable of type `type` for the element `field` and
+    // declares it; `cleanup_type` decides whether it is destroyed with its block.
+    ast::Node* bind_pattern_variable(ast::Node* pattern, ast::Node* field, ZelType* type, ZelType* cleanup_type,
+                                     ResolveScope& scope, array<ast::Node*>& generated_vars);
+    // The catch type of a `try ... catch T`: null without one or when it is
+    // no struct (reported); reported but kept when it is no Error.
+    ZelType* resolve_catch_type(ast::Node* try_node, ResolveScope& scope);
+    // Wraps an awaiting try block as an async lambda awaited in place.
+    void wrap_awaiting_try_block(ast::Node* try_node, ZelType* block_type, ResolveScope& scope, bool had_try);
+    // Whether the node, or anything below it outside nested functions and
+    // catch blocks, is an `await`.
+    bool contains_await(ast::Node* node);
+    // The first `await` in the same search order, or null.
+    ast::Node* find_await_expr(ast::Node* node);
+    // The first `await` with the node at which evaluation resumes after it.
+    AwaitSite find_await_site(ast::Node* node);
 
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
