@@ -17,10 +17,12 @@
 // Cost and memory should grow linearly: the largest size's time is compared
 // with the smallest one's, scaled by the ratio of their line counts.
 //
-// Last, a `scan` ("info", then "definition") with the cursor on the last
-// name of a document of --scan-lines lines (0 skips it), against `analyze` of
-// the same document: a scan does the document's work and then walks to the
-// cursor, and should stay within 1.5 times the analyze time.
+// Last, a `scan` ("info", "definition", then "completion") with the cursor on
+// the last name of a document of --scan-lines lines (0 skips it), against
+// `analyze` of the same document: a scan does the document's work and then
+// walks to the cursor, and should stay within 1.5 times the analyze time.
+// Completion there lists every name in scope and loads the standard-library
+// modules the document does not import.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -154,7 +156,7 @@ if (scanLines > 0) {
   for (const match of text.matchAll(/\b[A-Za-z_]\w*\b/g)) offset = match.index;
   const requests = [
     ['analyze', 'analyze', JSON.stringify({ file, source: text })],
-    ...['info', 'definition'].map((operation) =>
+    ...['info', 'definition', 'completion'].map((operation) =>
       [`scan ${operation}`, 'scan', JSON.stringify({ file, source: text, offset, operation })]),
   ];
   // The requests take turns, so that a slower or busier stretch of the
