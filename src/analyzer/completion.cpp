@@ -74,7 +74,7 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
     }
 
     for (const ZelStructMember* member : record->members) {
-        if (member->is_method()) continue;
+        if (!member || !member->node || member->is_method()) continue;
         std::string name = member->get_name();
         if (initialised.count(name)) continue;
         if (colon && !visible.count(name)) continue;
@@ -104,6 +104,7 @@ boost::json::array complete_dot(const Node* access, Resolver& resolver) {
         ZelType* underlying = type->data.type_symbol.underlying_type;
         if (underlying && underlying->kind == TypeKind::Enum && underlying->data.enum_) {
             for (const ZelEnumVariant* variant : underlying->data.enum_->variants) {
+                if (!variant) continue;
                 boost::json::object entry;
                 entry["label"] = variant->name;
                 entry["kind"] = "Enum";
@@ -118,6 +119,8 @@ boost::json::array complete_dot(const Node* access, Resolver& resolver) {
     // Through a type name, what the type itself holds; through a value, what
     // the value holds, except its constructor and destructor.
     for (const ZelStructMember* member : type_name ? record->static_members : record->members) {
+        // A member made without a declaration has no name to offer.
+        if (!member || !member->node) continue;
         std::string name = member->get_name();
         if (!type_name && (name == "new" || name == "delete")) continue;
         items.push_back(item(name, is_method_member(member, type_name) ? "Method" : "Field", member->resolved_type, resolver));
