@@ -18,9 +18,12 @@
 // with the smallest one's, scaled by the ratio of their line counts.
 //
 // Last, a `scan` ("info", then "definition") with the cursor on the last
-// name of a document of --scan-lines lines (0 skips it), against `analyze` of
-// the same document: a scan does the document's work and then walks to the
-// cursor, and should stay within 1.5 times the analyze time.
+// name of a document of --scan-lines lines (0 skips it), and a "completion"
+// at the end of the document, against `analyze` of the same document: a scan
+// does the document's work and then walks to the cursor, and should stay
+// within 1.5 times the analyze time. Completion at the end lists every name
+// of the module and the builtins, and loads the standard-library modules the
+// document does not import.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -156,6 +159,8 @@ if (scanLines > 0) {
     ['analyze', 'analyze', JSON.stringify({ file, source: text })],
     ...['info', 'definition'].map((operation) =>
       [`scan ${operation}`, 'scan', JSON.stringify({ file, source: text, offset, operation })]),
+    ['scan completion', 'scan',
+      JSON.stringify({ file, source: text, offset: text.length, operation: 'completion' })],
   ];
   // The requests take turns, so that a slower or busier stretch of the
   // machine weighs on each of them alike.
@@ -170,7 +175,8 @@ if (scanLines > 0) {
   const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
   const analyzeMedian = median(samples[0]);
   console.log('');
-  console.log(`scan at the end of ${scanLines} lines (offset ${offset} of ${text.length} units, ${scaleRuns} runs each, taking turns):`);
+  console.log(`scan at the end of ${scanLines} lines (offset ${offset} of ${text.length} units, completion at ` +
+              `${text.length}; ${scaleRuns} runs each, taking turns):`);
   console.log(`  analyze:          median ${fmt(analyzeMedian)}`);
   requests.slice(1).forEach(([label, method, request], k) => {
     const ratio = median(samples[k + 1]) / analyzeMedian;

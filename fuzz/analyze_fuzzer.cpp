@@ -206,8 +206,8 @@ void analyze(const std::string& text, const std::string& path, zk::Revision revi
         const auto size = static_cast<int64_t>(text.size());
         const int64_t step = size / 8 + 1;
         for (int64_t offset = 0;; offset = std::min(size, offset + step)) {
-            for (const char* operation : {"info", "definition"}) {
-                (void)zk::answer_scan(analyzer, module, offset, operation);
+            for (const char* operation : {"completion", "signatureHelp", "info", "definition"}) {
+                (void)zk::answer_scan(analyzer, module, offset, operation, text);
             }
             if (offset == size) break;
         }

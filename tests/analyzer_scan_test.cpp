@@ -1,7 +1,8 @@
 // The cursor scan: what the editor's questions about a position start from.
-// The add-on answers only with the declaration found; the rest of the scan
-// (member access, call and argument, construct, scope) is checked here, as
-// is the cursor conversion and the scan's depth on a small stack.
+// What it finds (member access, call and argument, construct, scope, token
+// and declaration) is checked here, as are the cursor conversion and the
+// scan's depth on a small stack; the answers built from it, through the
+// add-ons.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -165,6 +166,11 @@ TEST_F(CursorScan, TheCallWhoseArgumentListHoldsTheCursorAndTheArgumentBeingType
         {"func g(a: int) {}\nfunc h() int { return 0; }\nfunc f() {\n    g(h(|));\n}\n", "h", 0},
         {"func g(a: int, b: int) {}\nfunc h() int { return 0; }\nfunc f() {\n    g(h(), |);\n}\n", "g", 1},
         {"func g(a: int) int { return a; }\nfunc f() int {\n    return g(|);\n}\n", "g", 0},
+        // An argument list never closed (being typed) runs on to the next
+        // statement; one closed before the cursor's line does not.
+        {"func g(a: int, b: int) {}\nfunc f() {\n    g(1, |\n}\n", "g", 1},
+        {"func g(a: int, b: int) {}\nfunc f() {\n    let v = g(|\n}\nfunc h() {}\n", "g", 0},
+        {"func g(a: int, b: int) {}\nfunc f() {\n    g(1, |\n    let w = 2;\n}\n", "g", 1},
     };
     for (const Case& c : cases) {
         ScanResult r = scan_one(c.source);
@@ -174,6 +180,8 @@ TEST_F(CursorScan, TheCallWhoseArgumentListHoldsTheCursorAndTheArgumentBeingType
         }
         EXPECT_NE(r.stmt, nullptr) << c.source;
     }
+    EXPECT_EQ(scan_one("func g(a: int, b: int) {}\nfunc f() {\n    g(1, 2);\n    |\n}\n").fn_call, nullptr);
+    EXPECT_EQ(scan_one("func g(a: int, b: int) {}\nfunc f() {\n    g(1, 2)\n    |\n}\n").fn_call, nullptr);
 }
 
 TEST_F(CursorScan, TheInnermostConstructWhoseBracesHoldTheCursor) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -94,8 +95,10 @@ public:
     // is read): what lies under the cursor and the declaration it names.
     ScanResult scan(ast::Module* module, Pos pos);
     // Scans one top-level declaration into `result`; true when one of its
-    // function bodies holds a statement at the cursor.
-    bool scan(ast::Node* node, Pos pos, ScanResult* result);
+    // function bodies holds a statement at the cursor. A body the parser
+    // never closed (half-typed code) runs on up to `limit`, the offset where
+    // the next declaration begins.
+    bool scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit = INT64_MAX);
 
 private:
     CompilationContext m_ctx;

@@ -6,6 +6,7 @@
 // and last tokens only; the scan never reads the source text.
 #include "analyzer/cursor_scan.h"
 
+#include <algorithm>
 #include <array>
 
 #include "analyzer/analyzer.h"
@@ -59,7 +60,19 @@ namespace {
 struct Cursor {
     int64_t offset;
     bool later;  // the later revision: a type query `.(type)` is never a member access being typed
+    const ast::Module* module;  // whose tokens are in source order
 };
+
+// The token just before `token` in the module's token list, or null.
+const Token* token_before(const ast::Module* module, const Token* token) {
+    if (!module || !token) return nullptr;
+    const array<Token*>& tokens = module->tokens;
+    const int64_t offset = token->pos.offset;
+    auto at = std::lower_bound(tokens.begin(), tokens.end(), offset,
+                               [](const Token* t, int64_t off) { return t && t->pos.offset < off; });
+    if (at == tokens.begin()) return nullptr;
+    return *(at - 1);
+}
 
 int64_t token_end(const Token* token) { return token->pos.offset + scan_token_width(token); }
 
@@ -183,26 +196,46 @@ bool first_fn_call(const array<Node*>& nodes, const Cursor& cursor, ScanResult* 
 }
 
 // The call whose argument list (after the callee, up to the closing
-// parenthesis) holds the cursor; the innermost one wins.
+// parenthesis) holds the cursor; the innermost one wins. An argument list
+// that was never closed (`f(1, ` being typed) runs on to wherever the parser
+// stopped, which the statement around it bounds.
 bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
     const ast::FnCallExpr* data = node->data.fn_call_expr;
     const int64_t c = cursor.offset;
     Node* callee = data->fn_ref_expr;
     const Token* callee_last = callee ? last_token(callee) : nullptr;
     const Token* call_last = node->end_token;
-    if (callee_last && call_last && token_end(callee_last) < c && c <= call_last->pos.offset) {
+    // A call closed by its parenthesis ends there, or at the semicolon that
+    // follows it when it makes a statement; any other last token is where
+    // the parser gave up inside the argument list.
+    bool unclosed = !call_last || call_last->type != TokenType::RPAREN;
+    if (unclosed && call_last && call_last->type == TokenType::SEMICOLON) {
+        const Token* before = token_before(cursor.module, call_last);
+        unclosed = !before || before->type != TokenType::RPAREN;
+    }
+    if (callee_last && token_end(callee_last) < c && (unclosed || c <= call_last->pos.offset)) {
         if (first_fn_call(data->args, cursor, result)) return true;
         result->fn_call = node;
         result->active_param = 0;
-        for (size_t i = 0; i < data->args.size(); ++i) {
+        // In an unclosed list, what the parser made of the text after the
+        // cursor (the next statement's first token) is no argument.
+        size_t count = data->args.size();
+        if (unclosed) {
+            while (count > 0) {
+                const Token* first = first_token(data->args[count - 1]);
+                if (first && first->pos.offset <= c) break;
+                --count;
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
             const Token* first = first_token(data->args[i]);
             if (first && first->pos.offset <= c) result->active_param = static_cast<int>(i);
         }
-        if (!data->args.empty()) {
+        if (count > 0) {
             // After the last argument (past a trailing comma or a blank) the
             // next argument is being typed.
-            const Token* last = last_token(data->args[data->args.size() - 1]);
-            if (last && c > token_end(last)) result->active_param = static_cast<int>(data->args.size());
+            const Token* last = last_token(data->args[count - 1]);
+            if (last && c > token_end(last)) result->active_param = static_cast<int>(count);
         }
         return true;
     }
@@ -406,37 +439,45 @@ Node* declaration_of(Node* node, Resolver& resolver) {
 
 }  // namespace
 
-bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result) {
+bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit) {
     if (!node) return false;
     switch (node->type) {
         case NodeType::StructDecl:
             for (Node* member : node->data.struct_decl->members) {
                 if (!member) continue;
                 if (member->type == NodeType::FnDef) {
-                    if (scan(member, pos, result)) return true;
+                    if (scan(member, pos, result, limit)) return true;
                 } else if (member->type == NodeType::ImplementBlock) {
                     for (Node* method : member->data.implement_block->members) {
-                        if (method && method->type == NodeType::FnDef && scan(method, pos, result)) return true;
+                        if (method && method->type == NodeType::FnDef && scan(method, pos, result, limit)) return true;
                     }
                 }
             }
             return false;
-        case NodeType::EnumDecl: return scan(node->data.enum_decl->base_struct, pos, result);
+        case NodeType::EnumDecl: return scan(node->data.enum_decl->base_struct, pos, result, limit);
         case NodeType::FnDef: break;
         default: return false;
     }
 
-    const Cursor cursor{pos.offset, m_ctx.revision == Revision::Later};
+    const Cursor cursor{pos.offset, m_ctx.revision == Revision::Later, result->module};
     const int64_t c = cursor.offset;
     Node* body = node->data.fn_def->body;
-    if (!body || body->type != NodeType::Block || !spans(body, c, false)) return false;
+    if (!body || body->type != NodeType::Block) return false;
+    const bool unclosed = !body->end_token && body->start_token && body->start_token->pos.offset <= c && c < limit;
+    if (!unclosed && !spans(body, c, false)) return false;
     result->fn = node;
     result->block = body;
     result->scope = body->data.block->scope;
 
-    auto statement_step = [&](Node* stmt) {
+    // Half-typed code (`f(1, ` or `S{` at the end of a body) leaves
+    // statements the parser stopped inside: one without a last token holds a
+    // cursor after its start up to where the next statement begins, and so
+    // does one with a call whose argument list was never closed.
+    auto statement_step = [&](Node* stmt, const Node* next) {
         if (!stmt) return false;
-        const bool holds = spans_loosely(stmt, c);
+        const bool after_start = stmt->start_token && stmt->start_token->pos.offset <= c &&
+                                 !(next && next->start_token && next->start_token->pos.offset <= c);
+        const bool holds = (after_start && !stmt->end_token) || spans_loosely(stmt, c);
         if (Node* dot = find_dot_expr(stmt, cursor)) {
             result->dot_expr = dot;
             result->is_dot = true;
@@ -445,17 +486,24 @@ bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result) {
             if (!holds) result->scope = find_stmt_scope(stmt, c, result->scope);
             return true;
         }
-        if (!holds) return false;
+        if (!holds) {
+            if (!after_start || !find_fn_call(stmt, cursor, result)) return false;
+            result->stmt = stmt;
+            result->scope = find_stmt_scope(stmt, c, result->scope);
+            return true;
+        }
         find_fn_call(stmt, cursor, result);
         if (Node* construct = find_construct_expr(stmt, cursor)) result->construct_expr = construct;
         result->stmt = stmt;
         result->scope = find_stmt_scope(stmt, c, result->scope);
         return true;
     };
-    for (Node* stmt : body->data.block->statements) {
-        if (statement_step(stmt)) return true;
+    const array<Node*>& statements = body->data.block->statements;
+    Node* return_expr = body->data.block->return_expr;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        if (statement_step(statements[i], i + 1 < statements.size() ? statements[i + 1] : return_expr)) return true;
     }
-    return statement_step(body->data.block->return_expr);
+    return statement_step(return_expr, nullptr);
 }
 
 ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
@@ -468,8 +516,11 @@ ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
     Resolver resolver = get_resolver();
     ScopeResolver scopes(&resolver);
 
-    for (Node* decl : module->root->data.root->top_level_decls) {
-        if (scan(decl, pos, &result)) break;
+    const array<Node*>& decls = module->root->data.root->top_level_decls;
+    for (size_t i = 0; i < decls.size(); ++i) {
+        const Node* next = i + 1 < decls.size() ? decls[i + 1] : nullptr;
+        const Token* next_first = next ? first_token(next) : nullptr;
+        if (scan(decls[i], pos, &result, next_first ? next_first->pos.offset : INT64_MAX)) break;
     }
 
     const int64_t c = pos.offset;

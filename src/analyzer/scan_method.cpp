@@ -1,8 +1,11 @@
 // The `scan` request: one question about one cursor of the document.
 #include "analyzer/scan_method.h"
 
+#include "analyzer/completion.h"
+#include "analyzer/signature_help.h"
 #include "analyzer/symbol_info.h"
 #include "resolver/resolver.h"
+#include "resolver/scope_resolver.h"
 
 namespace zk {
 
@@ -46,18 +49,32 @@ std::optional<int64_t> utf16_to_byte_offset(std::string_view text, int64_t units
     return at;
 }
 
-bool is_scan_operation(std::string_view operation) { return operation == "info" || operation == "definition"; }
+bool is_scan_operation(std::string_view operation) {
+    return operation == "completion" || operation == "signatureHelp" || operation == "info" ||
+           operation == "definition";
+}
 
 boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, int64_t byte_offset,
-                                std::string_view operation) {
+                                std::string_view operation, std::string_view text) {
     boost::json::object answer;
     if (!module || !is_scan_operation(operation)) return answer;
     const ScanResult result = analyzer.scan(module, Pos::from_offset(byte_offset));
-    if (operation == "info") {
-        if (result.decl) {
-            Resolver resolver = analyzer.get_resolver();
-            answer["info"] = get_symbol_info(result.decl, resolver);
+    Resolver resolver = analyzer.get_resolver();
+    if (operation == "completion") {
+        ScopeResolver scopes(&resolver);
+        answer["completions"] =
+            build_completions(result, resolver, scopes, *analyzer.get_context(), module, text);
+    } else if (operation == "signatureHelp") {
+        // Inside a call's parentheses the call answers, even with nothing to
+        // show; a construct answers only with a constructor to show.
+        if (result.fn_call) {
+            answer["signatureHelp"] = build_signature_help(result, resolver);
+        } else if (result.construct_expr) {
+            boost::json::object help = build_construct_signature_help(result, resolver);
+            if (!help.empty()) answer["signatureHelp"] = std::move(help);
         }
+    } else if (operation == "info") {
+        if (result.decl) answer["info"] = get_symbol_info(result.decl, resolver);
     } else {
         boost::json::object definition = build_definition(result);
         if (!definition.empty()) answer["definition"] = std::move(definition);

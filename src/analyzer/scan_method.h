@@ -20,10 +20,12 @@ std::optional<int64_t> utf16_to_byte_offset(std::string_view text, int64_t units
 // Whether `operation` is a question that `scan` answers today.
 bool is_scan_operation(std::string_view operation);
 
-// The answer of a `scan` request about `module` at `byte_offset`: at most
-// one key, {"info": text} or {"definition": {...}}, and the empty object
-// when nothing is found there or the operation is not answered.
+// The answer of a `scan` request about `module`, whose source text is
+// `text`, at `byte_offset`: at most one key, {"completions": [...]},
+// {"signatureHelp": {...}}, {"info": text} or {"definition": {...}}, and the
+// empty object when nothing is found there or the operation is not
+// answered. Completion always answers, with an empty list at worst.
 boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, int64_t byte_offset,
-                                std::string_view operation);
+                                std::string_view operation, std::string_view text);
 
 }  // namespace zk

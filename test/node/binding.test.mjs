@@ -129,10 +129,12 @@ for (const [name, addon] of Object.entries(addons)) {
     addon.configure(JSON.stringify({ zelRoot }));
   });
 
-  test(`${name}: scan answers an empty result for now`, () => {
+  test(`${name}: scan answers completion with a list of items`, () => {
     addon.configure(JSON.stringify({ zelRoot }));
     const request = JSON.stringify({ file: '/nowhere/doc.zs', source: 'func main() {}', offset: 5, operation: 'completion' });
-    assert.deepEqual(JSON.parse(addon.scan(request)), {});
+    const answer = JSON.parse(addon.scan(request));
+    assert.deepEqual(Object.keys(answer), ['completions']);
+    assert.ok(answer.completions.some((item) => item.label === 'main'));
   });
 }
 

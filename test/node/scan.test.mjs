@@ -191,7 +191,7 @@ for (const [name, addon] of Object.entries(addons)) {
 
   test(`${name}: an operation that is not answered, or a malformed request, answers {}`, () => {
     const offset = at(source, 'add(');
-    for (const operation of ['Info', 'DEFINITION', 'hover', '', 'completion', 'signatureHelp']) {
+    for (const operation of ['Info', 'DEFINITION', 'hover', '', 'Completion', 'signaturehelp']) {
       assert.deepEqual(scan(addon, source, offset, operation), {}, operation);
     }
     const requests = [

@@ -433,7 +433,7 @@ json::value scan_document(zk::Analyzer& analyzer, const json::object& request, c
     if (!byte_offset) return json::object();
     auto buffer = zk::io::Buffer::from_string(source);
     zk::ast::Module* module = analyzer.process_document(input_file, &buffer);
-    return zk::answer_scan(analyzer, module, *byte_offset, *operation);
+    return zk::answer_scan(analyzer, module, *byte_offset, *operation, source);
 }
 
 napi_value ScanMethod(napi_env env, napi_callback_info info) {
