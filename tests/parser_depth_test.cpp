@@ -124,6 +124,7 @@ const DeepCase kMixtures[] = {
     {"try and catch", "let x = ", "try a.b catch (", "c", ").d", ";"},
     {"types in grouping parentheses", "let x: ", "*(?(", "int", "))", " = a;"},
     {"generic type arguments", "let x: ", "A<*B<", "int", ">>", " = a;"},
+    {"generic instances in type arguments", "let x: ", "Box<", "int", ">", " = a;\n}\nstruct Box<T> {\n    value: T;"},
     {"function types", "let x: ", "func(p: *int) ", "int", "", " = a;"},
     {"lambda parameters", "let x = ", "func(p: int = ", "1", ") {}.b", ";"},
     {"if in if", "", "if a.b.b { ", "", "}", ""},

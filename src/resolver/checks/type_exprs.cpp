@@ -53,11 +53,11 @@ bool is_unknown(const ZelType* type) { return !type || type->kind == TypeKind::U
 ZelType* Resolver::case_subtype_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::SubtypeExpr* expr = node->data.subtype_expr;
     ZelType* written = resolve(expr->type, scope, 0);
-    // An import symbol of a module that was not found gives no type: its
-    // import has been reported.
     if (ast::Node* typedef_decl = generic_typedef_of(expr->type)) {
         return instantiate_typedef(node, typedef_decl, scope);
     }
+    // No type: an import symbol of a module that was not found, whose import
+    // has been reported, or a fault reported where it was found.
     if (!written) return nullptr;
     if (written->kind == TypeKind::Unknown) return written;
 
@@ -72,7 +72,8 @@ ZelType* Resolver::case_subtype_expr(ast::Node* node, ResolveScope& scope, uint3
     }
     if (!base) return nullptr;
 
-    // A typedef without type parameters stands for its type.
+    // A typedef without type parameters has stood for its type since it was
+    // resolved: it is instantiated as that type.
     if (base == m_ctx->system_types.tuple) return instantiate_tuple(node, scope);
     if (base == m_ctx->system_types.array || base == m_ctx->system_types.optional) {
         return instantiate_system_generic(node, base, scope);

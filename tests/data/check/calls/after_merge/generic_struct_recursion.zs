@@ -1,6 +1,9 @@
 // Generic signatures that mention their own struct instances: inference
-// ends, an undecidable call is reported once, and a call that nests the
-// instance deeper on each level makes no endless chain of instances.
+// ends, a call whose arguments bind a type parameter inconsistently is
+// reported once, and a call that nests the instance deeper on each level
+// makes no endless chain of instances. A type parameter met as its own
+// argument binds nothing, so inside `conflict` the first argument binds T to
+// Box<T> and the second no longer fits.
 
 struct Box<T> {
     value: T;
@@ -21,7 +24,7 @@ func nest<T>(x: Box<T>) {
 }
 
 func conflict<T>(x: Box<T>, y: Box<Box<T>>) {
-    conflict(y, y);  // error@5: Failed to infer type parameters for generic function call
+    conflict(y, y);  // error@17: cannot convert from Box<Box<T>> to Box<Box<Box<T>>>
 }
 
 func walk<T>(chain: Chain<T>) T {
