@@ -23,22 +23,156 @@ function corpusFiles() {
   for (const name of fs.readdirSync(corpusDir).sort()) {
     if (!name.endsWith('.zs')) continue;
     const lines = fs.readFileSync(path.join(corpusDir, name), 'utf8').split('\n');
-    const imports = lines.filter((line) => importLine.test(line));
-    if (!imports.every((line) => stdlibHas(line.match(importLine)[1]))) continue;
-    const decls = [];
-    let current = [];
-    for (const line of lines) {
-      if (importLine.test(line)) continue;
-      current.push(line);
-      // A declaration ends at a closing brace or a semicolon in column 0.
-      if (line === '}' || (/^\S/.test(line) && line.endsWith(';') && !line.startsWith('//'))) {
-        decls.push(current);
-        current = [];
-      }
-    }
-    files.push({ imports, decls });
+    const file = splitFile(lines);
+    if (!file.imports.every((line) => stdlibHas(line.match(importLine)[1]))) continue;
+    files.push(file);
   }
+  files.push(splitFile(typeDeclarations.split('\n')));
   return files;
+}
+
+// A file's import lines and its top-level declarations.
+function splitFile(lines) {
+  const imports = lines.filter((line) => importLine.test(line));
+  const decls = [];
+  let current = [];
+  for (const line of lines) {
+    if (importLine.test(line)) continue;
+    current.push(line);
+    // A declaration ends at a closing brace or a semicolon in column 0.
+    if (line === '}' || (/^\S/.test(line) && line.endsWith(';') && !line.startsWith('//'))) {
+      decls.push(current);
+      current = [];
+    }
+  }
+  return { imports, decls };
+}
+
+// Type declarations of the kind an editor spends most of its time in:
+// interfaces, structs that implement them, embeds, a generic struct with
+// constructors and copies, and an enum with payloads and a switch over it.
+const typeDeclarations = `import { Copy, Display } from "std/ops";
+
+interface Sink {
+    func write(value: int) bool;
+    func flushed() int;
+}
+
+interface NamedSink {
+    ...Sink;
+    func name() string;
+}
+
+struct Position {
+    line: int = 0;
+    column: int = 0;
+
+    func before(other: &Position) bool {
+        return this.line < other.line || (this.line == other.line && this.column < other.column);
+    }
+}
+
+struct Counted {
+    ...Position;
+    total: int = 0;
+    private pending: int = 0;
+
+    mut func bump(by: int) {
+        this.total += by;
+        this.pending += by;
+    }
+
+    impl NamedSink, Display {
+        func write(value: int) bool {
+            return value >= 0;
+        }
+
+        func flushed() int {
+            return this.total - this.pending;
+        }
+
+        func name() string {
+            return "counted";
+        }
+
+        func to_string() string {
+            return this.name() + " sink";
+        }
+    }
+}
+
+struct Window<T> {
+    private first: *T;
+    private size: int;
+    limit: int;
+
+    func new(limit: int) {
+        this.first = null;
+        this.size = 0;
+        this.limit = limit;
+    }
+
+    func len() int {
+        return this.size;
+    }
+
+    func is_full() bool {
+        return this.size >= this.limit;
+    }
+
+    impl Copy {
+        mut func copy(other: &This) {
+            this.first = other.first;
+            this.size = other.size;
+            this.limit = other.limit;
+        }
+    }
+}
+
+enum Token {
+    Word(string),
+    Number(int),
+    Space,
+}
+
+func token_width(t: Token) int {
+    return switch t {
+        Word(w) => w.len(),
+        Number(n) => 8,
+        Space => 1,
+    };
+}
+
+func drain(sink: &Sink, count: int) int {
+    var written = 0;
+    if sink.write(count) {
+        written = sink.flushed();
+    }
+    return written;
+}
+
+func label(sink: &NamedSink, at: &Position, end: &Position) string {
+    if at.before(end) {
+        return sink.name();
+    }
+    return "";
+}`;
+
+// One import line per module, naming everything the files import from it: a
+// name imported twice would be declared twice.
+function mergeImports(lines) {
+  const names = new Map();
+  for (const line of lines) {
+    const match = line.match(/^import \{([^}]*)\} from "([^"]+)";$/);
+    if (!match) {
+      names.set(line, null);
+      continue;
+    }
+    const known = names.get(match[2]) ?? new Set();
+    for (const name of match[1].split(',')) if (name.trim()) known.add(name.trim());
+    names.set(match[2], known);
+  }
+  return [...names].map(([key, set]) => (set ? `import { ${[...set].join(', ')} } from "${key}";` : key));
 }
 
 // Top-level names declared by a declaration's lines.
@@ -55,7 +189,7 @@ function declaredNames(lines) {
 // _k so that the copies do not collide; extern blocks only in the first copy.
 export function makeDocument(lineCount) {
   const files = corpusFiles();
-  const imports = [...new Set(files.flatMap((file) => file.imports))];
+  const imports = mergeImports(files.flatMap((file) => file.imports));
   const out = ['// Generated for the analyze benchmark from the Zel corpus.', ...imports, ''];
   for (let copy = 0; out.length < lineCount; ++copy) {
     for (const file of files) {

@@ -325,6 +325,36 @@ TEST_P(ShippedSources, CorpusChecksCleanly) {
     }
 }
 
+// The sample documents check cleanly too, except for the one fault that the
+// demo's first document shows on purpose: an import of a module that does
+// not exist.
+TEST_P(ShippedSources, ExamplesCheckCleanly) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(ZK_SOURCE_DIR) / "examples")) {
+        if (entry.path().extension() == ".zs" || entry.path().extension() == ".z") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        Analyzer analyzer(GetParam());
+        analyzer.get_context()->root_path = kRoot;
+        analyzer.build_runtime();
+        ast::Package* package = analyzer.add_package("app");
+        package->src_path = file.parent_path().string();
+        io::Buffer src = io::Buffer::from_string(read_file(file));
+        ast::Module* module = analyzer.process_source(package, &src, file.string());
+        ASSERT_NE(module, nullptr);
+        std::string unexpected;
+        for (const Error& e : module->errors) {
+            const bool shown_on_purpose = file.filename() == "first-look.zs" &&
+                                          e.message == "module 'std/config' not found";
+            if (!shown_on_purpose) unexpected += fmt::format("\n  {}:{}: {}", e.pos.line + 1, e.pos.col, e.message);
+        }
+        EXPECT_TRUE(unexpected.empty()) << unexpected;
+    }
+}
+
 // Text cut off anywhere is what an editor sends while a line is typed: the
 // checker must get through every cut of every fixture and corpus file. Each
 // cut ends a line, or stops halfway through one.

@@ -168,7 +168,7 @@ TEST_F(ProcessingTest, WritesNothingToStandardOutput) {
 
 TEST_F(ProcessingTest, ResolverErrorsLandOnTheModule) {
     ast::Module* module = process("union U { a: int; }\n");
-    EXPECT_EQ(messages(module), std::vector<std::string>(4, "'union' types are not allowed in safe mode"));
+    EXPECT_EQ(messages(module), std::vector<std::string>{"'union' types are not allowed in safe mode"});
 }
 
 TEST_F(ProcessingTest, PrintAstPrintsAndResolvesOnlyCleanModules) {
@@ -246,7 +246,7 @@ TEST(AnalyzerFacade, FileRoadsNameAFileThatCannotBeRead) {
 // module afterwards collects every resolver diagnostic, also past eleven.
 TEST(AnalyzerFacade, FormatFileThenResolveModuleCollectingItsErrors) {
     zk_test::TempTree tree;
-    const std::string path = tree.file("doc.zs", unions(4));
+    const std::string path = tree.file("doc.zs", unions(16));
     Analyzer analyzer;
     analyzer.get_resolver().context_init_primitives();
     ast::Package* package = analyzer.add_package("app");
@@ -261,7 +261,7 @@ TEST(AnalyzerFacade, FormatFileThenResolveModuleCollectingItsErrors) {
     rctx.error_handler = [&](Error error) { elsewhere.push_back(error.message); };
     EXPECT_EQ(analyzer.resolve_module(module, true), module);
     EXPECT_TRUE(module->resolved);
-    EXPECT_EQ(module->errors.size(), 16u);  // four visits of each union
+    EXPECT_EQ(module->errors.size(), 16u);  // one for each union
     EXPECT_EQ(module->errors[0].message, kUnion);
     EXPECT_TRUE(elsewhere.empty());
     // The caller's handler is back.

@@ -261,22 +261,27 @@ TEST_F(DriverTest, LongMemberChainOnASmallStack) {
 }
 
 // The order of the passes shows in the order of diagnostics: a union is
-// reported on each visit (declaration pass, both layout passes, body pass),
-// and a module variable is visited once, after the layout passes and before
-// the bodies; declarations are visited in source order within a pass.
+// reported on its first visit (the declaration pass), a struct's member
+// types in the first layout pass, its implement list in the second and its
+// method bodies with the others; a module variable is visited once, after
+// the layout passes and before the bodies; declarations are visited in
+// source order within a pass.
 TEST_F(DriverTest, PassOrder) {
     ast::Module* module = parse(
         "let v = 1;\n"
+        "struct S { a: Missing; impl S {} func g() { return y; } }\n"
         "union U { a: int; }\n"
         "func f() { }\n");
     const array<ast::Node*>& top = decls(module);
-    ASSERT_EQ(top.size(), 3u);
+    ASSERT_EQ(top.size(), 4u);
     top[0]->attributes.add(if_attribute(top[0]->token));
-    top[2]->attributes.add(if_attribute(top[2]->token));
+    top[3]->attributes.add(if_attribute(top[3]->token));
 
     resolver.resolve(module);
     const char* kUnion = "'union' types are not allowed in safe mode";
-    EXPECT_EQ(messages(), (std::vector<std::string>{kUnion, kOnlyBlocks, kUnion, kUnion, kOnlyBlocks, kUnion}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{kUnion, kOnlyBlocks, "undeclared identifier 'Missing'",
+                                                    "cannot use non-interface type 'S' in struct implement list",
+                                                    kOnlyBlocks, "undeclared identifier 'y'"}));
     EXPECT_TRUE(module->resolved);
     EXPECT_FALSE(module->resolving);
     EXPECT_EQ(resolver.current_module(), nullptr);
@@ -307,7 +312,7 @@ TEST_F(DriverTest, ModuleIsResolvedOnceAndNotWhileResolving) {
     module->resolving = false;
     resolver.resolve(module);
     resolver.resolve(module);
-    EXPECT_EQ(errors.size(), 4u);  // one run of four visits
+    EXPECT_EQ(errors.size(), 1u);  // one run, which reports the union once
     resolver.resolve(static_cast<ast::Module*>(nullptr));
 }
 

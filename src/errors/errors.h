@@ -21,6 +21,14 @@ inline constexpr const char* CANNOT_EMBED = "cannot embed '{}' into '{}'";
 inline constexpr const char* NOT_AN_INTERFACE_IN_IMPLEMENT_LIST =
     "cannot use non-interface type '{}' in struct implement list";
 
+// Struct declarations: unions, constructors, copies and destructors.
+inline constexpr const char* UNION_NOT_ALLOWED = "'union' types are not allowed in safe mode";
+inline constexpr const char* FIELD_NOT_INITIALIZED = "field '{}' of type '{}' has not been initialized";
+inline constexpr const char* FIELD_NOT_INITIALIZED_IN_COPY = "field '{}' of type '{}' has not been initialized in copy()";
+inline constexpr const char* DESTRUCTOR_WITHOUT_COPY =
+    "struct '{}' defines 'func delete()' but does not implement 'ops.Copy'; types with custom destructors must "
+    "define copy semantics";
+
 // Member access.
 inline constexpr const char* MEMBER_NOT_FOUND = "member '{}' not found for type {}";
 inline constexpr const char* OPTIONAL_CHAIN_NEEDS_OPTIONAL = "optional chaining (?.) requires optional type, got {}";

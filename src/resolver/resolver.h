@@ -634,6 +634,13 @@ public:
     // The first `await` with the node at which evaluation resumes after it.
     AwaitSite find_await_site(ast::Node* node);
 
+    // ---- Struct layout checks (checks/structs.cpp) -------------------------
+    // After the bodies: every field a constructor or an own copy method must
+    // set, and what it sets.
+    void check_field_initialization(ast::Node* node, ZelType* type);
+    // A systems-mode struct with a destructor says how it is copied.
+    void check_destructor_semantics(ast::Node* node, ZelType* type);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

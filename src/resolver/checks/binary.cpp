@@ -101,6 +101,20 @@ ZelType* common_arithmetic_type(ZelType* left, ZelType* right) {
     return block;
 }
 
+// Whether an assignment target is `this.f` for a field `f` declared by the
+// struct itself: what a constructor or copy method initialises. A field of
+// an embedded struct, or of another value, belongs to another initialiser.
+bool is_own_field_of_this(const ast::Node* target) {
+    if (target->type != ast::NodeType::DotExpr) return false;
+    const ast::DotExpr* dot = target->data.dot_expr;
+    const ast::Node* receiver = dot->effective_expr();
+    if (!receiver || receiver->type != ast::NodeType::Identifier ||
+        receiver->data.identifier->kind != ast::IdentifierKind::This) {
+        return false;
+    }
+    return dot->resolved_struct_member && !dot->resolved_struct_member->is_promoted();
+}
+
 }  // namespace
 
 ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
@@ -158,10 +172,21 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
                          decl->name);
         }
         // The first assignment of a variable declared without a value
-        // initialises it. Fields are initialised by their constructor.
-        if (!var->is_field && !var->initialized_at) {
-            bin->is_initializing = true;
-            var->initialized_at = node;
+        // initialises it. A field is initialised by what its constructor or
+        // copy method writes, which replaces a default value.
+        if (!var->is_field) {
+            if (!var->initialized_at) {
+                bin->is_initializing = true;
+                var->initialized_at = node;
+            }
+        } else if (const InitContext init = get_init_context(scope);
+                   init != InitContext::None && is_own_field_of_this(target)) {
+            ast::Node*& slot = init == InitContext::Copy ? var->initialized_at_copy : var->initialized_at;
+            if (slot == decl) slot = nullptr;
+            if (!slot) {
+                bin->is_initializing = true;
+                mark_field_initialized(decl, node, init);
+            }
         }
     }
 

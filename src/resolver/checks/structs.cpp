@@ -4,8 +4,12 @@
 // implementations, then the method bodies, once every type of the module has
 // its members.
 
+#include <memory>
+
+#include "context/context.h"
 #include "errors/errors.h"
 #include "resolver/resolver.h"
+#include "sema/lifetime.h"
 
 namespace zk {
 
@@ -40,10 +44,14 @@ ZelType* where_clause_param(const ZelTypeStruct* record, const ast::WhereClause&
 
 ZelType* Resolver::case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::StructDecl* decl = node->data.struct_decl;
-    // Checked on every visit, so each pass that reaches a union repeats it.
+    // A union has no safe layout: it gets a type that fits everything, so
+    // its uses report nothing more. Every pass visits it again; the type
+    // kept from the first visit tells that it was reported.
     if (decl->kind == ContainerKind::Union) {
-        error(node, "'union' types are not allowed in safe mode");
-        return create_type(TypeKind::Unknown);
+        if (node->resolved_type) return node->resolved_type;
+        error(node, errors::UNION_NOT_ALLOWED);
+        node->resolved_type = create_type(TypeKind::Unknown);
+        return node->resolved_type;
     }
     if (node->resolved_type) {
         resolve_struct_phase(node, scope);
@@ -63,9 +71,44 @@ ZelType* Resolver::case_struct_decl(ast::Node* node, ResolveScope& scope, uint32
     record->resolve_status = ResolveStatus::None;
     node->resolved_type = create_type_symbol(node->name, type);
 
+    // Lifetime parameters, then their bounds among each other. A struct
+    // that holds borrows lives no longer than any of them.
+    for (ast::Node* param : decl->lifetime_params) {
+        record->lifetime_params.add(param->name == "static"
+                                        ? m_ctx->static_lifetime
+                                        : m_ctx->allocator->create_lifetime(param->name, LifetimeKind::Param,
+                                                                            nullptr, type));
+    }
+    for (size_t i = 0; i < decl->lifetime_params.size(); ++i) {
+        const std::string& bound = decl->lifetime_params[i]->data.lifetime_param->bound;
+        if (bound.empty() || !record->lifetime_params[i]) continue;
+        for (ZelLifetime* candidate : record->lifetime_params) {
+            if (candidate && candidate->name == bound) {
+                record->lifetime_params[i]->outlives.add(candidate);
+                break;
+            }
+        }
+    }
+    if (!record->lifetime_params.empty()) {
+        if (!record->this_lifetime) {
+            record->this_lifetime = m_ctx->allocator->create_lifetime("this", LifetimeKind::This, nullptr, type);
+        }
+        for (ZelLifetime* lifetime : record->lifetime_params) {
+            if (lifetime && lifetime->kind != LifetimeKind::Static) lifetime->outlives.add(record->this_lifetime);
+        }
+    }
+
     // The type parameters, before anything names an instance of the struct.
     for (ast::Node* param : decl->type_params) {
         if (ZelType* param_type = resolve(param, scope, 0)) record->type_params.add(param_type);
+    }
+
+    // A conditional implementation knows its condition before any member is
+    // laid out, so that its methods carry it into every instance.
+    for (ast::Node* member : decl->members) {
+        if (member->type != ast::NodeType::ImplementBlock) continue;
+        ast::ImplementBlockData* block = member->data.implement_block;
+        if (!block->where_clauses.empty()) block->resolved_where_cond = build_where_condition(block, record, scope);
     }
 
     // The runtime's own structs are what arrays, strings, spans, lambdas,
@@ -106,6 +149,16 @@ void Resolver::resolve_struct_phase(ast::Node* node, ResolveScope& scope) {
     if (!scope.parent_struct) {
         struct_scope.parent_struct = type;
         struct_scope.parent_type_symbol = symbol;
+    }
+    // The struct's lifetime names, for the member types and signatures. Only
+    // a struct that declares lifetimes pays for the table.
+    std::unique_ptr<map<std::string, ZelLifetime*>> lifetime_table;
+    if (!record->lifetime_params.empty()) {
+        lifetime_table = std::make_unique<map<std::string, ZelLifetime*>>();
+        for (size_t i = 0; i < decl->lifetime_params.size() && i < record->lifetime_params.size(); ++i) {
+            (*lifetime_table)[decl->lifetime_params[i]->name] = record->lifetime_params[i];
+        }
+        struct_scope.fn_lifetime_params = lifetime_table.get();
     }
 
     switch (record->resolve_status) {
@@ -181,6 +234,8 @@ void Resolver::resolve_struct_phase(ast::Node* node, ResolveScope& scope) {
                     for (ZelType* param : widened) m_where_traits.unset(param);
                 }
             }
+            check_field_initialization(node, type);
+            check_destructor_semantics(node, type);
             return;
         default: return;
     }
@@ -240,6 +295,56 @@ void Resolver::resolve_method_body(ast::Node* method, ResolveScope& struct_scope
     if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
     resolve(fn->body, body_scope, 0);
     compute_receiver_copy_edge_summary(method);
+}
+
+// ---- Constructor, copy and destructor checks --------------------------------------
+
+namespace {
+
+// Fields that no constructor or copy method has to set: an interface's
+// embeds are its methods, an anonymous embed has no name to be set by, and
+// an extern struct is laid out by foreign code.
+bool needs_initialization(const ast::Node* field, const ast::Node* struct_node, const ZelTypeStruct* record) {
+    if (field->type != ast::NodeType::VarDecl) return false;
+    const ast::VarDecl* var = field->data.var_decl;
+    if (var->is_embed && (record->is_interface() || !var->is_field)) return false;
+    const ast::DeclSpec* spec = struct_node->data.struct_decl->decl_spec;
+    return !(spec && spec->is_extern());
+}
+
+}  // namespace
+
+void Resolver::check_field_initialization(ast::Node* node, ZelType* type) {
+    ZelTypeStruct* record = type->data.struct_;
+    const array<ast::Node*>& members = node->data.struct_decl->members;
+    // Without a constructor every construction names the fields itself.
+    if (record->kind != ContainerKind::Struct || record->get_constructor()) {
+        for (ast::Node* member : members) {
+            if (!needs_initialization(member, node, record) || member->data.var_decl->initialized_at) continue;
+            error(member, errors::FIELD_NOT_INITIALIZED, member->name, format_type_display(type));
+        }
+    }
+    // A copy method lent by an embedded struct copies that struct only (an
+    // anonymous embed lends it with no field to name, only its origin). A
+    // field with a default value starts from it in the copy too.
+    ZelStructMember* const* copy = record->member_intrinsics.get(IntrinsicSymbol::Copy);
+    if (!copy || !*copy || (*copy)->parent_member || (*copy)->orig_parent) return;
+    for (ast::Node* member : members) {
+        if (!needs_initialization(member, node, record)) continue;
+        const ast::VarDecl* field = member->data.var_decl;
+        if (field->initialized_at_copy || field->initialized_at == member) continue;
+        error(member, errors::FIELD_NOT_INITIALIZED_IN_COPY, member->name, format_type_display(type));
+    }
+}
+
+void Resolver::check_destructor_semantics(ast::Node* node, ZelType* type) {
+    ZelTypeStruct* record = type->data.struct_;
+    // Managed-mode values are collected, never destroyed by their owner.
+    if (record->kind != ContainerKind::Struct || !m_module || m_module->kind != ast::ModuleKind::ZS) return;
+    if (!record->find_member("delete")) return;
+    ZelStructMember* const* copy = record->member_intrinsics.get(IntrinsicSymbol::Copy);
+    if ((copy && *copy) || is_non_copyable(type)) return;
+    error(node, errors::DESTRUCTOR_WITHOUT_COPY, node->name);
 }
 
 }  // namespace zk

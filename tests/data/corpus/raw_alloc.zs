@@ -5,6 +5,8 @@
 // hands out raw pointers, and borrowed views carry lifetimes so that no view
 // outlives the arena that produced it.
 
+import { NoCopy } from "std/ops";
+
 extern "C" {
     func malloc(size: uint64) *void;
     func free(block: *void);
@@ -25,6 +27,9 @@ struct Chunk {
 export struct Arena {
     current: *Chunk = null;
     total: uint64 = 0;
+
+    // The arena owns its chunks: a copy would release them a second time.
+    impl NoCopy {}
 
     // Returns `size` zeroed bytes aligned to `align`, never null.
     mut unsafe func alloc(size: uint64, align: uint64 = 8) *byte {

@@ -6,6 +6,8 @@
 import { Copy, Index, IndexMut, Slice, Deref, Unsized } from "std/ops";
 import { ListInit } from "std/ops";
 
+import { Eq, Ord, Add } from "std/ops";
+
 // Services of the native runtime library.
 extern "C" {
     // Allocates `size` bytes; never null.
@@ -228,6 +230,60 @@ struct __ZkString {
         func slice(start: int, end: int) string {
             unsafe {
                 return __string_view(__slot(this.data, start), end - start);
+            }
+        }
+    }
+
+    // `==` and `!=`: the same bytes.
+    impl Eq {
+        func eq(other: &This) bool {
+            if this.size != other.size {
+                return false;
+            }
+            for var i = 0; i < this.size; i++ {
+                unsafe {
+                    if this.data[i] != other.data[i] {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+    }
+
+    // `<`, `<=`, `>` and `>=`: byte by byte, a prefix before the longer text.
+    impl Ord {
+        func cmp(other: &This) int {
+            var common = this.size;
+            if other.size < common {
+                common = other.size;
+            }
+            for var i = 0; i < common; i++ {
+                unsafe {
+                    let a = this.data[i] as int;
+                    let b = other.data[i] as int;
+                    if a != b {
+                        return a - b;
+                    }
+                }
+            }
+            return this.size - other.size;
+        }
+    }
+
+    // `a + b`: the two texts one after the other, in new storage.
+    impl Add {
+        func add(other: &This) This {
+            let size = this.size + other.size;
+            unsafe {
+                let data = __zk_alloc(size) as *byte;
+                for var i = 0; i < this.size; i++ {
+                    data[i] = this.data[i];
+                }
+                for var i = 0; i < other.size; i++ {
+                    data[this.size + i] = other.data[i];
+                }
+                return __string_view(data, size);
             }
         }
     }

@@ -14,7 +14,7 @@ func compare(a: ?int, b: ?int, r: &int, p: *int, q: *int, n: int) {
     }
     let numbers: bool = n >= 2;
     let flags: bool = true == false;
-    let text = "a" < "b";  // error@20: invalid operator '<' on type string
+    let text: bool = "a" < "b";
     let logic: bool = n > 1 && n < 4 || !(n == 2);
     let not_bool = n && "yes";  // error@25: cannot convert from string to bool
 }

@@ -1,10 +1,14 @@
 // `delete` releases what a raw pointer, a move reference or an owning value
 // holds, in unsafe blocks only.
 
+import { NoCopy } from "std/ops";
+
 struct Handle {
     id: int;
 
     func delete() {}
+
+    impl NoCopy {}
 }
 
 func release(p: *int, h: Handle, n: int, s: string) {
