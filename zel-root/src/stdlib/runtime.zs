@@ -5,7 +5,6 @@
 
 import { Copy, Index, IndexMut, Slice, Deref, Unsized } from "std/ops";
 import { ListInit } from "std/ops";
-
 import { Eq, Ord, Add } from "std/ops";
 
 // Services of the native runtime library.
