@@ -208,7 +208,10 @@ bool names_expected_variant(Resolver& resolver, ast::Node* written, ZelType* bui
 
     ZelType* build = data->is_new ? expected->get_elem() : expected;
     if (!build) return {};
+    // What the expected type stands for: an inference variable's binding,
+    // the struct of a method's `this`.
     if (build->kind == TypeKind::Infer && build->data.infer.inferred_type) build = build->data.infer.inferred_type;
+    if (build->kind == TypeKind::This && build->get_elem()) build = build->get_elem();
     return {expected, build};
 }
 
