@@ -457,7 +457,8 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     }
 }
 
-// Steps 5.x once the type to build is not a unit or a fixed array.
+// How a type that is no unit and no fixed array is initialised, from the
+// initialiser it uses to the fields nobody gave.
 [[gnu::noinline]] ZelType* initialise(Resolver& resolver, ast::Node* node, ResolveScope& scope, Target target,
                                       ZelType* expected) {
     ast::ConstructExpr* data = node->data.construct_expr;
