@@ -437,7 +437,9 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     array<const ZelStructMember*> sorted;
     if (data->field_inits.size() > kLinearLimit) {
         sorted.reserve(data->field_inits.size());
-        for (const ast::Node* init_node : data->field_inits) sorted.add(init_node->data.field_init_expr->resolved_field);
+        for (const ast::Node* init_node : data->field_inits) {
+            sorted.add(init_node->data.field_init_expr->resolved_field);
+        }
         std::sort(sorted.begin(), sorted.end());
     }
     std::string built;
