@@ -208,7 +208,10 @@ bool names_expected_variant(Resolver& resolver, ast::Node* written, ZelType* bui
 
     ZelType* build = data->is_new ? expected->get_elem() : expected;
     if (!build) return {};
+    // What the expected type stands for: an inference variable's binding,
+    // the struct of a method's `this`.
     if (build->kind == TypeKind::Infer && build->data.infer.inferred_type) build = build->data.infer.inferred_type;
+    if (build->kind == TypeKind::This && build->get_elem()) build = build->get_elem();
     return {expected, build};
 }
 
@@ -434,7 +437,9 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     array<const ZelStructMember*> sorted;
     if (data->field_inits.size() > kLinearLimit) {
         sorted.reserve(data->field_inits.size());
-        for (const ast::Node* init_node : data->field_inits) sorted.add(init_node->data.field_init_expr->resolved_field);
+        for (const ast::Node* init_node : data->field_inits) {
+            sorted.add(init_node->data.field_init_expr->resolved_field);
+        }
         std::sort(sorted.begin(), sorted.end());
     }
     std::string built;
@@ -454,7 +459,8 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     }
 }
 
-// Steps 5.x once the type to build is not a unit or a fixed array.
+// How a type that is no unit and no fixed array is initialised, from the
+// initialiser it uses to the fields nobody gave.
 [[gnu::noinline]] ZelType* initialise(Resolver& resolver, ast::Node* node, ResolveScope& scope, Target target,
                                       ZelType* expected) {
     ast::ConstructExpr* data = node->data.construct_expr;

@@ -7,6 +7,11 @@ struct P {
     b: int = 2;
     private secret: int = 0;
 
+    // Built as the struct `this` refers to, not through it.
+    mut func reset() {
+        this = {a: 0};
+    }
+
     func again() P {
         return P{a: 1, secret: 2};  // error@24: private member 'secret' is not accessible from this scope
     }
