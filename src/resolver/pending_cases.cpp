@@ -17,10 +17,6 @@ ZelType* Resolver::case_typedef_decl(ast::Node*, ResolveScope&, uint32_t) { retu
 ZelType* Resolver::case_extern_decl(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_construct_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_type_info_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_bind_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_switch_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_case_expr(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 ZelType* Resolver::case_throw_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
