@@ -174,7 +174,7 @@ TEST_F(CheckedModule, LocalsAreNumberedInOrderModuleDeclarationsAreNot) {
     EXPECT_EQ(top("k")->decl_order, -1);
 }
 
-TEST_F(CheckedModule, BlocksKeepTheFlowAsItWasWhenTheyEnded) {
+TEST_F(CheckedModule, BlockEndsReadTheFunctionsFlowWithoutCopyingIt) {
     check("struct Box { size: int; }\n"
           "func f(a: Box, b: Box) {\n"
           "    unsafe { let x = move a; }\n"
@@ -183,15 +183,13 @@ TEST_F(CheckedModule, BlocksKeepTheFlowAsItWasWhenTheyEnded) {
     ast::Node* f = top("f");
     const ast::Node* inner_block = statement(f, 0);
     ASSERT_EQ(inner_block->type, ast::NodeType::Block);
-    const ast::FlowState& inner = inner_block->data.block->exit_flow;
-    const ast::FlowState& whole = f->data.fn_def->body->data.block->exit_flow;
     ast::Node* a = f->data.fn_def->fn_proto->data.fn_proto->params[0];
     ast::Node* b = f->data.fn_def->fn_proto->data.fn_proto->params[1];
-    // The inner block ended before `b` was moved.
-    EXPECT_TRUE(inner.is_sunk(a));
-    EXPECT_FALSE(inner.is_sunk(b));
-    EXPECT_TRUE(whole.is_sunk(a));
-    EXPECT_TRUE(whole.is_sunk(b));
+    EXPECT_TRUE(f->data.fn_def->flow.is_sunk(a));
+    EXPECT_TRUE(f->data.fn_def->flow.is_sunk(b));
+    // A copy per block end costs the whole flow per block: none is kept.
+    EXPECT_FALSE(inner_block->data.block->exit_flow.sink_edges.allocated());
+    EXPECT_FALSE(f->data.fn_def->body->data.block->exit_flow.sink_edges.allocated());
 }
 
 TEST_F(CheckedModule, ValuesWrappedIntoOptionalOrAnyAreOwningCoercions) {

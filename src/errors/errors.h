@@ -85,6 +85,9 @@ inline constexpr const char* IF_LET_FOREIGN_VARIANT = "enum variant '{}' does no
 inline constexpr const char* IF_LET_NEEDS_DESTRUCTURE = "if let enum pattern currently requires destructuring syntax";
 inline constexpr const char* IF_BRANCH_VALUES =
     "if expression branches must both produce values or both be void, got '{}' and '{}'";
+inline constexpr const char* FOR_EXPR_NOT_ITERABLE = "for expression must be an iterable, got {}";
+inline constexpr const char* CANNOT_INDEX = "cannot perform index operation on type {}";
+inline constexpr const char* STMT_NOT_WITHIN_LOOP = "{} statement not within a loop";
 
 // Calls.
 inline constexpr const char* CALL_NON_FUNCTION = "cannot call non-function value";

@@ -1,19 +1,11 @@
-// Cases and module steps whose checking is added by the work on functions,
-// variables, types, names, expressions, statements and ownership. Until a
-// case is written here it gives no type and reports nothing, so that the
-// module passes run over every kind of tree; each one moves to its own file
-// when it is written.
+// The ownership steps and hooks whose analysis is not built yet: they read
+// nothing and report nothing, so the checks call them where a value is
+// moved, sunk or needs a temporary owner and the module passes run their
+// closing steps over every function.
 
 #include "resolver/resolver.h"
 
 namespace zk {
-
-// ---- Node cases ------------------------------------------------------------------
-
-ZelType* Resolver::case_while_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_for_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_branch_stmt(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
-ZelType* Resolver::case_bind_identifier(ast::Node*, ResolveScope&, uint32_t) { return nullptr; }
 
 // ---- Ownership steps that close a module -------------------------------------------
 // No function has a type or a flow graph while the function and body cases

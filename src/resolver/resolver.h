@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "sema/type.h"
 #include "util/array.h"
 #include "util/map.h"
+#include "util/pointer_map.h"
 
 namespace zk {
 
@@ -309,7 +311,7 @@ public:
     void compute_receiver_copy_edge_summary(ast::Node* function);
     void finalize_lifetime_flow(ast::Node* function);
     void check_lifetime_constraints(ast::Node* function, ast::FlowState& flow);
-    // Keeps a copy of the enclosing function's flow on a block just checked.
+    // The check of the enclosing function's flow at the end of a block.
     void snapshot_flow(ast::Block* block, ResolveScope& scope);
     void compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls);
     void apply_exclusive_access_effects(const array<ast::Node*>& top_level_decls);
@@ -640,6 +642,43 @@ public:
     void check_field_initialization(ast::Node* node, ZelType* type);
     // A systems-mode struct with a destructor says how it is copied.
     void check_destructor_semantics(ast::Node* node, ZelType* type);
+
+    // ---- Loops, break/continue and the flow around loops -------------------
+    // (loops.cpp)
+
+    // What a loop keeps while its body is checked: the flow before it and
+    // the flows that leave through `break` or go round through `continue`.
+    struct LoopFrame;
+    // A name read inside a loop, in the order of checking.
+    struct LoopUse {
+        ast::Node* decl;
+        ast::Node* use;
+        bool was_sunk;  // moved already when read: reported where it is
+    };
+    void resolve_for_init(ast::Node* node, ResolveScope& scope);
+    // The iterated value of a for-in loop and the loop's variables; false
+    // when the value cannot be iterated (reported).
+    bool resolve_for_in(ast::Node* node, ResolveScope& scope);
+    bool for_in_element(ast::Node* node, ZelType* expr_type, ZelType*& elem, bool& apply_sigil);
+    bool has_iteration_trait(ZelTypeStruct* record, IntrinsicSymbol symbol, std::string_view interface_name);
+    void bind_loop_variables(ast::Node* node, ResolveScope& bind_scope, ZelType* elem);
+    std::unique_ptr<LoopFrame> enter_loop(ast::Node* loop, ResolveScope& scope);
+    LoopFrame* find_loop_frame(ast::Node* loop);
+    // Called for every name read inside a function (names.cpp).
+    void note_loop_use(ast::Node* decl, ast::Node* use, ResolveScope& scope);
+    void leave_loop(LoopFrame& frame, ast::Node* body, ast::Node* post, ResolveScope& scope);
+    void resolve_for_post(ast::Node* post, ResolveScope& scope);
+    bool find_fn_loop(ast::Node* fn_node) const;
+    void report_next_round_uses(LoopFrame& frame, const ast::FlowState& round);
+    // Gives the statement temporaries made since `first` the index of the
+    // statement that made them (blocks.cpp).
+    void stamp_stmt_temps(ast::Block* block, size_t first, size_t statement_index);
+    // Whether a loop checked so far has no exit test and no `break`, so
+    // that control never falls past it.
+    bool loop_never_ends(ast::Node* loop) const;
+    array<LoopFrame*> m_loop_frames;  // innermost last
+    pointer_map<ast::Node, bool> m_endless_loops;
+    array<LoopUse> m_loop_uses;
 
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)

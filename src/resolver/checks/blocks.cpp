@@ -19,30 +19,50 @@ ZelType* Resolver::case_block(ast::Node* node, ResolveScope& scope, uint32_t) {
         child_scope = child_scope.set_is_unsafe_block(true);
     }
     // By index: checking a statement may append statements.
-    for (size_t i = 0; i < block->statements.size(); ++i) resolve(block->statements[i], child_scope, 0);
+    for (size_t i = 0; i < block->statements.size(); ++i) {
+        const size_t temps = block->stmt_temp_vars.size();
+        ast::Node* statement = block->statements[i];
+        ZelType* type = resolve(statement, child_scope, 0);
+        ensure_temp_owner(statement, type, child_scope, false);
+        stamp_stmt_temps(block, temps, i);
+    }
 
     if (ast::Node* value = block->return_expr) {
+        const size_t temps = block->stmt_temp_vars.size();
         ZelType* type = resolve(value, child_scope, 0);
         if (type && type->kind != TypeKind::Void) {
+            stamp_stmt_temps(block, temps, block->statements.size());
             snapshot_flow(block, scope);
             return type;
         }
         // A trailing expression without a value is one more statement.
+        ensure_temp_owner(value, type, child_scope, false);
         value->index = static_cast<int32_t>(block->statements.size());
         block->statements.add(value);
         block->return_expr = nullptr;
+        stamp_stmt_temps(block, temps, static_cast<size_t>(value->index));
     }
     snapshot_flow(block, scope);
     return m_ctx->system_types.void_;
 }
 
-void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope) {
+void Resolver::stamp_stmt_temps(ast::Block* block, size_t first, size_t statement_index) {
+    for (size_t i = first; i < block->stmt_temp_vars.size(); ++i) {
+        ast::Node* temp = block->stmt_temp_vars[i];
+        if (temp->type == ast::NodeType::VarDecl) temp->data.var_decl->stmt_owner_index = static_cast<int32_t>(statement_index);
+    }
+}
+
+void Resolver::snapshot_flow(ast::Block*, ResolveScope& scope) {
     if (!scope.parent_fn_node || scope.parent_fn_node->type != ast::NodeType::FnDef) return;
-    // What the function's flow holds when the block is left: the borrows
-    // still alive at its end are checked on this copy, which later
-    // statements do not change.
-    block->exit_flow = scope.parent_fn_node->data.fn_def->flow.fork();
-    check_lifetime_constraints(scope.parent_fn_node, block->exit_flow);
+    // The borrows still alive when the block is left are checked on the
+    // function's flow as it stands now. It is not copied: a copy at every
+    // block end costs the whole flow per block, which grows with the body,
+    // and nothing reads a block's flow after its end. The check must
+    // therefore not leave anything in the flow that a later statement
+    // would read differently (terminals it finds on its own are the same
+    // ones the check at the module's end finds again).
+    check_lifetime_constraints(scope.parent_fn_node, scope.parent_fn_node->data.fn_def->flow);
 }
 
 ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32_t) {
@@ -78,6 +98,8 @@ ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32
             check_assignment(node, expr_type, expected, &scope, false);
         }
     }
+    // The returned value leaves the function through this statement.
+    if (expr && scope.parent_fn_node) track_move_sink(scope.parent_fn_node, expr, expr_type, node, return_type);
     return return_type;
 }
 

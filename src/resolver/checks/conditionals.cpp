@@ -167,6 +167,13 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     if (!cond_type || cond_type->kind != TypeKind::Optional) {
         // A condition without a type has had its fault reported.
         if (is_known(cond_type)) error(data->condition, errors::IF_LET_NOT_OPTIONAL, format_type_display(cond_type));
+        // The name still stands in the then-block: it fits everything, so
+        // that its uses add nothing to the one fault.
+        ast::Node* pattern = data->binding_decl;
+        if (pattern->type == ast::NodeType::VarDecl && !pattern->resolved_type) {
+            pattern->resolved_type = create_type(TypeKind::Unknown);
+            if (!pattern->data.var_decl->initialized_at) pattern->data.var_decl->initialized_at = node;
+        }
         return;
     }
     ZelType* elem = cond_type->data.pointer->elem;
@@ -320,6 +327,9 @@ bool Resolver::always_terminates(ast::Node* node) {
                 const ZelType* type = node_get_type(node);
                 return type && type->kind == TypeKind::Never;
             }
+            case ast::NodeType::WhileStmt:
+            case ast::NodeType::ForStmt:
+                return loop_never_ends(node);
             default:
                 return false;
         }

@@ -216,6 +216,7 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         fn->flow.terminal_last_use[decl] = node->token->pos.offset;
         fn->flow.terminal_last_use_node[decl] = node;
     }
+    if (fn && !scope.is_lhs) note_loop_use(decl, node, scope);
 
     if (decl->type == ast::NodeType::FnDef && !scope.is_fn_call && type && type->kind == TypeKind::Fn) {
         return get_lambda_for_fn(type);

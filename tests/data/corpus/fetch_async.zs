@@ -90,11 +90,11 @@ export async func fetch_all(urls: &[string]) Promise<int> {
     var cache = Cache{entries: []};
     var fetched = 0;
     for url in urls {
-        let body = try await fetch_cached(&mut cache, *url) catch FetchError as err {
+        let body = try await fetch_cached(&mut cache, url) catch FetchError as err {
             println("giving up on {}: {}", err.url, err.status);
             continue;
         };
-        println("{}: {} bytes", *url, body.len());
+        println("{}: {} bytes", url, body.len());
         fetched++;
     }
     return fetched;

@@ -3,7 +3,7 @@
 // every module sees without an import. Only the exported declarations are
 // visible to user code.
 
-import { Copy, Index, IndexMut, Slice, Deref, Unsized } from "std/ops";
+import { Copy, Index, IndexMut, Slice, Deref, Unsized, IndexMutIterable } from "std/ops";
 import { ListInit } from "std/ops";
 import { Eq, Ord, Add } from "std/ops";
 
@@ -168,6 +168,9 @@ export struct Array<T> {
             }
         }
     }
+
+    // `for x in a` visits `index_mut(0)` to `index_mut(len() - 1)`.
+    impl IndexMutIterable<T> {}
 }
 
 // The struct behind span types `&[T]` and `&mut [T]`: a view of `size`
