@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checked_document.h"
+#include "small_stack.h"
 #include "temp_tree.h"
 
 namespace zk {
@@ -185,6 +186,34 @@ TEST(EnumRuntime, AMissingEnumBaseIsADiagnostic) {
     ASSERT_EQ(module->errors.size(), 1u) << messages_of(module);
     EXPECT_EQ(module->errors[0].message, "__ZkEnumBase not found in runtime");
     EXPECT_EQ(module->errors[0].pos.line, 0);
+}
+
+// Switches nested in the arms of switches, past the depth the parser
+// accepts, over an enum and over an integer: each level of the check stays
+// small enough for a worker thread's stack.
+TEST(EnumSwitchDepth, NestedSwitchesAreCheckedOnASmallStack) {
+    for (const char* subject : {"c", "n"}) {
+        SCOPED_TRACE(subject);
+        std::string text = "enum Color { Red, Green }\nfunc f(c: Color, n: int) int {\n    return ";
+        constexpr int kNesting = 2000;
+        for (int i = 0; i < kNesting; ++i) text += std::string("switch ") + subject + " { Red => ";
+        text += "1";
+        for (int i = 0; i < kNesting; ++i) text += ", else => 2 }";
+        text += ";\n}\n";
+        std::vector<std::string> messages;
+        test_support::on_small_stack([&] {
+            Analyzer analyzer;
+            analyzer.get_context()->root_path = (std::filesystem::path(ZK_SOURCE_DIR) / "zel-root").string();
+            analyzer.build_runtime();
+            ast::Package* package = analyzer.add_package("app");
+            package->src_path = "/virtual/app";
+            io::Buffer src = io::Buffer::from_string(text);
+            ast::Module* module = analyzer.process_source(package, &src, "/virtual/app/doc.zs");
+            for (const Error& error : module->errors) messages.push_back(error.message);
+        });
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages[0], "expression nested too deeply");
+    }
 }
 
 }  // namespace

@@ -470,6 +470,9 @@ TEST_F(EnumInstanceTest, EqualArgumentsGiveOneInstanceWithOneConcreteEnum) {
 }
 
 TEST_F(EnumInstanceTest, ConcreteEnumIsNamedByTheInstanceAndNumbersItsVariantsFromOne) {
+    // The generic's variants are numbered by the time instances are built.
+    opt.record()->variants[0]->value = 0;
+    opt.record()->variants[1]->value = 7;
     ZelType* instance = resolver.get_enum_subtype(opt.type, {int_});
     ZelType* built = concrete(instance);
     ASSERT_NE(built, nullptr);
@@ -499,7 +502,7 @@ TEST_F(EnumInstanceTest, ConcreteEnumIsNamedByTheInstanceAndNumbersItsVariantsFr
         ZelEnumVariant* generic_variant = opt.record()->find_member(names[i]);
         EXPECT_EQ(variant->name, names[i]);
         EXPECT_EQ(variant->index, i + 1);
-        EXPECT_EQ(variant->value, -1);
+        EXPECT_EQ(variant->value, generic_variant->value);
         EXPECT_EQ(variant->enum_, record);
         EXPECT_EQ(record->find_member(names[i]), variant);
         // The declaration stays the generic's, and so does its link.

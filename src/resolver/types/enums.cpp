@@ -424,6 +424,7 @@ void Resolver::ensure_enum_subtype_final_type(ZelType* generic, ZelType* subtype
         // link to its variant.
         ZelEnumVariant* copy = allocator->create_enum_member();
         copy->name = variant->name;
+        copy->value = variant->value;
         copy->node = variant->node;
         copy->resolved_type = value;
         copy->enum_ = built;
