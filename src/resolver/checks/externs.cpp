@@ -1,25 +1,10 @@
 // Extern blocks: prototypes of functions defined outside Zel, and the
 // imports and exports of the modules they come with.
 
-#include <string_view>
-
 #include "context/context.h"
 #include "resolver/resolver.h"
 
 namespace zk {
-
-namespace {
-
-// A C header is imported by the C header import, which registers it as a
-// module under its name before the declaration that names it is checked.
-bool names_c_header(const ast::Node* decl) {
-    const ast::ImportDecl* import = decl->data.import_decl;
-    if (!import->path) return false;
-    std::string_view path = import->path->str;
-    return path.size() > 2 && path.substr(path.size() - 2) == ".h";
-}
-
-}  // namespace
 
 ZelType* Resolver::case_extern_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
     ZelType* void_type = m_ctx->system_types.void_;
@@ -30,7 +15,10 @@ ZelType* Resolver::case_extern_decl(ast::Node* node, ResolveScope& scope, uint32
     ast::ExternDecl* decl = node->data.extern_decl;
     for (const array<ast::Node*>* list : {&decl->imports, &decl->exports}) {
         for (ast::Node* import : *list) {
-            if (!import || names_c_header(import)) continue;
+            if (!import) continue;
+            // A C header becomes a module under its own name before the
+            // declaration that names it is checked; other paths are left alone.
+            import_extern_header(import, scope);
             resolve(import, scope, 0);
         }
     }
