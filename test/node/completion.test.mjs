@@ -184,7 +184,7 @@ for (const [name, addon] of Object.entries(addons)) {
     ]);
   });
 
-  test(`${name}: enum variants after the enum's name`, { todo: 'needs enum declarations checked' }, () => {
+  test(`${name}: enum variants after the enum's name`, () => {
     const source = 'enum Color {\n    Red,\n    Green,\n}\nfunc f() {\n    let c = Color.|\n}\n';
     assert.deepEqual(items(addon, source), [
       { label: 'Red', kind: 'Enum' },
@@ -192,7 +192,7 @@ for (const [name, addon] of Object.entries(addons)) {
     ]);
   });
 
-  test(`${name}: the fields a construct expression still lacks`, { todo: 'needs construction expressions typed' }, () => {
+  test(`${name}: the fields a construct expression still lacks`, () => {
     const structs = 'struct T {\n    a: int;\n    b: int;\n    c: string;\n    func m() {}\n}\n';
     const body = (construct) => `${structs}func f(c: string) {\n    let t = ${construct};\n}\n`;
     const cases = [

@@ -100,7 +100,7 @@ for (const [name, addon] of Object.entries(addons)) {
     for (const [what, body, expected] of cases) assert.deepEqual(help(addon, inFunction(body)), expected, what);
   });
 
-  test(`${name}: a constructor inside a construct's braces`, { todo: 'needs construction expressions typed' }, () => {
+  test(`${name}: a constructor inside a construct's braces`, () => {
     const point = 'struct P {\n    x: int;\n    y: int;\n    func new(x: int, y: int) {\n        this.x = x;\n        this.y = y;\n    }\n}\n';
     const body = (construct) => `${point}func f() {\n    let p = ${construct};\n}\n`;
     const expected = (active) => signature('P{x: int, y: int}', ['x: int', 'y: int'], active);
