@@ -555,7 +555,7 @@ TEST_F(NativeModuleDocuments, AHeaderThatCannotBeUsedIsADiagnosticOfItsModule) {
     ast::Module* module = process("import { f } from \"bad\";\n");
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(module->errors.size(), 1u);
-    EXPECT_EQ(module->errors[0].message, "symbol 'f' not found in module '<virtual:bad>'");
+    EXPECT_EQ(module->errors[0].message, "symbol 'f' not found in module 'bad'");
     ast::Module* native = *ctx->module_map.get("bad");
     std::vector<std::string> messages;
     for (const Error& error : native->errors) messages.push_back(error.message);
@@ -577,25 +577,18 @@ namespace {
 
 class ExternHeaders : public test_support::CheckedDocument {
 protected:
-    // The import declarations of the document's first extern block, each
-    // given its header step; what was reported on them is returned.
+    // Checks the document, whose extern blocks import their headers, and
+    // keeps the import declarations of its first extern block; what was
+    // reported on the document is returned.
     std::vector<std::string> import_headers(const std::string& text) {
         check_document(text);
-        array<Error> reported;
-        analyzer.get_context()->resolve_ctx.error_handler = [&](Error error) { reported.add(std::move(error)); };
-        Resolver resolver = analyzer.get_resolver();
-        ResolveScope scope = ResolveScope{}.set_module(module);
         for (ast::Node* decl : module->root->data.root->top_level_decls) {
             if (decl->type != ast::NodeType::ExternDecl) continue;
-            for (ast::Node* import : decl->data.extern_decl->imports) {
-                resolver.import_extern_header(import, scope);
-                imports.push_back(import);
-            }
+            for (ast::Node* import : decl->data.extern_decl->imports) imports.push_back(import);
             break;
         }
-        analyzer.get_context()->resolve_ctx.error_handler = nullptr;
         std::vector<std::string> messages;
-        for (const Error& error : reported) messages.push_back(error.message);
+        for (const Error& error : module->errors) messages.push_back(error.message);
         return messages;
     }
 
@@ -607,7 +600,8 @@ TEST_F(ExternHeaders, AHeaderBecomesAResolvedModuleUnderItsNameWithTheListedName
     const std::string header = tree.file("tool.h", "int tool_run(int level);\nint tool_stop(void);\n#define TOOL_MAX 8\n");
     const std::vector<std::string> reported = import_headers(
         "extern \"C\" {\n    import { tool_run, TOOL_* } from \"" + header + "\";\n    import { x } from \"other\";\n}\n");
-    EXPECT_TRUE(reported.empty());
+    // Only the path that names no header goes on to module lookup.
+    EXPECT_EQ(reported, (std::vector<std::string>{"module 'other' not found"}));
     ast::Module** found = analyzer.get_context()->module_map.get(header);
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE((*found)->resolved);

@@ -18,14 +18,14 @@ bool names_c_header(const std::string& path) { return path.size() > 2 && path.en
 
 }  // namespace
 
-void Resolver::import_extern_header(ast::Node* import_node, ResolveScope& scope) {
+bool Resolver::import_extern_header(ast::Node* import_node, ResolveScope& scope) {
     if (!import_node || (import_node->type != ast::NodeType::ImportDecl &&
                          import_node->type != ast::NodeType::ExportDecl)) {
-        return;
+        return true;
     }
     const ast::ImportDecl* decl = import_node->data.import_decl;
     const std::string header = decl->path ? decl->path->str : std::string();
-    if (!names_c_header(header)) return;
+    if (!names_c_header(header)) return true;
 
     array<std::string> patterns;
     for (const ast::Node* symbol : decl->symbols) {
@@ -50,7 +50,7 @@ void Resolver::import_extern_header(ast::Node* import_node, ResolveScope& scope)
     ast::Module* module =
         import_c_header_as_module(&cc, header, patterns, include_directories, base_directory, nullptr, &faults);
     for (const std::string& fault : faults) report(import_node, fault, {});
-    if (!module) return;
+    if (!module) return false;
 
     // The header's own declarations report nothing to the importing document.
     ErrorHandler& slot = m_ctx->error_handler;
@@ -58,6 +58,8 @@ void Resolver::import_extern_header(ast::Node* import_node, ResolveScope& scope)
     ScopeExit restore([&] { slot = std::move(saved); });
     Resolver resolver(m_ctx);
     resolver.resolve(module);
+    // A header that gave nothing but faults leaves its names unlooked-for.
+    return faults.empty() || !module->exports.empty();
 }
 
 }  // namespace zk

@@ -577,8 +577,10 @@ public:
     // ones taken from the directory of "package.jsonc"), and resolved with
     // its own diagnostics kept on itself; a header that cannot be used is
     // reported on `import_node`. The declaration then finds the module under
-    // the header's name. Any other path is left alone.
-    void import_extern_header(ast::Node* import_node, ResolveScope& scope);
+    // the header's name. Any other path is left alone. False when the header
+    // could not be used (reported here), so the declaration reports nothing
+    // more.
+    bool import_extern_header(ast::Node* import_node, ResolveScope& scope);
 
     // ---- Enums and switches (checks/enums.cpp, checks/switches.cpp) --------
 

@@ -18,8 +18,7 @@ ZelType* Resolver::case_extern_decl(ast::Node* node, ResolveScope& scope, uint32
             if (!import) continue;
             // A C header becomes a module under its own name before the
             // declaration that names it is checked; other paths are left alone.
-            import_extern_header(import, scope);
-            resolve(import, scope, 0);
+            if (import_extern_header(import, scope)) resolve(import, scope, 0);
         }
     }
     for (ast::Node* member : decl->members) resolve(member, scope, 0);

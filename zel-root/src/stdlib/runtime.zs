@@ -158,7 +158,7 @@ export struct Array<T> {
 
     // `[a, b, c]` and `Array<T>{a, b, c}`: the items are appended in order.
     impl ListInit<T> {
-        mut func list_init(...items: &[T]) {
+        mut func list_init(...items: T) {
             this.reserve(this.size + items.len());
             for var i = 0; i < items.len(); i++ {
                 unsafe {

@@ -40,7 +40,7 @@ export interface Construct {
 // List construction: `T{a, b, c}` calls `list_init` with the items once the
 // value has been constructed.
 export interface ListInit<T> {
-    func list_init(...items: &[T]);
+    func list_init(...items: T);
 }
 
 // Key-value construction: `T{"k": v, ...}` calls `kv_init` once per entry.

@@ -18,7 +18,7 @@ struct Bag {
     count: int = 0;
 
     impl ListInit<int> {
-        mut func list_init(...items: &[int]) {
+        mut func list_init(...items: int) {
             this.count = items.len();
         }
     }
