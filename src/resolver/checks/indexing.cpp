@@ -22,8 +22,20 @@ ZelTypeFn* accessor_type(const ZelStructMember* member, size_t min_params) {
 
 }  // namespace
 
+namespace {
+
+// The indexed or sliced value is checked without the type expected of the
+// whole expression: in `let first: int = [1, 2][0]` the literal is no `int`.
+[[gnu::noinline]] ZelType* resolve_indexed(Resolver& resolver, ast::Node* expr, ResolveScope& scope) {
+    if (!scope.value_type) return resolver.resolve(expr, scope, 0);
+    ResolveScope inner = scope.set_value_type(nullptr);
+    return resolver.resolve(expr, inner, 0);
+}
+
+}  // namespace
+
 ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
-    ZelType* type = resolve(node->data.index_expr->expr, scope, 0);
+    ZelType* type = resolve_indexed(*this, node->data.index_expr->expr, scope);
     if (!type) return nullptr;
     return resolve_index(node, scope, type);
 }
@@ -108,7 +120,7 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
 
 ZelType* Resolver::case_slice_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::SliceExpr* slice = node->data.slice_expr;
-    ZelType* type = resolve(slice->expr, scope, 0);
+    ZelType* type = resolve_indexed(*this, slice->expr, scope);
     if (!type) return nullptr;
     if (type->kind == TypeKind::Unknown) return type;
 

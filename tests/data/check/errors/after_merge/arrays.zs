@@ -8,7 +8,7 @@ struct Bag {
 
     impl IndexMut<int, int> {
         mut func index_mut(index: int) &mut int {
-            return this.items[index];
+            return &mut this.items[index];
         }
     }
 }
@@ -18,7 +18,7 @@ func arrays(xs: Array<int>, view: &[string], bag: Bag) {
     let sa: string = a;  // error@22: cannot convert from int to string
     let [&c, ...rest] = xs;
     let ic: int = c;  // error@19: cannot convert from &int to int
-    let irest: int = rest;  // error@22: cannot convert from [int] to int
+    let irest: int = rest;  // error@22: cannot convert from Array<int> to int
     let [s] = view;
     let is: int = s;  // error@19: cannot convert from string to int
     let [first] = bag;
