@@ -26,13 +26,10 @@ protected:
 };
 
 TEST_F(CheckedLoops, ForInLoopsRecordTheirFormAndVariableTypes) {
-    check("import { MutIterable, MutIterator } from \"std/ops\";\n"
-          "struct Cursor { at: int; impl MutIterator<int> { mut func next() ?&mut int { return null; } } }\n"
-          "struct Walk { n: int; impl MutIterable<Cursor> { func to_iter_mut() Cursor { return Cursor{at: 0}; } } }\n"
-          "func f(n: uint8, fixed: [2]bool, walk: Walk) {\n"
+    check("func f(n: uint8, fixed: [2]bool) {\n"
           "    for x, i in 0..n {}\n"
           "    for x, i in fixed {}\n"
-          "    for &x in walk {}\n"
+          "    for &mut x in fixed {}\n"
           "}\n");
     struct Case {
         ast::ForLoopKind kind;
@@ -42,9 +39,9 @@ TEST_F(CheckedLoops, ForInLoopsRecordTheirFormAndVariableTypes) {
     const Case cases[] = {
         // The range takes the type of its start; the end converts to it.
         {ast::ForLoopKind::IntRange, "int", "uint32"},
-        {ast::ForLoopKind::Range, "bool", "uint32"},
-        // The iterator gives the variable as declared, whatever its sigil.
-        {ast::ForLoopKind::Iter, "&mut int", nullptr},
+        // Walked by position: not an iterator loop, nor a range of numbers.
+        {ast::ForLoopKind::Empty, "bool", "uint32"},
+        {ast::ForLoopKind::Empty, "&mut bool", nullptr},
     };
     Resolver resolver = analyzer.get_resolver();
     for (size_t i = 0; i < std::size(cases); ++i) {

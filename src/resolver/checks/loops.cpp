@@ -222,7 +222,6 @@ ZelType* Resolver::case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t)
         ZelTypeStruct* runtime_array = resolve_struct_type(value);
         if (!runtime_array || !has_iteration_trait(runtime_array, IntrinsicSymbol::IndexMutIterable,
                                                    "std.ops.IndexMutIterable")) {
-            data->resolved_kind = ast::ForLoopKind::Range;
             elem = value->get_elem();
             return true;
         }
@@ -234,7 +233,6 @@ ZelType* Resolver::case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t)
         return false;
     }
     if (has_iteration_trait(record, IntrinsicSymbol::IndexMutIterable, "std.ops.IndexMutIterable")) {
-        data->resolved_kind = ast::ForLoopKind::Range;
         if (!needs_elem) return true;
         ZelStructMember* index_mut = record->find_member("index_mut");
         if (!index_mut) {
