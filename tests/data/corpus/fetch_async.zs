@@ -18,10 +18,8 @@ export struct FetchError {
     }
 }
 
-struct Response {
-    status: int;
-    body: string;
-}
+// The network's answer, kept whole in the cache.
+typedef Response = net.Response;
 
 struct CacheEntry {
     url: string;
@@ -50,7 +48,7 @@ async func get(url: string) Promise<Response> {
     let connection = await net.connect(url);
     let response = await connection.request("GET", url);
     if response.status >= 400 {
-        throw FetchError{url: url, status: response.status};
+        throw new FetchError{url: url, status: response.status};
     }
     return response;
 }
@@ -71,7 +69,7 @@ async func get_with_retry(url: string, attempts: int = 3) Promise<Response> {
         await net.sleep(delay_ms);
         delay_ms *= 2;
     }
-    throw FetchError{url: url, status: 0};
+    throw new FetchError{url: url, status: 0};
 }
 
 // Fetches through the cache; only successful responses are stored.

@@ -96,11 +96,11 @@ func describe(state: &State) string {
 }
 
 func run(events: &[Event]) {
-    var state = State.Idle;
+    var state: State = State.Idle;
     var clock: int64 = 0;
     for event in events {
         clock += 10;
-        state = step(state, *event, clock);
+        state = step(state, event, clock);
         println("{}: {}", clock, describe(&state));
     }
 }

@@ -5,7 +5,7 @@
 // element: the log always keeps the newest entries and never allocates after
 // construction.
 
-import { Copy, Eq, Display } from "std/ops";
+import { Copy, Eq } from "std/ops";
 import { println } from "std/io";
 
 export struct RingBuffer<T> {
@@ -104,7 +104,7 @@ export func contains<T: Eq>(buffer: &RingBuffer<T>, needle: &T) bool {
 }
 
 // Prints the buffer, oldest first, one element per line.
-export func dump<T: Display>(label: string, buffer: &RingBuffer<T>) {
+export func dump<T>(label: string, buffer: &RingBuffer<T>) {
     println("{} ({} of {}):", label, buffer.len(), buffer.capacity);
     buffer.each((item: &T, index: int) => println("  [{}] {}", index, *item));
 }
