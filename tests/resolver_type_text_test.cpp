@@ -139,6 +139,14 @@ TEST_P(TypeTextTest, DisplayFormOfEveryKind) {
     ZelType* variadic_generic = declared("Args", m, {t, u}, true);
     ZelType* symbol = fresh(TypeKind::TypeSymbol);
 
+    // The struct an instance is built into shares the generic's declaration
+    // and has no type parameters left.
+    ZelType* pair_int_bool = instance(pair, {int_(), bool_()});
+    ZelType* final_pair = struct_type(false, pair->data.struct_->node);
+    final_pair->global_id = "pkg.m.Pair<int,bool>";
+    rctx.generics.struct_envs[final_pair->global_id] =
+        zk::TypeEnvEntry{final_pair->global_id, {}, nullptr, pair, pair_int_bool, false};
+
     std::vector<TextCase> cases = {
         {"null", nullptr, "<invalid-type>"},
         {"primitive", int_(), "int"},
@@ -165,7 +173,8 @@ TEST_P(TypeTextTest, DisplayFormOfEveryKind) {
         {"mutable span with lifetime", span(true, a), "&(mut, 'a) [int]"},
         {"span with unnamed lifetime", span(true, unnamed), "&mut [int]"},
         {"span with a missing lifetime", span_null_lifetime, "&[int]"},
-        {"instance", instance(pair, {int_(), bool_()}), "Pair<int,bool>"},
+        {"instance", pair_int_bool, "Pair<int,bool>"},
+        {"final struct of an instance", final_pair, "Pair<int,bool>"},
         {"instance with variadic tuple", instance(variadic_generic, {s, resolver.get_tuple_type({int_(), bool_()})}), "Args<S,int,bool>"},
         {"instance with empty variadic tuple", instance(variadic_generic, {s, resolver.get_tuple_type({})}), "Args<S>"},
         {"instance with tuple in a plain position", instance(variadic_generic, {resolver.get_tuple_type({int_()}), s}), "Args<Tuple<int>,S>"},

@@ -54,6 +54,15 @@ ast::Node* generic_decl_node(ZelType* generic) {
     return nullptr;
 }
 
+// The instance a struct was built from, when the struct is one; null for
+// declared structs and for instances that still have open parameters.
+ZelType* recorded_instance(Resolver* resolver, ZelType* type) {
+    if (type->global_id.empty()) return nullptr;
+    const TypeEnvEntry* entry = resolver->context()->generics.struct_envs.get(type->global_id);
+    if (!entry || !entry->subtype || entry->subtype->kind != TypeKind::Subtype) return nullptr;
+    return entry->subtype;
+}
+
 bool is_fn_like(ZelType* type) { return type && (type->kind == TypeKind::Fn || type->kind == TypeKind::FnLambda); }
 
 // Marks a type as being written for the lifetime of the guard, so that the
@@ -158,6 +167,13 @@ void TypeFormatter::write_display(std::string& out, ZelType* type) {
         return;
     }
     if (type->kind == TypeKind::Struct || type->kind == TypeKind::Enum) {
+        // A concrete instance's struct keeps no arguments of its own (its
+        // type parameters are only those still open); its text is that of
+        // the instance it was built from.
+        if (ZelType* instance = recorded_instance(m_resolver, type)) {
+            write(out, instance);
+            return;
+        }
         bool is_struct = type->kind == TypeKind::Struct;
         ast::Node* node = is_struct ? type->data.struct_->node : type->data.enum_->node;
         const TypeList& params = is_struct ? type->data.struct_->type_params : type->data.enum_->type_params;
@@ -486,12 +502,9 @@ private:
     }
 
     void write_container(std::string& out, ZelType* type) {
-        if (!type->global_id.empty()) {
-            const TypeEnvEntry* entry = m_resolver->context()->generics.struct_envs.get(type->global_id);
-            if (entry && entry->subtype && entry->subtype->kind == TypeKind::Subtype) {
-                write(out, entry->subtype);
-                return;
-            }
+        if (ZelType* instance = recorded_instance(m_resolver, type)) {
+            write(out, instance);
+            return;
         }
         bool is_struct = type->kind == TypeKind::Struct;
         ast::Node* node = is_struct ? type->data.struct_->node : type->data.enum_->node;

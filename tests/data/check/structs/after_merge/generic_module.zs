@@ -64,7 +64,7 @@ func show(labels: &Stack<Label>) string {
 }
 
 func show_counts(counts: &Stack<int>) string {
-    return counts.to_string();  // error@19: member 'to_string' not found for type Stack<int>
+    return counts.to_string();  // error@18: member 'to_string' not found for type Stack<int>
 }
 
 func print_any(value: &Display) string {
