@@ -300,6 +300,16 @@ TEST_P(ShippedSources, RuntimeAndStandardModulesCheckCleanly) {
     }
 }
 
+// Checks one shipped file, whose text `src` holds, as a document of a
+// package in its own directory, after the runtime of our standard library.
+ast::Module* check_shipped_file(Analyzer& analyzer, io::Buffer& src, const fs::path& file) {
+    analyzer.get_context()->root_path = kRoot;
+    analyzer.build_runtime();
+    ast::Package* package = analyzer.add_package("app");
+    package->src_path = file.parent_path().string();
+    return analyzer.process_source(package, &src, file.string());
+}
+
 TEST_P(ShippedSources, CorpusChecksCleanly) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(fs::path(ZK_TEST_DATA_DIR) / "corpus")) {
@@ -314,12 +324,8 @@ TEST_P(ShippedSources, CorpusChecksCleanly) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         Analyzer analyzer(GetParam());
-        analyzer.get_context()->root_path = kRoot;
-        analyzer.build_runtime();
-        ast::Package* package = analyzer.add_package("app");
-        package->src_path = file.parent_path().string();
         io::Buffer src = io::Buffer::from_string(read_file(file));
-        ast::Module* module = analyzer.process_source(package, &src, file.string());
+        ast::Module* module = check_shipped_file(analyzer, src, file);
         ASSERT_NE(module, nullptr);
         EXPECT_TRUE(module->errors.empty()) << messages_of(module);
     }
@@ -338,12 +344,8 @@ TEST_P(ShippedSources, ExamplesCheckCleanly) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         Analyzer analyzer(GetParam());
-        analyzer.get_context()->root_path = kRoot;
-        analyzer.build_runtime();
-        ast::Package* package = analyzer.add_package("app");
-        package->src_path = file.parent_path().string();
         io::Buffer src = io::Buffer::from_string(read_file(file));
-        ast::Module* module = analyzer.process_source(package, &src, file.string());
+        ast::Module* module = check_shipped_file(analyzer, src, file);
         ASSERT_NE(module, nullptr);
         std::string unexpected;
         for (const Error& e : module->errors) {

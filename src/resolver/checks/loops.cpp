@@ -93,6 +93,14 @@ ZelType* element_of(const ZelType* type) {
     }
 }
 
+// A loop's condition: a `bool` that expects no type and is moved nowhere.
+[[gnu::noinline]] void check_loop_condition(Resolver& resolver, ast::Node* condition, ResolveScope& scope) {
+    ResolveScope cond_scope = scope.set_value_type(nullptr).set_move_outlet(nullptr);
+    ZelType* cond_type = resolver.resolve(condition, cond_scope, 0);
+    resolver.ensure_temp_owner(condition, cond_type, scope, false);
+    resolver.check_assignment(condition, cond_type, resolver.context()->system_types.bool_, &scope, false);
+}
+
 }  // namespace
 
 // ---- while and for -------------------------------------------------------------
@@ -101,12 +109,7 @@ ZelType* Resolver::case_while_stmt(ast::Node* node, ResolveScope& scope, uint32_
     ast::WhileStmt* data = node->data.while_stmt;
     std::unique_ptr<LoopFrame> frame = enter_loop(node, scope);
     // The condition is tested again before each round: it is inside the loop.
-    if (data->condition) {
-        ResolveScope cond_scope = scope.set_value_type(nullptr).set_move_outlet(nullptr);
-        ZelType* cond_type = resolve(data->condition, cond_scope, 0);
-        ensure_temp_owner(data->condition, cond_type, scope, false);
-        check_assignment(data->condition, cond_type, m_ctx->system_types.bool_, &scope, false);
-    }
+    if (data->condition) check_loop_condition(*this, data->condition, scope);
     ResolveScope loop_scope = scope.set_parent_loop(node);
     resolve(data->body, loop_scope, 0);
     leave_loop(*frame, data->body, nullptr, scope);
@@ -122,12 +125,7 @@ ZelType* Resolver::case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t)
     if (data->expr && !resolve_for_in(node, scope)) return nullptr;
 
     std::unique_ptr<LoopFrame> frame = enter_loop(node, scope);
-    if (data->condition) {
-        ResolveScope cond_scope = scope.set_value_type(nullptr).set_move_outlet(nullptr);
-        ZelType* cond_type = resolve(data->condition, cond_scope, 0);
-        ensure_temp_owner(data->condition, cond_type, scope, false);
-        check_assignment(data->condition, cond_type, m_ctx->system_types.bool_, &scope, false);
-    }
+    if (data->condition) check_loop_condition(*this, data->condition, scope);
     ResolveScope loop_scope = scope.set_parent_loop(node);
     resolve(data->body, loop_scope, 0);
     // The step runs after the body and after every `continue`, so it is

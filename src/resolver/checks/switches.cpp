@@ -181,6 +181,27 @@ private:
     bool m_all_terminate = true;
 };
 
+// Checks one arm's body on its own flow and folds its value into the type of
+// the switch: the first arm that gives a type sets it, every later arm must
+// fit it. `void_sets` tells whether a first arm without a value sets the
+// type too (type switches) or leaves it to a later arm (value switches).
+[[gnu::noinline]] ZelType* check_arm_body(Resolver& resolver, ast::Node* arm, ArmFlows& flows, ZelType* ret_type,
+                                          ResolveScope& scope, bool void_sets) {
+    ast::CaseExpr* c = arm->data.case_expr;
+    flows.begin_arm();
+    ast::Node* trailing = c->body && c->body->type == ast::NodeType::Block ? c->body->data.block->return_expr
+                                                                           : nullptr;
+    ZelType* case_type = arm_type(trailing, resolver.resolve(arm, scope, 0));
+    flows.end_arm(c->body && resolver.always_terminates(c->body));
+
+    if (!ret_type) return void_sets || (case_type && case_type->kind != TypeKind::Void) ? case_type : nullptr;
+    if (!case_type || !c->body) return ret_type;
+    ZelType* result = resolver.resolve_common_value_type(ret_type, case_type, scope.value_type);
+    resolver.check_assignment(arm_value_node(c->body), case_type, result, &scope, false);
+    arm->resolved_type = result;
+    return result;
+}
+
 }  // namespace
 
 ZelType* Resolver::case_case_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
@@ -230,21 +251,7 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
             bind_switch_arm(node, arm, expr_type, scope);
         }
 
-        flows.begin_arm();
-        ast::Node* trailing = c->body && c->body->type == ast::NodeType::Block ? c->body->data.block->return_expr
-                                                                               : nullptr;
-        ZelType* case_type = arm_type(trailing, resolve(arm, scope, 0));
-        flows.end_arm(c->body && always_terminates(c->body));
-
-        if (ret_type) {
-            if (!case_type || !c->body) continue;
-            ZelType* result = resolve_common_value_type(ret_type, case_type, scope.value_type);
-            check_assignment(arm_value_node(c->body), case_type, result, &scope, false);
-            arm->resolved_type = result;
-            ret_type = result;
-        } else if (case_type && case_type->kind != TypeKind::Void) {
-            ret_type = case_type;
-        }
+        ret_type = check_arm_body(*this, arm, flows, ret_type, scope, false);
     }
 
     const bool exhaustive = has_else || coverage.complete();
@@ -398,21 +405,7 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
             }
         }
 
-        flows.begin_arm();
-        ast::Node* trailing = c->body && c->body->type == ast::NodeType::Block ? c->body->data.block->return_expr
-                                                                               : nullptr;
-        ZelType* case_type = arm_type(trailing, resolve(arm, scope, 0));
-        flows.end_arm(c->body && always_terminates(c->body));
-
-        if (ret_type) {
-            if (!case_type || !c->body) continue;
-            ZelType* result = resolve_common_value_type(ret_type, case_type, scope.value_type);
-            check_assignment(arm_value_node(c->body), case_type, result, &scope, false);
-            arm->resolved_type = result;
-            ret_type = result;
-        } else {
-            ret_type = case_type;
-        }
+        ret_type = check_arm_body(*this, arm, flows, ret_type, scope, true);
     }
 
     flows.join(has_else);
