@@ -297,6 +297,12 @@ public:
     // The node's type, resolving it on first use (memoised on the node).
     // Evaluates `@[if(...)]` attributes first. A null node gives null.
     ZelType* resolve(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    // `resolve` with `expected` as the expected type and `outlet` as the
+    // place the value is moved into. The scope is changed in place and put
+    // back, not copied: this runs once per level of calls and constructions
+    // nested in each other, and a scope record on each of those frames would
+    // cost a deep nesting its stack.
+    ZelType* resolve_expecting(ast::Node* node, ResolveScope& scope, ZelType* expected, ast::Node* outlet);
     // The per-kind dispatcher: runs the node's case without memo and without
     // attribute test.
     ZelType* _resolve(ast::Node* node, ResolveScope& scope, uint32_t flags);

@@ -42,18 +42,9 @@ bool is_move_expr(const ast::Node* node) {
 bool is_unknown(const ZelType* type) { return !type || type->kind == TypeKind::Unknown; }
 
 // Resolves an argument with `expected` as its expected type and no move
-// outlet. The scope is changed in place and put back, not copied: this runs
-// once per level of calls nested in arguments, and a scope record on each
-// of those frames would cost a deep nesting its stack.
+// outlet.
 ZelType* resolve_argument(Resolver& resolver, ResolveScope& scope, ast::Node* arg, ZelType* expected) {
-    ZelType* const value_type = scope.value_type;
-    ast::Node* const move_outlet = scope.move_outlet;
-    scope.value_type = expected;
-    scope.move_outlet = nullptr;
-    ZelType* type = resolver.resolve(arg, scope, 0);
-    scope.value_type = value_type;
-    scope.move_outlet = move_outlet;
-    return type;
+    return resolver.resolve_expecting(arg, scope, expected, nullptr);
 }
 
 // The callee, resolved as a callee (not assigned to, called) in the
@@ -619,6 +610,17 @@ bool is_builtin_assert(const Resolver& resolver, const ast::Node* decl) {
 }
 
 }  // namespace
+
+ZelType* Resolver::resolve_expecting(ast::Node* node, ResolveScope& scope, ZelType* expected, ast::Node* outlet) {
+    ZelType* const value_type = scope.value_type;
+    ast::Node* const move_outlet = scope.move_outlet;
+    scope.value_type = expected;
+    scope.move_outlet = outlet;
+    ZelType* type = resolve(node, scope, 0);
+    scope.value_type = value_type;
+    scope.move_outlet = move_outlet;
+    return type;
+}
 
 bool Resolver::can_forward_variadic_pack_directly(ZelType* arg_type, ZelType* param_type) {
     ZelType* arg = to_value_type(arg_type);

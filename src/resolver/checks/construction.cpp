@@ -36,14 +36,7 @@ bool is_pointer_target(const ZelType* type) {
 // moved into; the scope is changed in place and put back.
 ZelType* resolve_part(Resolver& resolver, ResolveScope& scope, ast::Node* value, ZelType* expected,
                       ast::Node* outlet) {
-    ZelType* const value_type = scope.value_type;
-    ast::Node* const move_outlet = scope.move_outlet;
-    scope.value_type = expected;
-    scope.move_outlet = outlet;
-    ZelType* type = resolver.resolve(value, scope, 0);
-    scope.value_type = value_type;
-    scope.move_outlet = move_outlet;
-    return type;
+    return resolver.resolve_expecting(value, scope, expected, outlet);
 }
 
 // Checks the arguments against `method` (a constructor, `list_init` or
