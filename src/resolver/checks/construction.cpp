@@ -231,16 +231,6 @@ ZelStructMember* intrinsic_member(ZelTypeStruct* record, IntrinsicSymbol symbol)
     return found ? *found : nullptr;
 }
 
-// The element type of an instance of the runtime array; null for any
-// other type.
-ZelType* runtime_array_elem(Resolver& resolver, ZelType* type) {
-    ZelType* runtime = Resolver::to_value_type(resolver.context()->rt_array_type);
-    if (!runtime || type->kind != TypeKind::Subtype) return nullptr;
-    const ZelTypeSubtype* instance = type->data.subtype;
-    if (Resolver::to_value_type(instance->generic) != runtime || instance->args.size() != 1) return nullptr;
-    return instance->args[0];
-}
-
 // `T{k: v, ...}`: each entry is a call of the struct's `kv_init`.
 [[gnu::noinline]] bool init_key_values(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* build,
                                        ZelTypeStruct* record, ZelStructMember* ctor) {
@@ -281,17 +271,6 @@ ZelType* runtime_array_elem(Resolver& resolver, ZelType* type) {
     }
     call_method(resolver, node, scope, list_init, &data->items);
     return true;
-}
-
-// The runtime array's list initialiser takes its element type; its
-// implementation is written against a generic trait instance, which is
-// not bound yet, so the items are checked against the element here.
-[[gnu::noinline]] void init_runtime_array(Resolver& resolver, ast::Node* node, ResolveScope& scope, ZelType* elem) {
-    for (ast::Node* item : node->data.construct_expr->items) {
-        if (!item) continue;
-        ZelType* type = resolve_part(resolver, scope, item, elem, nullptr);
-        if (type) resolver.check_assignment(item, type, elem, &scope, false);
-    }
 }
 
 // Items checked one by one against `expected` (a fixed array's element or
@@ -477,13 +456,6 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
         return init_list(resolver, node, scope, build, list_init, ctor) ? target.result : nullptr;
     }
     data->use_list_init = false;
-    if (!list_init && !ctor && plain_list) {
-        if (ZelType* elem = runtime_array_elem(resolver, build)) {
-            data->use_list_init = true;
-            init_runtime_array(resolver, node, scope, elem);
-            return target.result;
-        }
-    }
 
     if (!init_items(resolver, node, scope, build, ctor)) return nullptr;
     if (build->kind == TypeKind::Optional) return target.result;
