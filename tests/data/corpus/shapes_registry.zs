@@ -206,3 +206,12 @@ func redraw(canvas: &mut Canvas, top: &Rect, bottom: &Rect) int {
     }
     return canvas.pixel_count();
 }
+
+// The distance between two points along the grid, their coordinates taken
+// apart by patterns.
+func grid_distance(a: Point, b: Point) int {
+    let {x: ax, y: ay} = a;
+    let {x: bx, y: by} = b;
+    let (dx, dy) = (ax - bx, ay - by);
+    return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+}
