@@ -39,6 +39,17 @@ void FlowState::add_invalidate_exempt_terminal(Node* root, Node* terminal) {
     if (std::find(exempt.begin(), exempt.end(), terminal) == exempt.end()) exempt.add(terminal);
 }
 
+void FlowState::note_last_use(Node* decl, int64_t offset, Node* use_node) {
+    if (!decl) return;
+    terminal_last_use[decl] = offset;
+    terminal_last_use_node[decl] = use_node;
+}
+
+void FlowState::set_terminal_lifetime(Node* terminal, ZelLifetime* lifetime) {
+    if (!terminal) return;
+    terminal_lifetimes[terminal] = lifetime;
+}
+
 bool FlowState::is_sunk(Node* node) const { return sink_edges.has_key(node); }
 
 bool FlowState::is_maybe_sunk(Node* node) const {

@@ -50,6 +50,10 @@ struct FlowState {
     // A terminal that the invalidation of `root` does not affect (the
     // holder through which the exclusive access is made).
     void add_invalidate_exempt_terminal(Node* root, Node* terminal);
+    // The last use of a declaration seen so far, at `offset` by `use_node`.
+    void note_last_use(Node* decl, int64_t offset, Node* use_node);
+    // A terminal whose required lifetime is not the default one.
+    void set_terminal_lifetime(Node* terminal, ZelLifetime* lifetime);
     bool is_sunk(Node* node) const;
     bool is_maybe_sunk(Node* node) const;
     Node* sink_target(Node* node) const;

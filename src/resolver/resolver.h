@@ -688,6 +688,25 @@ public:
     pointer_map<ast::Node, bool> m_endless_loops;
     array<LoopUse> m_loop_uses;
 
+    // ---- Ownership: borrow sources and projections (flow/borrow_sources.cpp) ----
+    // The declaration that owns the storage `node` names, or null.
+    ast::Node* find_root_decl(ast::Node* node);
+    // The node whose element and field projections stand for parts of `node`.
+    ast::Node* find_projection_owner(ast::Node* node);
+    ast::Node* get_tuple_projection_node(ast::Node* owner, int index, bool create);
+    ast::Node* get_field_projection_node(ast::Node* owner, ZelStructMember* member, bool create);
+    // Records what `expr` carries into `target`: ref edges when `is_ref`,
+    // else copy edges.
+    void add_borrow_source_edges(ast::Node* function, ast::Node* expr, ast::Node* target, bool is_ref,
+                                 int64_t edge_offset);
+    // Whether values of `type` can hold a borrow.
+    bool is_borrowing_type(ZelType* type);
+
+    // ---- Ownership: lifetime and terminal-flow checks (flow/lifetimes.cpp) ----
+    // The use-after-sink and use-after-invalidation checks of one flow.
+    void check_terminal_flow_constraints(ast::Node* function, ast::FlowState& flow, bool check_sinks,
+                                         bool check_invalidations);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 
@@ -788,7 +807,6 @@ std::string build_narrowing_path(ast::Node* expr);
 
 // Every function definition reachable from a declaration (methods,
 // nested lambdas), each once, a function before the lambdas inside it.
-// Belongs to the ownership analysis; the module passes call it.
 void collect_fn_nodes_from_decl(ast::Node* decl, array<ast::Node*>& out);
 
 }  // namespace zk

@@ -213,8 +213,7 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         }
     }
     if (fn && node->token) {
-        fn->flow.terminal_last_use[decl] = node->token->pos.offset;
-        fn->flow.terminal_last_use_node[decl] = node;
+        fn->flow.note_last_use(decl, node->token->pos.offset, node);
     }
     if (fn && !scope.is_lhs) note_loop_use(decl, node, scope);
 
