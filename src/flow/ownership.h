@@ -13,6 +13,7 @@
 namespace zk {
 
 class Resolver;
+struct ResolveScope;
 struct ZelType;
 struct ZelLifetime;
 
@@ -46,5 +47,26 @@ ast::FnProto* get_call_effect_proto(ast::Node* call_node);
 // The text naming why an access is exclusive ("call to mut method 'x'
 // requires exclusive access", ...).
 std::string describe_exclusive_access_source(ast::Node* node);
+
+// ---- Borrow sources: direct borrows and intrinsic arguments ----------------
+// (flow/borrow_sources.cpp)
+
+// Whether storing `expr` (of `from_type`) into a destination of `to_type`
+// borrows the expression's storage itself (a ref edge) rather than copying
+// what it borrows: only for reference destinations, and only for an
+// address-of, a move reference cast to a reference, or a move reference
+// coerced where that is allowed.
+bool expr_creates_direct_borrow(Resolver& resolver, ast::Node* expr, ZelType* from_type, ZelType* to_type,
+                                const ResolveScope* scope);
+// Whether a move reference may be handed on as a borrow of the same
+// element type: inside unsafe blocks and in managed modules.
+bool allows_move_ref_borrow_coercion(Resolver& resolver, ast::Node* value, ZelType* from_type, ZelType* to_type,
+                                     const ResolveScope* scope);
+// Whether a copy from `expr` that finds no borrows falls back to borrowing
+// the expression's storage itself: references and borrowing parameters.
+bool expr_can_fallback_to_borrow_source(ast::Node* expr);
+// The operand of the copy annotation intrinsic without casts, parentheses,
+// try expressions and address-of operators.
+ast::Node* unwrap_lifetime_copy_intrinsic_arg(ast::Node* expr);
 
 }  // namespace zk

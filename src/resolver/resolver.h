@@ -707,6 +707,77 @@ public:
     void check_terminal_flow_constraints(ast::Node* function, ast::FlowState& flow, bool check_sinks,
                                          bool check_invalidations);
 
+    // ---- Borrow sources: projections, call edges, recording sites ----------
+    // (flow/borrow_sources.cpp, flow/borrow_types.cpp, flow/borrow_recording.cpp)
+
+    // The projection node of one element (`index` >= 0) or one field of
+    // `owner`; null for neither.
+    ast::Node* get_projection_node(ast::Node* owner, int index, ZelStructMember* member, bool create);
+    // The projection node a member access reads: the element or data field
+    // of the projection owner of its source. Null for anything else.
+    ast::Node* get_expr_projection_node(ast::Node* expr, bool create);
+    // A generated variable that stands for one part of `owner`.
+    ast::Node* create_projection_node(ast::Node* owner, const std::string& name);
+    // What one element (`tuple_index` >= 0) or one field of `expr` carries
+    // into `target`.
+    void add_projection_source_edges(ast::Node* function, ast::Node* expr, ZelType* projected_type, ast::Node* target,
+                                     bool is_ref, int tuple_index, ZelStructMember* field_member);
+    // Gives the element and field projections of `target` the edges of the
+    // matching parts of `expr`.
+    void copy_projection_summaries(ast::Node* function, ast::Node* expr, ast::Node* target, ZelType* target_type);
+    void seed_projection_node(ast::Node* function, ast::Node* source, ZelType* projection_type, ast::Node* projection,
+                              int tuple_index, ZelStructMember* field_member);
+    // Edges from a call's receiver and arguments to `target`, the node that
+    // receives its result.
+    void add_call_borrow_edges(ast::Node* function, ast::FnCallExpr* call, ast::Node* call_node, ast::Node* target);
+
+    // The recording sites of the checks: each records only inside a function
+    // body and, unless said otherwise, outside unsafe blocks.
+    static bool records_borrows(const ResolveScope& scope) {
+        return scope.parent_fn_def() != nullptr && !scope.is_unsafe_block;
+    }
+    // An initialiser (or a destructured source) stored into `target`.
+    void record_init_borrows(ast::Node* target, ast::Node* init, ZelType* init_type, ZelType* to_type,
+                             ResolveScope& scope);
+    // `place = value` and the compound assignments.
+    void record_assignment_borrows(ast::Node* assignment, ZelType* right_type, ZelType* left_type,
+                                   ResolveScope& scope);
+    void record_return_borrows(ast::Node* return_stmt, ast::Node* expr, ZelType* expr_type, ResolveScope& scope);
+    // The captures of a lambda (also inside unsafe blocks).
+    void record_capture_borrows(ast::Node* lambda, ResolveScope& scope);
+    // One value stored into element `tuple_index` or field `member` of the
+    // value a tuple or construction builds.
+    void record_part_borrows(ast::Node* built, ast::Node* value, ZelType* part_type, int tuple_index,
+                             ZelStructMember* member, ResolveScope& scope);
+    // The fields a spread value gives to a struct construction.
+    void record_spread_borrows(ast::Node* construct, ZelType* build, ResolveScope& scope);
+    // An item or key of a list or key-value construction.
+    void record_item_borrows(ast::Node* construct, ast::Node* item, ResolveScope& scope);
+    // The constructor arguments whose values flow into the built value.
+    void record_constructor_borrows(ast::Node* construct, ZelStructMember* ctor, const array<ast::Node*>& args,
+                                    ResolveScope& scope);
+    // A member access to a tuple element or a data field of type `type`.
+    void record_projection_access(ast::Node* access, ZelType* type, ResolveScope& scope);
+    // The copy annotation intrinsic and the arguments passed to parameters
+    // of the static lifetime.
+    void record_call_borrows(ast::Node* call_node, ast::Node* decl, ResolveScope& scope);
+
+private:
+    // The answers of `is_borrowing_type`, and the scratch of its walk.
+    struct BorrowWalkFrame {
+        ZelType* type = nullptr;
+        uint32_t next_part = 0;
+        bool tentative = false;
+    };
+    pointer_map<ZelType, uint8_t> m_borrowing_types;
+    array<BorrowWalkFrame> m_borrow_walk;
+    array<ZelType*> m_borrow_tentative;
+    // Nesting of projection seeding and what the outermost may still make.
+    uint32_t m_projection_seed_depth = 0;
+    uint32_t m_projection_seed_budget = 0;
+
+public:
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

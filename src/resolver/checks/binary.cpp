@@ -197,6 +197,7 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
         right_type = resolve(bin->op2, right_scope, 0);
     }
 
+    record_assignment_borrows(node, right_type, left_type, scope);
     if (scope.parent_fn_node) {
         if (ast::Node* root = find_operand_root(bin->op1)) {
             track_move_sink(scope.parent_fn_node, bin->op2, right_type, root, left_type);

@@ -100,6 +100,7 @@ ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32
     }
     // The returned value leaves the function through this statement.
     if (expr && scope.parent_fn_node) track_move_sink(scope.parent_fn_node, expr, expr_type, node, return_type);
+    record_return_borrows(node, expr, expr_type, scope);
     return return_type;
 }
 

@@ -600,6 +600,7 @@ bool is_builtin_assert(const Resolver& resolver, const ast::Node* decl) {
                                        ZelType* type) {
     if (decl) {
         mark_fields_initialized_by_call(resolver, node, decl, scope);
+        resolver.record_call_borrows(node, decl, scope);
         if (is_builtin_assert(resolver, decl)) narrow_after_assert(resolver, node, scope);
     }
     ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;

@@ -256,6 +256,8 @@ ZelStructMember* intrinsic_member(ZelTypeStruct* record, IntrinsicSymbol symbol)
         entry.add(init->key_expr);
         entry.add(init->value);
         call_method(resolver, init_node, scope, kv_init, &entry);
+        resolver.record_item_borrows(node, init->key_expr, scope);
+        resolver.record_item_borrows(node, init->value, scope);
     }
     return true;
 }
@@ -270,6 +272,7 @@ ZelStructMember* intrinsic_member(ZelTypeStruct* record, IntrinsicSymbol symbol)
         call_method(resolver, node, scope, ctor, &none);
     }
     call_method(resolver, node, scope, list_init, &data->items);
+    for (ast::Node* item : data->items) resolver.record_item_borrows(node, item, scope);
     return true;
 }
 
@@ -300,6 +303,7 @@ void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelTyp
     if (ctor) {
         if (!constructor_accessible(resolver, node, scope, build, ctor)) return false;
         call_method(resolver, node, scope, ctor, &items);
+        resolver.record_constructor_borrows(node, ctor, items, scope);
         return true;
     }
     if (build->kind == TypeKind::Placeholder && !items.empty()) {
@@ -334,7 +338,10 @@ void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelTyp
         return false;
     }
     ast::Node* outlet = node->resolved_outlet ? node->resolved_outlet : node;
-    for (size_t i = 0; i < items.size(); ++i) check_item(resolver, scope, items[i], payload[i]->resolved_type, outlet);
+    for (size_t i = 0; i < items.size(); ++i) {
+        check_item(resolver, scope, items[i], payload[i]->resolved_type, outlet);
+        resolver.record_part_borrows(node, items[i], payload[i]->resolved_type, -1, payload[i], scope);
+    }
     return true;
 }
 
@@ -376,6 +383,7 @@ void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelTyp
         if (!init->value) continue;
         ZelType* type = resolve_part(resolver, scope, init->value, member->resolved_type, init_node);
         if (type) resolver.check_assignment(init->value, type, member->resolved_type, &scope, false);
+        resolver.record_part_borrows(node, init->value, member->resolved_type, -1, member, scope);
     }
     return true;
 }
@@ -466,6 +474,7 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
 
     ZelType* spread_type = data->spread_expr ? check_spread(resolver, node, scope, build) : nullptr;
     if (!init_fields(resolver, node, scope, build)) return nullptr;
+    resolver.record_spread_borrows(node, build, scope);
     if (build->kind == TypeKind::Struct && !ctor) report_missing_fields(resolver, node, build, spread_type);
     return target.result;
 }
@@ -507,10 +516,11 @@ ZelType* Resolver::case_tuple_expr(ast::Node* node, ResolveScope& scope, uint32_
     const array<ast::Node*>& items = node->data.tuple_expr->items;
     TypeList item_types;
     item_types.reserve(items.size());
-    for (ast::Node* item : items) {
-        ZelType* type = resolve(item, scope, 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        ZelType* type = resolve(items[i], scope, 0);
         if (!type) return nullptr;
         item_types.push_back(type);
+        record_part_borrows(node, items[i], type, static_cast<int>(i), nullptr, scope);
     }
     return get_tuple_type(item_types);
 }

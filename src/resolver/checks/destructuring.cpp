@@ -111,6 +111,7 @@ ZelType* Resolver::case_destructure_decl(ast::Node* node, ResolveScope& scope, u
 
     ast::FnDef* fn = scope.parent_fn_def();
     if (fn) temp->decl_order = fn->next_decl_order++;
+    record_init_borrows(temp, source, source_type, source_type, scope);
 
     // The variables borrow from the place the source names, or from the
     // temporary that holds a value made here.
@@ -171,8 +172,10 @@ void Resolver::resolve_destructure(ast::Node* pattern, ZelType* source_type, Res
 }
 
 [[gnu::noinline]] void Resolver::resolve_tuple_destructure(ast::Node* parent, array<ast::Node*>& fields, ZelType* source_type,
-                                         ResolveScope& scope, array<ast::Node*>& generated_vars, ast::Node*) {
+                                         ResolveScope& scope, array<ast::Node*>& generated_vars,
+                                         ast::Node* borrow_source) {
     ast::DestructureDecl* data = parent->data.destructure_decl;
+    ast::Node* source = borrow_source ? borrow_source : data->temp_var;
     TypeList elements;
     if (source_type->kind == TypeKind::Tuple) {
         elements = source_type->data.tuple->elements;
@@ -206,6 +209,8 @@ void Resolver::resolve_destructure(ast::Node* pattern, ZelType* source_type, Res
             data->resolved_as_tuple = as_tuple;
             data->as_tuple_result_type = result;
             elements = result->data.tuple->elements;
+            // The elements come from the value the method made.
+            source = data->temp_var;
         }
     }
 
@@ -229,13 +234,19 @@ void Resolver::resolve_destructure(ast::Node* pattern, ZelType* source_type, Res
         }
         if (!elem) elem = create_type(TypeKind::Unknown);
         ZelType* type = binding_type(*this, elem, element->sigil);
-        bind_pattern_variable(parent, fields[i], type, type, scope, generated_vars);
+        ast::Node* var = bind_pattern_variable(parent, fields[i], type, type, scope, generated_vars);
+        if (records_borrows(scope)) {
+            add_projection_source_edges(scope.parent_fn_node, source, elem, var, type->is_reference(),
+                                        element->is_rest ? -1 : static_cast<int>(i), nullptr);
+        }
     }
 }
 
 [[gnu::noinline]] void Resolver::resolve_array_destructure(ast::Node* parent, array<ast::Node*>& fields, ZelType* source_type,
-                                         ResolveScope& scope, array<ast::Node*>& generated_vars, ast::Node*) {
+                                         ResolveScope& scope, array<ast::Node*>& generated_vars,
+                                         ast::Node* borrow_source) {
     ast::DestructureDecl* data = parent->data.destructure_decl;
+    ast::Node* source = borrow_source ? borrow_source : data->temp_var;
     ZelTypeStruct* record = resolve_struct_type(source_type);
     if (!record || !has_interface_impl(record, "std.ops.IndexMut")) {
         error(parent, errors::ARRAY_DESTRUCTURE_NOT_INDEXABLE, format_type_display(source_type));
@@ -262,7 +273,11 @@ void Resolver::resolve_destructure(ast::Node* pattern, ZelType* source_type, Res
     for (ast::Node* field : fields) {
         const ast::DestructureField* element = field->data.destructure_field;
         ZelType* type = element->is_rest ? get_array_type(elem) : binding_type(*this, elem, element->sigil);
-        bind_pattern_variable(parent, field, type, type, scope, generated_vars);
+        ast::Node* var = bind_pattern_variable(parent, field, type, type, scope, generated_vars);
+        if (records_borrows(scope)) {
+            const bool is_ref = element->sigil == ast::SigilKind::Reference || element->sigil == ast::SigilKind::MutRef;
+            add_borrow_source_edges(scope.parent_fn_node, source, var, is_ref, -1);
+        }
     }
 }
 
@@ -289,11 +304,18 @@ void Resolver::resolve_destructure_fields(ast::Node* parent, array<ast::Node*>& 
         }
         element->resolved_field = member;
         if (element->nested) {
-            resolve_destructure(element->nested, member->resolved_type, scope, source);
+            // The nested pattern reads the member's part when it is tracked.
+            ast::Node* nested_source = get_projection_node(find_projection_owner(source), -1, member, false);
+            resolve_destructure(element->nested, member->resolved_type, scope, nested_source ? nested_source : source);
             continue;
         }
         ZelType* elem = member->resolved_type ? member->resolved_type : create_type(TypeKind::Unknown);
-        bind_pattern_variable(parent, field, binding_type(*this, elem, element->sigil), elem, scope, generated_vars);
+        ast::Node* var =
+            bind_pattern_variable(parent, field, binding_type(*this, elem, element->sigil), elem, scope, generated_vars);
+        if (records_borrows(scope)) {
+            const bool is_ref = element->sigil == ast::SigilKind::Reference || element->sigil == ast::SigilKind::MutRef;
+            add_projection_source_edges(scope.parent_fn_node, source, member->resolved_type, var, is_ref, -1, member);
+        }
     }
 }
 

@@ -148,6 +148,7 @@ ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t
     for (const ast::FnCapture& capture : fn->captures) {
         if (ZelType* captured = resolve(capture.decl, scope, 0)) type->data.fn_lambda->captures.add(captured);
     }
+    record_capture_borrows(node, scope);
     build_closure_record(*this, m_ctx->allocator, m_ctx->system_types, type, fn, fn_type);
     return type;
 }

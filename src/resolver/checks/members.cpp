@@ -236,6 +236,7 @@ ZelType* Resolver::resolve_member_access(ast::Node* node, ZelType* receiver_type
         }
         dot->resolved_value = static_cast<int64_t>(*index);
         dot->resolved_dot_kind = DotKind::TupleField;
+        record_projection_access(node, elements[*index], scope);
         return elements[*index];
     }
     return resolve_struct_member_access(node, type, name, scope);
@@ -285,6 +286,7 @@ ZelType* Resolver::resolve_struct_member_access(ast::Node* node, ZelType* receiv
             }
         }
         if (dot->is_optional_chain) return member_type ? get_pointer_type(member_type, TypeKind::Optional) : nullptr;
+        record_projection_access(node, member_type, scope);
         return member_type;
     }
 

@@ -94,8 +94,8 @@ ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint
                 if (scope.move_outlet && fn && !scope.is_unsafe_block) {
                     ast::Node* outlet = scope.move_outlet->type == ast::NodeType::VarDecl
                                             ? scope.move_outlet
-                                            : find_operand_root(scope.move_outlet);
-                    if (outlet) fn->add_ref_edge(outlet, root, -1);
+                                            : find_root_decl(scope.move_outlet);
+                    fn->add_ref_edge(outlet ? outlet : scope.move_outlet, root, -1);
                 }
                 if (scope.is_escaping) root->analysis.escaped = root->can_escape();
             }

@@ -48,6 +48,7 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         ResolveScope init_scope = scope.set_value_type(type ? type : scope.value_type).set_move_outlet(node);
         ZelType* init_type = resolve(init, init_scope, 0);
         if (!init_type) return type;
+        record_init_borrows(node, init, init_type, type ? type : init_type, scope);
         if (!type) {
             type = init_type;
         } else {
