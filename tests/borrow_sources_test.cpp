@@ -14,6 +14,7 @@
 #include "context/compilation_context.h"
 #include "flow/ownership.h"
 #include "resolver/resolver.h"
+#include "sema/lifetime.h"
 
 namespace zk {
 namespace {
@@ -245,6 +246,40 @@ TEST_F(BorrowSources, OnlyArgumentsThatBorrowBecomeStaticTerminals) {
     EXPECT_EQ(*fl.terminal_lifetimes.get(field_arg), forever);
     // `n` carries no borrow of its own: nothing to check.
     EXPECT_EQ(std::find(fl.terminals.begin(), fl.terminals.end(), plain_arg), fl.terminals.end());
+}
+
+TEST_F(BorrowSources, AResultThatLivesAsLongAsTheReceiverBorrowsItFromTheCallOn) {
+    check("struct Counter {\n"
+          "    value: int;\n"
+          "    func get() &int { return &this.value; }\n"
+          "}\n"
+          "func use_it() {\n"
+          "    let c = Counter{value: 1};\n"
+          "    let r = c.get();\n"
+          "}\n");
+    ast::Node* get = nullptr;
+    for (ast::Node* member : top("Counter")->data.struct_decl->members) {
+        if (member->type == ast::NodeType::FnDef && member->name == "get") get = member;
+    }
+    ASSERT_TRUE(get);
+    // The method says its result lives as long as its receiver.
+    get->data.fn_def->fn_proto->data.fn_proto->resolved_return_lifetime =
+        analyzer.get_context()->create_lifetime("this", LifetimeKind::This, nullptr, nullptr);
+
+    ast::Node* fn = top("use_it");
+    ast::Node* call = local("use_it", "r")->data.var_decl->expr;
+    ASSERT_EQ(call->type, ast::NodeType::FnCallExpr);
+    ast::Node result(ast::NodeType::VarDecl);
+    Resolver resolver = analyzer.get_resolver();
+    resolver.add_call_borrow_edges(fn, call->data.fn_call_expr, call, &result);
+
+    const ast::FlowState& fl = fn->data.fn_def->flow;
+    EXPECT_EQ(borrows(fl, &result), array<ast::Node*>{local("use_it", "c")});
+    // The borrow is in force from just after the call's token.
+    const array<int64_t>* offsets = fl.ref_edge_offsets.get(&result);
+    ASSERT_TRUE(offsets);
+    ASSERT_EQ(offsets->size(), 1u);
+    EXPECT_EQ((*offsets)[0], call->token->pos.offset + 1);
 }
 
 TEST_F(BorrowSources, TheBorrowingTestEndsOnTypesThatContainThemselves) {
