@@ -20,6 +20,7 @@
 #include "flow/ownership.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
+#include "util/pointer_map.h"
 
 namespace zk {
 
@@ -179,13 +180,14 @@ bool lifetime_outlives(ZelLifetime* a, ZelLifetime* b) {
     // Depth first in list order; bounds written in a cycle end at the
     // lifetimes already seen.
     array<ZelLifetime*> stack;
-    array<ZelLifetime*> seen;
+    pointer_map<ZelLifetime, bool> seen;
     stack.add(a);
     while (!stack.empty()) {
         ZelLifetime* lifetime = stack.pop();
         if (lifetime == b) return true;
-        if (std::find(seen.begin(), seen.end(), lifetime) != seen.end()) continue;
-        seen.add(lifetime);
+        bool& visited = seen[lifetime];
+        if (visited) continue;
+        visited = true;
         for (size_t i = lifetime->outlives.size(); i-- > 0;) {
             if (ZelLifetime* next = lifetime->outlives[i]) stack.add(next);
         }
