@@ -190,4 +190,8 @@ inline constexpr const char* C_HEADER_TOO_LARGE = "C header '{}' is larger than 
 inline constexpr const char* C_HEADER_UNREADABLE = "C header '{}' cannot be read: {}";
 inline constexpr const char* C_MACRO_OUT_OF_RANGE = "value of C macro '{}' is out of range for {}";
 
+// Lifetimes and the use of borrows.
+inline constexpr const char* DOES_NOT_LIVE_LONG_ENOUGH = "'{}' does not live long enough";
+inline constexpr const char* BORROW_USED_AFTER_EXCLUSIVE_ACCESS = "borrow used after exclusive access call on '{}'";
+
 }  // namespace zk::errors

@@ -39,6 +39,10 @@ void collect_expr_borrow_roots(Resolver& resolver, const ast::FlowState& flow, a
 ZelLifetime* get_first_ref_lifetime(ZelType* type);
 // Whether `a` is `b` or outlives it through the `outlives` lists.
 bool lifetime_outlives(ZelLifetime* a, ZelLifetime* b);
+// Whether the function's summary says that the storage of `leaf` (a
+// parameter or `this`) flows into the returned value, so that returning a
+// borrow of it is fine.
+bool return_summary_allows_leaf(ast::Node* function, ast::Node* leaf);
 
 // ---- Function summaries (flow/summaries.cpp) -------------------------------
 

@@ -706,6 +706,32 @@ public:
     // The use-after-sink and use-after-invalidation checks of one flow.
     void check_terminal_flow_constraints(ast::Node* function, ast::FlowState& flow, bool check_sinks,
                                          bool check_invalidations);
+    // A reference, mutable reference or span (through optionals and
+    // subtypes) that carries no lifetime yet.
+    bool type_needs_first_ref_lifetime(ZelType* type);
+    // The lifetime a name written in a type or bound stands for: "static",
+    // a struct's "this", one of the function's (or the enclosing struct's);
+    // reports "unknown lifetime" at `node` and gives null for any other.
+    ZelLifetime* resolve_named_lifetime(ast::Node* node, const ResolveScope& scope, const std::string& name);
+    // The lifetime check of the function's own flow.
+    void check_lifetime_constraints(ast::Node* function);
+    // The order of the borrows a struct construction stores in fields whose
+    // lifetimes are bound to outlive each other (or the built value).
+    void check_construct_lifetime_bounds(ast::Node* construct, ZelType* struct_type, const ResolveScope& scope);
+    // The lifetime and terminal-flow checks of `terminals` (a selection of
+    // the flow's terminals and of its locals that hold borrows).
+    void check_flow_terminals(ast::Node* function, ast::FlowState& flow, const array<ast::Node*>& terminals);
+    void check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::Node* terminal);
+    void check_terminal_uses(ast::Node* function, ast::FlowState& flow, ast::Node* terminal, bool check_sinks,
+                             bool check_invalidations);
+    // Reports a fault of a borrow unless the same message was reported at
+    // the same node before: the flow is checked at every block end and
+    // again at the module's end, and a fault is reported once.
+    void report_flow_fault(ast::Node* node, std::string message, array<Note> notes);
+    // The registered terminals already checked at some block end: those
+    // registered since are the suffix of `terminals` not in this table.
+    pointer_map<ast::Node, bool> m_block_checked_terminals;
+    map<std::string, bool> m_reported_flow_faults;
 
     // ---- Borrow sources: projections, call edges, recording sites ----------
     // (flow/borrow_sources.cpp, flow/borrow_types.cpp, flow/borrow_recording.cpp)

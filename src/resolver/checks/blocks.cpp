@@ -53,18 +53,6 @@ void Resolver::stamp_stmt_temps(ast::Block* block, size_t first, size_t statemen
     }
 }
 
-void Resolver::snapshot_flow(ast::Block*, ResolveScope& scope) {
-    if (!scope.parent_fn_node || scope.parent_fn_node->type != ast::NodeType::FnDef) return;
-    // The borrows still alive when the block is left are checked on the
-    // function's flow as it stands now. It is not copied: a copy at every
-    // block end costs the whole flow per block, which grows with the body,
-    // and nothing reads a block's flow after its end. The check must
-    // therefore not leave anything in the flow that a later statement
-    // would read differently (terminals it finds on its own are the same
-    // ones the check at the module's end finds again).
-    check_lifetime_constraints(scope.parent_fn_node, scope.parent_fn_node->data.fn_def->flow);
-}
-
 ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::Node* expr = node->data.return_stmt->expr;
     ZelType* fn_type = scope.parent_fn;

@@ -475,6 +475,7 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     ZelType* spread_type = data->spread_expr ? check_spread(resolver, node, scope, build) : nullptr;
     if (!init_fields(resolver, node, scope, build)) return nullptr;
     resolver.record_spread_borrows(node, build, scope);
+    if (build->kind == TypeKind::Struct) resolver.check_construct_lifetime_bounds(node, build, scope);
     if (build->kind == TypeKind::Struct && !ctor) report_missing_fields(resolver, node, build, spread_type);
     return target.result;
 }

@@ -13,22 +13,6 @@ namespace zk {
 
 namespace {
 
-// A reference or span that carries no lifetime yet.
-bool needs_first_ref_lifetime(ZelType* type) {
-    for (int step = 0; type && step < 64; ++step) {
-        switch (type->kind) {
-            case TypeKind::Reference:
-            case TypeKind::MutRef:
-            case TypeKind::MoveRef: return type->data.pointer->lifetimes.empty();
-            case TypeKind::Span: return type->data.span->lifetimes.empty();
-            case TypeKind::Optional: type = type->data.pointer->elem; break;
-            case TypeKind::Subtype: type = type->data.subtype->final_type; break;
-            default: return false;
-        }
-    }
-    return false;
-}
-
 // The function type a lambda's prototype takes its unwritten types from.
 ZelTypeFn* expected_fn_of(ZelType* expected) {
     if (!expected) return nullptr;
@@ -175,17 +159,17 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
             (*lifetime_table)[param->name] = lifetime;
             declared_lifetimes.add(lifetime);
         }
+        proto_scope.fn_lifetime_params = lifetime_table;
         for (size_t i = 0; i < proto->lifetime_params.size(); ++i) {
             ast::Node* param = proto->lifetime_params[i];
             const std::string& bound = param->data.lifetime_param->bound;
             if (bound.empty()) continue;
-            if (ZelLifetime** target = lifetime_table->get(bound)) {
-                declared_lifetimes[i]->outlives.add(*target);
-            } else {
-                error(param, errors::UNKNOWN_LIFETIME, bound);
-            }
+            ZelLifetime* target = resolve_named_lifetime(param, proto_scope, bound);
+            // The one static lifetime is shared by every signature: it never
+            // takes a bound.
+            ZelLifetime* declared = declared_lifetimes[i];
+            if (target && target != declared && declared->kind != LifetimeKind::Static) declared->outlives.add(target);
         }
-        proto_scope.fn_lifetime_params = lifetime_table;
     }
 
     TypeList type_params;
@@ -252,7 +236,7 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
             param->resolved_type = type;
             is_variadic = true;
         }
-        if (type && needs_first_ref_lifetime(type)) {
+        if (type && type_needs_first_ref_lifetime(type)) {
             ZelLifetime* lifetime =
                 m_ctx->allocator->create_lifetime(param->name, LifetimeKind::Param, param, nullptr);
             candidates.add(lifetime);
@@ -284,7 +268,7 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
         }
     }
 
-    if (return_type && needs_first_ref_lifetime(return_type)) {
+    if (return_type && type_needs_first_ref_lifetime(return_type)) {
         if (container && container->kind == TypeKind::Struct) {
             ZelTypeStruct* record = container->data.struct_;
             if (!record->this_lifetime) {
@@ -356,12 +340,8 @@ ZelType* Resolver::case_type_param(ast::Node* node, ResolveScope& scope, uint32_
             record->traits.add(sized);
         }
     }
-    if (!param->lifetime_bound.empty() && scope.fn_lifetime_params) {
-        if (ZelLifetime** bound = scope.fn_lifetime_params->get(param->lifetime_bound)) {
-            record->lifetime_bound = *bound;
-        } else {
-            error(node, errors::UNKNOWN_LIFETIME, param->lifetime_bound);
-        }
+    if (!param->lifetime_bound.empty()) {
+        record->lifetime_bound = resolve_named_lifetime(node, scope, param->lifetime_bound);
     }
     record->index = param->index;
     record->name = node->name;

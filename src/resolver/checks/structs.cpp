@@ -82,11 +82,14 @@ ZelType* Resolver::case_struct_decl(ast::Node* node, ResolveScope& scope, uint32
     for (size_t i = 0; i < decl->lifetime_params.size(); ++i) {
         const std::string& bound = decl->lifetime_params[i]->data.lifetime_param->bound;
         if (bound.empty() || !record->lifetime_params[i]) continue;
+        ZelLifetime* target = bound == "static" ? m_ctx->static_lifetime : nullptr;
         for (ZelLifetime* candidate : record->lifetime_params) {
-            if (candidate && candidate->name == bound) {
-                record->lifetime_params[i]->outlives.add(candidate);
-                break;
-            }
+            if (!target && candidate && candidate->name == bound) target = candidate;
+        }
+        if (!target) {
+            error(decl->lifetime_params[i], errors::UNKNOWN_LIFETIME, bound);
+        } else if (record->lifetime_params[i]->kind != LifetimeKind::Static) {
+            record->lifetime_params[i]->outlives.add(target);
         }
     }
     if (!record->lifetime_params.empty()) {

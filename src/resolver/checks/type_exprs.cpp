@@ -52,6 +52,7 @@ bool is_unknown(const ZelType* type) { return !type || type->kind == TypeKind::U
 
 ZelType* Resolver::case_subtype_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::SubtypeExpr* expr = node->data.subtype_expr;
+    for (ast::Node* lifetime : expr->lifetime_args) resolve_named_lifetime(lifetime, scope, lifetime->name);
     ZelType* written = resolve(expr->type, scope, 0);
     if (ast::Node* typedef_decl = generic_typedef_of(expr->type)) {
         return instantiate_typedef(node, typedef_decl, scope);

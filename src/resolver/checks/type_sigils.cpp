@@ -29,7 +29,7 @@ ZelType* Resolver::case_type_sigil(ast::Node* node, ResolveScope& scope, uint32_
         case ast::SigilKind::FixedArray: return get_fixed_array_type(elem, sigil->fixed_size);
         case ast::SigilKind::Span: {
             if (sigil->lifetime.empty()) return get_span_type(elem, sigil->is_mut, nullptr);
-            ZelLifetime* lifetime = find_named_lifetime(sigil->lifetime, scope);
+            ZelLifetime* lifetime = resolve_named_lifetime(node, scope, sigil->lifetime);
             if (!lifetime) return create_type(TypeKind::Unknown);
             return get_span_type(elem, sigil->is_mut, lifetime);
         }
@@ -40,7 +40,7 @@ ZelType* Resolver::case_type_sigil(ast::Node* node, ResolveScope& scope, uint32_
         case ast::SigilKind::Move: {
             const TypeKind kind = get_sigil_type_kind(sigil->sigil);
             if (sigil->lifetime.empty()) return create_type_symbol(std::nullopt, get_pointer_type(elem, kind));
-            ZelLifetime* lifetime = find_named_lifetime(sigil->lifetime, scope);
+            ZelLifetime* lifetime = resolve_named_lifetime(node, scope, sigil->lifetime);
             if (!lifetime) return create_type(TypeKind::Unknown);
             ZelType* type = create_pointer_type(elem, kind);
             type->data.pointer->lifetimes.add(lifetime);

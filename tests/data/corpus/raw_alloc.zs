@@ -78,10 +78,12 @@ unsafe func fits(chunk: *Chunk, size: uint64, align: uint64) bool {
 
 // A view of `len` bytes that lives no longer than the arena it came from.
 struct Bytes<'a> {
-    data: &'a [byte];
+    arena: &'a Arena;
+    data: *byte;
+    len: uint64;
 
-    func first() ?&'a byte {
-        return this.data.len() > 0 ? &this.data[0] : null;
+    func first() ?*byte {
+        return this.len > 0 ? this.data : null;
     }
 }
 
@@ -90,7 +92,7 @@ func intern<'a>(arena: &('a, mut) Arena, text: &[byte]) Bytes<'a> {
     unsafe {
         let dst = arena.alloc(text.len() as uint64, 1);
         memcpy(dst as *void, &text[0] as *void, text.len() as uint64);
-        return Bytes<'a>{data: dst as &'a [byte]};
+        return Bytes<'a>{arena: arena, data: dst, len: text.len() as uint64};
     }
 }
 
