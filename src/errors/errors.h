@@ -190,4 +190,10 @@ inline constexpr const char* C_HEADER_TOO_LARGE = "C header '{}' is larger than 
 inline constexpr const char* C_HEADER_UNREADABLE = "C header '{}' cannot be read: {}";
 inline constexpr const char* C_MACRO_OUT_OF_RANGE = "value of C macro '{}' is out of range for {}";
 
+// Exclusive access.
+inline constexpr const char* EXCLUSIVE_ACCESS_CONFLICT =
+    "cannot call this function: it requires exclusive access to '{}', but the same call also passes a borrow from it";
+inline constexpr const char* EXCLUSIVE_ACCESS_CALL_NOTE = "this call also requires exclusive access to the same array here";
+inline constexpr const char* EXCLUSIVE_ACCESS_BORROW_NOTE = "this borrow from the same array is also passed here";
+
 }  // namespace zk::errors
