@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,84 @@ TEST_F(FunctionSummaries, ReachableParametersOfALongParameterList) {
     collect_copy_edge_reachable_params(flow_state, proto(wide)->params, holder, out, &reaches_this);
     EXPECT_EQ(to_vector(out), Indices({0, 3, 17, 39}));
     EXPECT_FALSE(reaches_this);
+}
+
+// The same summaries from the copies the checker records itself, and their
+// effect on a caller at module end. Disabled until the checks record copy
+// edges and projections and the module end collects every function.
+TEST_F(FunctionSummaries, DISABLED_SummariesOfRecordedCopies) {
+    check("struct View {\n"
+          "    r: &int;\n"
+          "}\n"
+          "struct Keeper {\n"
+          "    view: View;\n"
+          "    mut func keep(v: View) {\n"
+          "        this.view = v;\n"
+          "    }\n"
+          "}\n"
+          "func pick(a: View, b: View, c: bool) View {\n"
+          "    if c {\n"
+          "        return a;\n"
+          "    }\n"
+          "    return b;\n"
+          "}\n"
+          "func pair(n: int, a: View) Tuple<View, int> {\n"
+          "    return (a, n);\n"
+          "}\n"
+          "func store(k: Keeper, x: int) {\n"
+          "    let v = View{r: &x};\n"
+          "    k.keep(v);\n"
+          "}\n");
+    EXPECT_EQ(to_vector(proto(method("Keeper", "keep"))->this_copy_edge_param_indices), Indices({0}));
+    EXPECT_EQ(to_vector(proto(top("pick"))->return_copy_edge_param_indices), Indices({0, 1}));
+    const ast::FnProto* pair = proto(top("pair"));
+    ASSERT_EQ(pair->return_projection_copy_summaries.size(), 1u);
+    EXPECT_EQ(pair->return_projection_copy_summaries[0].index, 0);
+    EXPECT_EQ(to_vector(pair->return_projection_copy_summaries[0].param_indices), Indices({1}));
+
+    // The receiver holds what the argument borrows.
+    ast::Node* store = top("store");
+    array<ast::Node*> leaves;
+    flow(store).collect_borrow_leaves(param(store, 0), leaves);
+    EXPECT_NE(std::find(leaves.begin(), leaves.end(), param(store, 1)), leaves.end());
+}
+
+// A lambda that needs exclusive access to a captured variable hands that
+// need to a lambda calling it, with the innermost call as its source.
+// Disabled until borrow roots are recorded and the module end collects
+// every function.
+TEST_F(FunctionSummaries, DISABLED_ExclusiveAccessPassesOutwardThroughLambdas) {
+    check("struct Bag {\n"
+          "    n: int;\n"
+          "    mut func clear() {\n"
+          "        this.n = 0;\n"
+          "    }\n"
+          "}\n"
+          "func run() {\n"
+          "    var b = Bag{n: 1};\n"
+          "    let inner = func() {\n"
+          "        b.clear();\n"
+          "    };\n"
+          "    let outer = func() {\n"
+          "        let before = b.n;\n"
+          "        inner();\n"
+          "    };\n"
+          "    outer();\n"
+          "}\n");
+    ast::Node* run = top("run");
+    ast::Node* b = statement(run, 0);
+    ast::Node* inner = lambda_of(run, 1);
+    ast::Node* outer = lambda_of(run, 2);
+    ast::Node* clear_call = inner->data.fn_def->call_sites[0];
+    for (ast::Node* lambda : {inner, outer}) {
+        const ast::FnProto* summary = proto(lambda);
+        ASSERT_EQ(summary->requires_exclusive_capture_roots.size(), 1u);
+        EXPECT_EQ(summary->requires_exclusive_capture_roots[0], b);
+        EXPECT_EQ(summary->requires_exclusive_capture_sources[0], clear_call);
+    }
+    const ast::SinkEdge* invalidation = flow(run).invalidate_edges.get(b);
+    ASSERT_TRUE(invalidation);
+    EXPECT_EQ(invalidation->target, statement(run, 3));
 }
 
 // ---- Lambdas that move what they capture ---------------------------------------------
