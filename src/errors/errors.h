@@ -194,4 +194,10 @@ inline constexpr const char* C_MACRO_OUT_OF_RANGE = "value of C macro '{}' is ou
 inline constexpr const char* DOES_NOT_LIVE_LONG_ENOUGH = "'{}' does not live long enough";
 inline constexpr const char* BORROW_USED_AFTER_EXCLUSIVE_ACCESS = "borrow used after exclusive access call on '{}'";
 
+// Exclusive access.
+inline constexpr const char* EXCLUSIVE_ACCESS_CONFLICT =
+    "cannot call this function: it requires exclusive access to '{}', but the same call also passes a borrow from it";
+inline constexpr const char* EXCLUSIVE_ACCESS_CALL_NOTE = "this call also requires exclusive access to the same array here";
+inline constexpr const char* EXCLUSIVE_ACCESS_BORROW_NOTE = "this borrow from the same array is also passed here";
+
 }  // namespace zk::errors

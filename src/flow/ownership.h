@@ -73,4 +73,19 @@ bool expr_can_fallback_to_borrow_source(ast::Node* expr);
 // try expressions and address-of operators.
 ast::Node* unwrap_lifetime_copy_intrinsic_arg(ast::Node* expr);
 
+// ---- Call summaries (flow/summaries.cpp) ------------------------------------
+
+// The declaration whose prototype carries the summaries of `decl`: a
+// generated function's original, a lambda a variable is initialised with,
+// or the declaration itself; null for null.
+ast::Node* get_summary_decl(ast::Node* decl);
+// Whether a call with the effect prototype `proto` is a call of an instance
+// method through a member access.
+bool call_has_instance_receiver(ast::Node* call_node, const ast::FnProto* proto);
+// Adds to `out_params` (ascending, no duplicates) the positions of `params`
+// reachable from `start` over copy edges, `start` included; sets
+// `*out_reaches_this` (when given) when a `this` is reached.
+void collect_copy_edge_reachable_params(const ast::FlowState& flow, const array<ast::Node*>& params,
+                                        ast::Node* start, array<int32_t>& out_params, bool* out_reaches_this);
+
 }  // namespace zk

@@ -804,6 +804,21 @@ private:
 
 public:
 
+    // ---- Ownership: function summaries and exclusive access (flow/summaries.cpp) ----
+    // The part of a function's copy-edge summary per returned tuple element
+    // and struct field.
+    void compute_return_projection_copy_summaries(ast::Node* function);
+    // Gives the receiver of one call the borrows of the arguments the callee
+    // stores into `this`; whether the receiver's ref edges changed.
+    bool apply_call_receiver_copy_edge_effects(ast::Node* function, ast::Node* call_node);
+    // The same for every call site of the function not handled yet.
+    bool apply_receiver_copy_edge_effects(ast::Node* function);
+    // Which variables captured by reference a lambda's body moves.
+    void compute_lambda_capture_move_summary(ast::Node* fn_node);
+    // The invalidations one call makes through exclusive access, and the
+    // call that needs exclusive access to storage it also borrows.
+    void apply_call_exclusive_access_effects(ast::Node* function, ast::Node* call_node);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

@@ -126,6 +126,7 @@ ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t
     if (fn->body) {
         resolve(fn->body, body_scope, 0);
         compute_receiver_copy_edge_summary(node);
+        compute_lambda_capture_move_summary(node);
     }
     if (type->kind != TypeKind::FnLambda) return type;
     if (fn_type && !fn_type->is_placeholder) type->is_placeholder = false;
