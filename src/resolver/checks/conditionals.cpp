@@ -23,6 +23,34 @@ namespace zk {
 
 namespace {
 
+// The join after an if without an else part: the then-block's flow joined
+// with the path that skips it.
+[[gnu::noinline]] void join_if_then(ast::FlowState& flow, ast::FlowMark mark, bool then_terminates) {
+    if (then_terminates) {
+        flow.reset_to(mark);
+    } else {
+        ast::FlowDelta then_delta = flow.rewind(mark);
+        flow.join({&then_delta, nullptr});
+    }
+    flow.close_branch(mark);
+}
+
+// The join after an if with an else part, with the flow as the else part
+// left it. A branch that cannot fall through leaves nothing to join.
+[[gnu::noinline]] void join_if_else(ast::FlowState& flow, ast::FlowMark mark, const ast::FlowDelta& then_delta,
+                                    bool then_terminates, bool else_terminates) {
+    if (then_terminates) {
+        // The flow stays as the else part left it.
+    } else if (else_terminates) {
+        flow.reset_to(mark);
+        flow.join({&then_delta});
+    } else {
+        ast::FlowDelta else_delta = flow.rewind(mark);
+        flow.join({&else_delta, &then_delta});
+    }
+    flow.close_branch(mark);
+}
+
 // What an if-let binds from: the condition itself, or the name of the
 // temporary that owns its value when the condition is not a place.
 [[gnu::noinline]] ast::Node* make_narrow_source(Resolver& resolver, ast::Node* if_node, ZelType* cond_type,
@@ -106,16 +134,7 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     const bool then_terminates = always_terminates(data->then_block);
 
     if (!data->else_node) {
-        if (fn) {
-            if (then_terminates) {
-                fn->flow.reset_to(mark);
-            } else {
-                // The then-block's flow joined with the path that skips it.
-                ast::FlowDelta then_delta = fn->flow.rewind(mark);
-                fn->flow.join({&then_delta, nullptr});
-            }
-            fn->flow.close_branch(mark);
-        }
+        if (fn) join_if_then(fn->flow, mark, then_terminates);
         if (then_terminates) narrow_after_guard(node, scope);
         return nullptr;
     }
@@ -125,19 +144,7 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     std::unique_ptr<ast::FlowDelta> then_delta;
     if (fn) then_delta = std::make_unique<ast::FlowDelta>(fn->flow.rewind(mark));
     ZelType* else_type = resolve(data->else_node, scope, 0);
-    if (fn) {
-        // A branch that cannot fall through leaves nothing to join.
-        if (then_terminates) {
-            // The flow stays as the else part left it.
-        } else if (always_terminates(data->else_node)) {
-            fn->flow.reset_to(mark);
-            fn->flow.join({then_delta.get()});
-        } else {
-            ast::FlowDelta else_delta = fn->flow.rewind(mark);
-            fn->flow.join({&else_delta, then_delta.get()});
-        }
-        fn->flow.close_branch(mark);
-    }
+    if (fn) join_if_else(fn->flow, mark, *then_delta, then_terminates, always_terminates(data->else_node));
     return if_result_type(node, then_type, else_type, scope);
 }
 
