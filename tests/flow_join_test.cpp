@@ -556,6 +556,32 @@ TEST_F(FlowJoin, RandomScriptsMatchCopies) {
     }
 }
 
+TEST_F(FlowJoin, LongTerminalListsStayUniqueAcrossBranches) {
+    // Long enough that a new terminal is looked up by index, not by a
+    // search of the list; a branch taken back out must take its terminals
+    // out of the index too.
+    std::vector<Node*> many;
+    for (int i = 0; i < 90; ++i) many.push_back(make());
+    auto terminals = [&](int from, int to) {
+        Script script;
+        for (int i = from; i < to; ++i) script.push_back(terminal(many[i]));
+        return script;
+    };
+    Script then_part = terminals(40, 60);
+    then_part.push_back(terminal(many[3]));
+    Script else_part = terminals(50, 75);
+    else_part.push_back(terminal(many[45]));
+    Script script{if_else(then_part, false, else_part, false), if_(terminals(70, 85), true),
+                  switch_({terminals(80, 90), terminals(60, 88)}, {false, false}, false)};
+    for (Step& step : terminals(0, 90)) script.push_back(step);
+    check(script, terminals(0, 40));
+
+    FlowState flow;
+    run_marks(terminals(0, 40), flow, nullptr, nodes);
+    run_marks(script, flow, nullptr, nodes);
+    EXPECT_EQ(flow.terminals.size(), 90u);
+}
+
 TEST_F(FlowJoin, ABranchLeavesNoTraceWhenRewound) {
     FlowState flow;
     flow.add_ref_edge(a, b, 1);

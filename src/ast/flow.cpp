@@ -211,6 +211,7 @@ void FlowState::undo(const JournalEntry& entry) {
             return;
         }
         case FlowField::Terminals:
+            for (; m_indexed > length; --m_indexed) m_terminal_index.erase(terminals[m_indexed - 1]);
             terminals.resize(length);
             return;
         default:
@@ -244,9 +245,16 @@ void FlowState::undo(const JournalEntry& entry) {
 
 // ---- Operations ----
 
+bool FlowState::has_terminal(Node* node) {
+    constexpr size_t kSearched = 32;
+    if (terminals.size() <= kSearched) return std::find(terminals.begin(), terminals.end(), node) != terminals.end();
+    for (; m_indexed < terminals.size(); ++m_indexed) m_terminal_index[terminals[m_indexed]] = true;
+    return m_terminal_index.has_key(node);
+}
+
 void FlowState::add_terminal(Node* node) {
     if (!node) return;
-    if (std::find(terminals.begin(), terminals.end(), node) != terminals.end()) return;
+    if (has_terminal(node)) return;
     log_list(FlowField::Terminals, nullptr);
     terminals.add(node);
 }

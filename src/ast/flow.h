@@ -182,7 +182,13 @@ private:
     void join_list(FlowField field, Node* key, std::span<const FlowDelta* const> sources,
                    std::span<const FlowDelta::Item* const> items);
 
+    bool has_terminal(Node* node);
+
     JournalHandle m_log;
+    // The first `m_indexed` terminals by node, once the list is too long to
+    // search for every new terminal.
+    lazy_map<Node*, bool> m_terminal_index;
+    size_t m_indexed = 0;
 };
 
 }  // namespace zk::ast
