@@ -1,53 +1,300 @@
 #include "ast/flow.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace zk::ast {
 
+namespace {
+
+SinkKind kind_of(const FlowValue& value) { return static_cast<SinkKind>(value.num); }
+
+FlowValue sink_value(const SinkEdge& edge) { return FlowValue{edge.target, static_cast<int64_t>(edge.kind)}; }
+
+bool is_list(FlowField field) {
+    return field == FlowField::Refs || field == FlowField::Copies || field == FlowField::Exempt ||
+           field == FlowField::Terminals;
+}
+
+// One entry of `other` joined into the same entry of the kept flow (both
+// may be absent), by the rules of `FlowState::merge`.
+void merge_value(FlowField field, bool& present, FlowValue& mine, bool other_present, const FlowValue& other) {
+    switch (field) {
+        case FlowField::Sinks:
+        case FlowField::Invalidations:
+            // One path only, or either path "maybe", gives "maybe"; the
+            // kept flow's target stays.
+            if (present && !other_present) {
+                mine.num = static_cast<int64_t>(SinkKind::Maybe);
+            } else if (!present && other_present) {
+                mine = FlowValue{other.ptr, static_cast<int64_t>(SinkKind::Maybe)};
+                present = true;
+            } else if (present && kind_of(other) == SinkKind::Maybe) {
+                mine.num = static_cast<int64_t>(SinkKind::Maybe);
+            }
+            return;
+        case FlowField::EdgeOffsets:
+            if (!other_present) return;
+            if (!present || static_cast<uint64_t>(other.num) > static_cast<uint64_t>(mine.num)) mine.num = other.num;
+            present = true;
+            return;
+        case FlowField::LastUse: {
+            // The node of a last use follows its offset: the later use wins,
+            // and on equal offsets the other path's node is taken.
+            if (!other_present) return;
+            const int64_t merged = present ? std::max(mine.num, other.num) : other.num;
+            const bool keep_mine = present && other.num < merged;
+            if (!keep_mine) mine.ptr = other.ptr;
+            mine.num = merged;
+            present = true;
+            return;
+        }
+        case FlowField::Lifetimes:
+            if (!present && other_present) {
+                mine = other;
+                present = true;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+// A set of nodes that stays a plain list while it is small.
+class NodeSet {
+public:
+    bool contains(Node* node) const {
+        if (m_big) return m_hashed.count(node) != 0;
+        return std::find(m_small.begin(), m_small.end(), node) != m_small.end();
+    }
+    void insert(Node* node) {
+        if (m_big) {
+            m_hashed.insert(node);
+            return;
+        }
+        m_small.add(node);
+        if (m_small.size() > kSmall) {
+            m_hashed.insert(m_small.begin(), m_small.end());
+            m_big = true;
+        }
+    }
+    void clear() {
+        m_small.clear();
+        m_hashed.clear();
+        m_big = false;
+    }
+
+private:
+    static constexpr size_t kSmall = 16;
+    array<Node*> m_small;
+    std::unordered_set<Node*> m_hashed;
+    bool m_big = false;
+};
+
+}  // namespace
+
+// ---- Logged writes ----
+
+void FlowState::log(FlowField field, Node* key, bool had, FlowValue old) {
+    m_log.journal->entries.add(JournalEntry{key, old, field, had});
+}
+
+void FlowState::log_list(FlowField field, Node* key) {
+    if (!logging()) return;
+    const array<Node*>* list = read_list(field, key);
+    log(field, key, list != nullptr, FlowValue{nullptr, list ? static_cast<int64_t>(list->size()) : 0});
+}
+
+void FlowState::log_scalar(FlowField field, Node* key) {
+    if (!logging()) return;
+    FlowValue old;
+    const bool had = read_scalar(field, key, old);
+    log(field, key, had, old);
+}
+
+const array<Node*>* FlowState::read_list(FlowField field, Node* key) const {
+    switch (field) {
+        case FlowField::Refs:
+            return ref_edges.get(key);
+        case FlowField::Copies:
+            return copy_edges.get(key);
+        case FlowField::Exempt:
+            return invalidate_exempt_terminals.get(key);
+        case FlowField::Terminals:
+            return &terminals;
+        default:
+            return nullptr;
+    }
+}
+
+bool FlowState::read_scalar(FlowField field, Node* key, FlowValue& value) const {
+    switch (field) {
+        case FlowField::Sinks:
+        case FlowField::Invalidations: {
+            const SinkEdge* edge = (field == FlowField::Sinks ? sink_edges : invalidate_edges).get(key);
+            if (edge) value = sink_value(*edge);
+            return edge != nullptr;
+        }
+        case FlowField::EdgeOffsets: {
+            const uint64_t* offset = edge_offsets.get(key);
+            if (offset) value = FlowValue{nullptr, static_cast<int64_t>(*offset)};
+            return offset != nullptr;
+        }
+        case FlowField::LastUse: {
+            const int64_t* offset = terminal_last_use.get(key);
+            if (!offset) return false;
+            Node* const* use = terminal_last_use_node.get(key);
+            value = FlowValue{use ? *use : nullptr, *offset};
+            return true;
+        }
+        case FlowField::Lifetimes: {
+            ZelLifetime* const* lifetime = terminal_lifetimes.get(key);
+            if (lifetime) value = FlowValue{*lifetime, 0};
+            return lifetime != nullptr;
+        }
+        default:
+            return false;
+    }
+}
+
+void FlowState::store_scalar(FlowField field, Node* key, const FlowValue& value) {
+    switch (field) {
+        case FlowField::Sinks:
+            sink_edges[key] = SinkEdge{static_cast<Node*>(value.ptr), kind_of(value)};
+            return;
+        case FlowField::Invalidations:
+            invalidate_edges[key] = SinkEdge{static_cast<Node*>(value.ptr), kind_of(value)};
+            return;
+        case FlowField::EdgeOffsets:
+            edge_offsets[key] = static_cast<uint64_t>(value.num);
+            return;
+        case FlowField::LastUse:
+            terminal_last_use[key] = value.num;
+            terminal_last_use_node[key] = static_cast<Node*>(value.ptr);
+            return;
+        case FlowField::Lifetimes:
+            terminal_lifetimes[key] = static_cast<ZelLifetime*>(value.ptr);
+            return;
+        default:
+            return;
+    }
+}
+
+void FlowState::write_scalar(FlowField field, Node* key, const FlowValue& value) {
+    log_scalar(field, key);
+    store_scalar(field, key, value);
+}
+
+void FlowState::undo(const JournalEntry& entry) {
+    Node* key = entry.key;
+    const size_t length = static_cast<size_t>(entry.old.num);
+    switch (entry.field) {
+        case FlowField::Refs:
+            if (entry.had) {
+                if (array<Node*>* list = ref_edges.get(key)) list->resize(length);
+                if (array<int64_t>* offsets = ref_edge_offsets.get(key)) offsets->resize(length);
+            } else {
+                ref_edges.erase(key);
+                ref_edge_offsets.erase(key);
+            }
+            return;
+        case FlowField::Copies:
+        case FlowField::Exempt: {
+            auto& lists = entry.field == FlowField::Copies ? copy_edges : invalidate_exempt_terminals;
+            if (!entry.had) {
+                lists.erase(key);
+            } else if (array<Node*>* list = lists.get(key)) {
+                list->resize(length);
+            }
+            return;
+        }
+        case FlowField::Terminals:
+            for (; m_indexed > length; --m_indexed) m_terminal_index.erase(terminals[m_indexed - 1]);
+            terminals.resize(length);
+            return;
+        default:
+            break;
+    }
+    if (entry.had) {
+        store_scalar(entry.field, key, entry.old);
+        return;
+    }
+    switch (entry.field) {
+        case FlowField::Sinks:
+            sink_edges.erase(key);
+            return;
+        case FlowField::Invalidations:
+            invalidate_edges.erase(key);
+            return;
+        case FlowField::EdgeOffsets:
+            edge_offsets.erase(key);
+            return;
+        case FlowField::LastUse:
+            terminal_last_use.erase(key);
+            terminal_last_use_node.erase(key);
+            return;
+        case FlowField::Lifetimes:
+            terminal_lifetimes.erase(key);
+            return;
+        default:
+            return;
+    }
+}
+
+// ---- Operations ----
+
+bool FlowState::has_terminal(Node* node) {
+    constexpr size_t kSearched = 32;
+    if (terminals.size() <= kSearched) return std::find(terminals.begin(), terminals.end(), node) != terminals.end();
+    for (; m_indexed < terminals.size(); ++m_indexed) m_terminal_index[terminals[m_indexed]] = true;
+    return m_terminal_index.has_key(node);
+}
+
 void FlowState::add_terminal(Node* node) {
     if (!node) return;
-    if (std::find(terminals.begin(), terminals.end(), node) != terminals.end()) return;
+    if (has_terminal(node)) return;
+    log_list(FlowField::Terminals, nullptr);
     terminals.add(node);
 }
 
 void FlowState::add_ref_edge(Node* from, Node* to, int64_t edge_offset) {
     if (!from || !to || from == to) return;
+    log_list(FlowField::Refs, from);
     ref_edges[from].add(to);
     ref_edge_offsets[from].add(edge_offset);
 }
 
 void FlowState::add_sink_edge(Node* from, Node* to, SinkKind kind) {
     if (!from || !to) return;
-    auto [it, inserted] = sink_edges.try_emplace(from, SinkEdge{to, kind});
-    if (inserted) return;
     // Once a value may have been moved on some path it stays "maybe".
-    bool maybe = it->second.kind == SinkKind::Maybe || kind == SinkKind::Maybe;
-    it->second.target = to;
-    it->second.kind = maybe ? SinkKind::Maybe : kind;
+    const SinkEdge* old = sink_edges.get(from);
+    if (old && old->kind == SinkKind::Maybe) kind = SinkKind::Maybe;
+    write_scalar(FlowField::Sinks, from, sink_value(SinkEdge{to, kind}));
 }
 
 void FlowState::add_invalidate_edge(Node* root, Node* call) {
     if (!root || !call || root == call) return;
-    invalidate_edges[root] = SinkEdge{call, SinkKind::Definite};
+    write_scalar(FlowField::Invalidations, root, sink_value(SinkEdge{call, SinkKind::Definite}));
 }
 
 void FlowState::add_invalidate_exempt_terminal(Node* root, Node* terminal) {
     if (!root || !terminal || root == terminal) return;
-    array<Node*>& exempt = invalidate_exempt_terminals[root];
-    if (std::find(exempt.begin(), exempt.end(), terminal) == exempt.end()) exempt.add(terminal);
+    const array<Node*>* exempt = invalidate_exempt_terminals.get(root);
+    if (exempt && std::find(exempt->begin(), exempt->end(), terminal) != exempt->end()) return;
+    log_list(FlowField::Exempt, root);
+    invalidate_exempt_terminals[root].add(terminal);
 }
 
 void FlowState::note_last_use(Node* decl, int64_t offset, Node* use_node) {
     if (!decl) return;
-    terminal_last_use[decl] = offset;
-    terminal_last_use_node[decl] = use_node;
+    write_scalar(FlowField::LastUse, decl, FlowValue{use_node, offset});
 }
 
 void FlowState::set_terminal_lifetime(Node* terminal, ZelLifetime* lifetime) {
     if (!terminal) return;
-    terminal_lifetimes[terminal] = lifetime;
+    write_scalar(FlowField::Lifetimes, terminal, FlowValue{lifetime, 0});
 }
 
 bool FlowState::is_sunk(Node* node) const { return sink_edges.has_key(node); }
@@ -70,23 +317,10 @@ uint64_t FlowState::current_edge_offset(Node* node) const {
 void FlowState::bump_edge_offset(Node* node) {
     if (!node) return;
     const array<Node*>* edges = ref_edges.get(node);
-    edge_offsets[node] = edges ? edges->size() : 0;
+    write_scalar(FlowField::EdgeOffsets, node, FlowValue{nullptr, static_cast<int64_t>(edges ? edges->size() : 0)});
 }
 
 namespace {
-
-// Sinks and invalidations join the same way: one path only, or either path
-// "maybe", gives "maybe"; the kept flow's target stays.
-void merge_sink_map(lazy_map<Node*, SinkEdge>& mine, const lazy_map<Node*, SinkEdge>& other) {
-    if (mine.empty() && other.empty()) return;
-    for (auto& [node, edge] : mine) {
-        if (!other.has_key(node)) edge.kind = SinkKind::Maybe;
-    }
-    for (const auto& [node, edge] : other) {
-        auto [it, inserted] = mine.try_emplace(node, SinkEdge{edge.target, SinkKind::Maybe});
-        if (!inserted && edge.kind == SinkKind::Maybe) it->second.kind = SinkKind::Maybe;
-    }
-}
 
 // Appends the targets of `from` that `to` lacks, in order. `on_append` gets
 // the index in `from` of each appended target.
@@ -105,10 +339,31 @@ void append_missing(array<Node*>& to, const array<Node*>& from, OnAppend&& on_ap
 
 void FlowState::merge(const FlowState& other) {
     if (&other == this) return;
-    merge_sink_map(sink_edges, other.sink_edges);
-    merge_sink_map(invalidate_edges, other.invalidate_edges);
+    for (FlowField field : {FlowField::Sinks, FlowField::Invalidations}) {
+        const auto& mine_map = field == FlowField::Sinks ? sink_edges : invalidate_edges;
+        const auto& other_map = field == FlowField::Sinks ? other.sink_edges : other.invalidate_edges;
+        if (mine_map.empty() && other_map.empty()) continue;
+        array<Node*> only_mine;
+        for (const auto& [node, edge] : mine_map) {
+            if (!other_map.has_key(node) && edge.kind != SinkKind::Maybe) only_mine.add(node);
+        }
+        for (Node* node : only_mine) {
+            FlowValue value = sink_value(*mine_map.get(node));
+            value.num = static_cast<int64_t>(SinkKind::Maybe);
+            write_scalar(field, node, value);
+        }
+        for (const auto& [node, edge] : other_map) {
+            FlowValue value;
+            bool present = read_scalar(field, node, value);
+            const FlowValue before = value;
+            const bool had = present;
+            merge_value(field, present, value, true, sink_value(edge));
+            if (!had || !(value == before)) write_scalar(field, node, value);
+        }
+    }
 
     for (const auto& [root, terminals_of_other] : other.invalidate_exempt_terminals) {
+        log_list(FlowField::Exempt, root);
         array<Node*>& exempt = invalidate_exempt_terminals[root];
         append_missing(exempt, terminals_of_other, [](size_t) {});
     }
@@ -118,6 +373,7 @@ void FlowState::merge(const FlowState& other) {
         auto offset_at = [&](size_t i) {
             return other_offsets && i < other_offsets->size() ? (*other_offsets)[i] : int64_t{-1};
         };
+        log_list(FlowField::Refs, node);
         array<Node*>* mine = ref_edges.get(node);
         if (!mine) {
             ref_edges[node] = targets;
@@ -131,38 +387,42 @@ void FlowState::merge(const FlowState& other) {
     }
 
     for (const auto& [node, sources] : other.copy_edges) {
+        log_list(FlowField::Copies, node);
         append_missing(copy_edges[node], sources, [](size_t) {});
     }
 
-    for (const auto& [node, offset] : other.edge_offsets) {
-        auto [it, inserted] = edge_offsets.try_emplace(node, offset);
-        if (!inserted) it->second = std::max(it->second, offset);
+    for (FlowField field : {FlowField::EdgeOffsets, FlowField::LastUse, FlowField::Lifetimes}) {
+        array<Node*> keys;
+        if (field == FlowField::EdgeOffsets) {
+            for (const auto& entry : other.edge_offsets) keys.add(entry.first);
+        } else if (field == FlowField::LastUse) {
+            for (const auto& entry : other.terminal_last_use) keys.add(entry.first);
+        } else {
+            for (const auto& entry : other.terminal_lifetimes) keys.add(entry.first);
+        }
+        for (Node* node : keys) {
+            FlowValue theirs;
+            other.read_scalar(field, node, theirs);
+            FlowValue value;
+            bool present = read_scalar(field, node, value);
+            const FlowValue before = value;
+            const bool had = present;
+            merge_value(field, present, value, true, theirs);
+            if (!had || !(value == before)) write_scalar(field, node, value);
+        }
     }
 
-    // The node of a last use follows its offset: the later use wins, and
-    // on equal offsets the other path's node is taken.
-    for (const auto& [node, use] : other.terminal_last_use_node) {
-        const int64_t* other_offset = other.terminal_last_use.get(node);
-        if (!other_offset) continue;
-        const int64_t* mine_offset = terminal_last_use.get(node);
-        const int64_t merged = mine_offset ? std::max(*mine_offset, *other_offset) : *other_offset;
-        const bool keep_mine = terminal_last_use_node.has_key(node) && *other_offset < merged;
-        if (!keep_mine) terminal_last_use_node[node] = use;
-    }
-    for (const auto& [node, offset] : other.terminal_last_use) {
-        auto [it, inserted] = terminal_last_use.try_emplace(node, offset);
-        if (!inserted) it->second = std::max(it->second, offset);
-    }
-
+    log_list(FlowField::Terminals, nullptr);
     append_missing(terminals, other.terminals, [](size_t) {});
-
-    for (const auto& [node, lifetime] : other.terminal_lifetimes) terminal_lifetimes.try_emplace(node, lifetime);
 }
 
 void FlowState::copy_ref_edges(Node* to, Node* from, bool fallback_to_source, int64_t edge_offset) {
     if (!to || !from || to == from) return;
-    array<Node*>& copies = copy_edges[to];
-    if (std::find(copies.begin(), copies.end(), from) == copies.end()) copies.add(from);
+    const array<Node*>* copies = copy_edges.get(to);
+    if (!copies || std::find(copies->begin(), copies->end(), from) == copies->end()) {
+        log_list(FlowField::Copies, to);
+        copy_edges[to].add(from);
+    }
     copy_existing_ref_edges(to, from, fallback_to_source, edge_offset);
 }
 
@@ -226,6 +486,228 @@ void FlowState::collect_borrow_leaves(Node* start, array<Node*>& leaves) const {
         } else if (const array<Node*>* copies = copy_edges.get(step.node)) {
             for (Node* node : *copies) stack.add(Step{node, false});
         }
+    }
+}
+
+// ---- Branches ----
+
+namespace {
+
+bool entry_less(FlowField a_field, Node* a_key, FlowField b_field, Node* b_key) {
+    if (a_field != b_field) return a_field < b_field;
+    return std::less<Node*>()(a_key, b_key);
+}
+
+}  // namespace
+
+const FlowDelta::Item* FlowDelta::find(FlowField field, Node* key) const {
+    auto it = std::lower_bound(m_items.begin(), m_items.end(), 0, [&](const Item& item, int) {
+        return entry_less(item.field, item.key, field, key);
+    });
+    return it != m_items.end() && it->field == field && it->key == key ? &*it : nullptr;
+}
+
+bool FlowDelta::sunk_before(const FlowState& now, Node* node) const {
+    const Item* item = find(FlowField::Sinks, node);
+    return item ? item->had : now.is_sunk(node);
+}
+
+FlowMark FlowState::open_branch() {
+    if (!m_log.journal) m_log.journal = std::make_unique<Journal>();
+    ++m_log.journal->open;
+    return FlowMark{m_log.journal->entries.size()};
+}
+
+void FlowState::close_branch(FlowMark) {
+    Journal* journal = m_log.journal.get();
+    if (!journal || journal->open == 0) return;
+    // The outermost branch is closed: nothing can be undone any more.
+    if (--journal->open == 0) journal->entries.clear();
+}
+
+FlowDelta FlowState::capture(FlowMark mark) const {
+    FlowDelta delta;
+    const Journal* journal = m_log.journal.get();
+    if (!journal || mark.position >= journal->entries.size()) return delta;
+    const array<JournalEntry>& entries = journal->entries;
+    // The first write of an entry since the mark holds its value at the mark.
+    array<uint32_t> order;
+    order.reserve(entries.size() - mark.position);
+    for (size_t i = mark.position; i < entries.size(); ++i) order.add(static_cast<uint32_t>(i));
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const JournalEntry& x = entries[a];
+        const JournalEntry& y = entries[b];
+        if (x.field != y.field || x.key != y.key) return entry_less(x.field, x.key, y.field, y.key);
+        return a < b;
+    });
+    for (size_t i = 0; i < order.size();) {
+        const JournalEntry& first = entries[order[i]];
+        size_t next = i + 1;
+        while (next < order.size() && entries[order[next]].field == first.field && entries[order[next]].key == first.key) {
+            ++next;
+        }
+        i = next;
+        FlowDelta::Item item{first.key, first.field, first.had, false, first.old, FlowValue{}, 0, 0};
+        if (is_list(first.field)) {
+            const array<Node*>* list = read_list(first.field, first.key);
+            const array<int64_t>* offsets = first.field == FlowField::Refs ? ref_edge_offsets.get(first.key) : nullptr;
+            item.present = list != nullptr;
+            item.first = static_cast<uint32_t>(delta.m_nodes.size());
+            const size_t base = first.had ? static_cast<size_t>(first.old.num) : 0;
+            for (size_t j = base; list && j < list->size(); ++j) {
+                delta.m_nodes.add((*list)[j]);
+                delta.m_offsets.add(offsets && j < offsets->size() ? (*offsets)[j] : int64_t{-1});
+            }
+            item.count = static_cast<uint32_t>(delta.m_nodes.size() - item.first);
+            if (item.present == item.had && item.count == 0) continue;
+        } else {
+            item.present = read_scalar(first.field, first.key, item.after);
+            if (item.present == item.had && (!item.present || item.after == item.before)) continue;
+        }
+        delta.m_items.add(item);
+    }
+    return delta;
+}
+
+FlowDelta FlowState::rewind(FlowMark mark) {
+    FlowDelta delta = capture(mark);
+    reset_to(mark);
+    return delta;
+}
+
+void FlowState::reset_to(FlowMark mark) {
+    Journal* journal = m_log.journal.get();
+    if (!journal || mark.position >= journal->entries.size()) return;
+    array<JournalEntry>& entries = journal->entries;
+    for (size_t i = entries.size(); i-- > mark.position;) undo(entries[i]);
+    entries.resize(mark.position);
+}
+
+void FlowState::join(std::span<const FlowDelta* const> sources) {
+    if (sources.empty()) return;
+    struct Touch {
+        FlowField field;
+        Node* key;
+        uint32_t source;
+        const FlowDelta::Item* item;
+    };
+    array<Touch> touched;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i]) continue;
+        for (const FlowDelta::Item& item : sources[i]->m_items) {
+            touched.add(Touch{item.field, item.key, static_cast<uint32_t>(i), &item});
+        }
+    }
+    // An entry no branch changed is the same on every path, and joins to
+    // itself.
+    if (touched.empty()) return;
+    std::sort(touched.begin(), touched.end(), [](const Touch& a, const Touch& b) {
+        if (a.field != b.field || a.key != b.key) return entry_less(a.field, a.key, b.field, b.key);
+        return a.source < b.source;
+    });
+    array<const FlowDelta::Item*> items(sources.size(), nullptr);
+    for (size_t i = 0; i < touched.size();) {
+        const FlowField field = touched[i].field;
+        Node* key = touched[i].key;
+        std::fill(items.begin(), items.end(), nullptr);
+        for (; i < touched.size() && touched[i].field == field && touched[i].key == key; ++i) {
+            items[touched[i].source] = touched[i].item;
+        }
+        if (is_list(field)) {
+            join_list(field, key, sources, items);
+            continue;
+        }
+        FlowValue pre;
+        const bool pre_present = read_scalar(field, key, pre);
+        auto value_of = [&](size_t source, bool& present) {
+            const FlowDelta::Item* item = items[source];
+            present = item ? item->present : pre_present;
+            return item ? item->after : pre;
+        };
+        bool present = false;
+        FlowValue value = value_of(0, present);
+        for (size_t s = 1; s < sources.size(); ++s) {
+            bool other_present = false;
+            const FlowValue other = value_of(s, other_present);
+            merge_value(field, present, value, other_present, other);
+        }
+        if (present && !(pre_present && value == pre)) write_scalar(field, key, value);
+    }
+}
+
+// Every source's list is the list at the mark with its own elements
+// appended, so the join works on the appended parts only: what is joined
+// to the list at the mark is appended to it.
+void FlowState::join_list(FlowField field, Node* key, std::span<const FlowDelta* const> sources,
+                          std::span<const FlowDelta::Item* const> items) {
+    const array<Node*>* pre_list = read_list(field, key);
+    const bool pre_present = pre_list != nullptr;
+    const size_t pre_length = pre_list ? pre_list->size() : 0;
+    // Only ref-edge lists repeat targets; every other list adds a node only
+    // when it is absent, so what a branch appended is never in the list at
+    // the mark.
+    const bool may_repeat = field == FlowField::Refs;
+    NodeSet pre_set;
+    bool pre_set_built = false;
+    auto in_pre = [&](Node* node) {
+        if (!may_repeat || pre_length == 0) return false;
+        if (!pre_set_built) {
+            for (Node* n : *pre_list) pre_set.insert(n);
+            pre_set_built = true;
+        }
+        return pre_set.contains(node);
+    };
+
+    bool present = false;
+    array<Node*> nodes;
+    array<int64_t> offsets;
+    NodeSet seen;
+    for (size_t s = 0; s < sources.size(); ++s) {
+        const FlowDelta::Item* item = items[s];
+        const bool other_present = item ? item->present : pre_present;
+        if (!other_present) continue;
+        const Node* const* other_nodes = item ? sources[s]->m_nodes.data() + item->first : nullptr;
+        const int64_t* other_offsets = item ? sources[s]->m_offsets.data() + item->first : nullptr;
+        const size_t count = item ? item->count : 0;
+        if (!present) {
+            // The first path that has the list takes it as it is.
+            present = true;
+            for (size_t j = 0; j < count; ++j) {
+                nodes.add(const_cast<Node*>(other_nodes[j]));
+                offsets.add(other_offsets[j]);
+                seen.insert(nodes.last());
+            }
+            continue;
+        }
+        for (size_t j = 0; j < count; ++j) {
+            Node* node = const_cast<Node*>(other_nodes[j]);
+            if (seen.contains(node) || in_pre(node)) continue;
+            nodes.add(node);
+            offsets.add(other_offsets[j]);
+            seen.insert(node);
+        }
+    }
+    if (!present || (pre_present && nodes.empty())) return;
+    log_list(field, key);
+    switch (field) {
+        case FlowField::Refs: {
+            array<Node*>& list = ref_edges[key];
+            list.insert(list.end(), nodes.begin(), nodes.end());
+            array<int64_t>& list_offsets = ref_edge_offsets[key];
+            list_offsets.insert(list_offsets.end(), offsets.begin(), offsets.end());
+            return;
+        }
+        case FlowField::Copies:
+        case FlowField::Exempt: {
+            array<Node*>& list = (field == FlowField::Copies ? copy_edges : invalidate_exempt_terminals)[key];
+            list.insert(list.end(), nodes.begin(), nodes.end());
+            return;
+        }
+        case FlowField::Terminals:
+            terminals.insert(terminals.end(), nodes.begin(), nodes.end());
+            return;
+        default:
+            return;
     }
 }
 

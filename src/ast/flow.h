@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
 
 #include "ast/forward.h"
 #include "util/array.h"
@@ -9,6 +13,7 @@
 namespace zk::ast {
 
 struct Node;
+struct FlowState;
 
 // Whether a move or delete happened on every path or on some paths only.
 enum class SinkKind : uint32_t { Definite = 0, Maybe = 1 };
@@ -16,6 +21,52 @@ enum class SinkKind : uint32_t { Definite = 0, Maybe = 1 };
 struct SinkEdge {
     Node* target = nullptr;
     SinkKind kind = SinkKind::Definite;
+};
+
+// The entries of a flow state that a branch can change, as the undo log
+// and the branch deltas name them. A ref-edge list and its creation
+// offsets change together, and so do a last use and its node.
+enum class FlowField : uint8_t { Refs, Copies, Sinks, Invalidations, Exempt, EdgeOffsets, LastUse, Terminals, Lifetimes };
+
+// One entry's value: a sink (target, kind), a last use (node, offset), an
+// edge offset, a lifetime, or the length of a list.
+struct FlowValue {
+    void* ptr = nullptr;
+    int64_t num = 0;
+    friend bool operator==(const FlowValue&, const FlowValue&) = default;
+};
+
+// Where the flow stood when branches began (`FlowState::open_branch`).
+struct FlowMark {
+    size_t position = 0;
+};
+
+// What the flow did since a mark: per changed entry its value at the mark
+// and the value it has now. Lists only grow, so a list keeps just what was
+// appended since the mark. Sorted by entry, so a lookup is a binary search.
+class FlowDelta {
+public:
+    bool empty() const { return m_items.empty(); }
+    // Whether `node` had a sink at the mark, given the flow `now` that the
+    // delta was taken from.
+    bool sunk_before(const FlowState& now, Node* node) const;
+
+private:
+    friend struct FlowState;
+    struct Item {
+        Node* key;
+        FlowField field;
+        bool had;      // present at the mark
+        bool present;  // present now
+        FlowValue before;
+        FlowValue after;  // scalars only
+        uint32_t first;   // lists: the appended elements in m_nodes / m_offsets
+        uint32_t count;
+    };
+    const Item* find(FlowField field, Node* key) const;
+    array<Item> m_items;
+    array<Node*> m_nodes;
+    array<int64_t> m_offsets;  // creation offsets of appended ref edges, aligned with m_nodes
 };
 
 // The ownership graph of one function: who borrows from whom, who holds
@@ -59,7 +110,8 @@ struct FlowState {
     Node* sink_target(Node* node) const;
     uint64_t current_edge_offset(Node* node) const;
     void bump_edge_offset(Node* node);
-    // The state before a branch; each branch works on its own copy.
+    // A whole copy of the state (never taken at the checker's joins, which
+    // use the branch operations below).
     FlowState fork() const { return *this; }
     // Joins another branch into this one: what happened on one path only
     // becomes "maybe", borrows and copies are the union of both paths, and
@@ -71,6 +123,72 @@ struct FlowState {
     // through its ref edges and, from nodes that borrow nothing themselves,
     // through the copies they hold. Every edge counts, live or not.
     void collect_borrow_leaves(Node* start, array<Node*>& leaves) const;
+
+    // ---- Branches without copies ----
+    // While a mark is open every write is logged with the value it
+    // replaces, so a branch costs what it changes, not the size of the
+    // flow. Marks nest and close in the reverse order of opening.
+    FlowMark open_branch();
+    // The changes since `mark`, leaving the flow as it is.
+    FlowDelta capture(FlowMark mark) const;
+    // Undoes the changes since `mark` and returns them: the flow is back at
+    // the mark (the state before the branch) and the mark stays open.
+    FlowDelta rewind(FlowMark mark);
+    // The same, when the changes are not needed.
+    void reset_to(FlowMark mark);
+    void close_branch(FlowMark mark);
+    // With the flow at the state of the mark the deltas were taken from:
+    // the flow becomes the first source merged with each later one in
+    // order (`merge`). A null source is the flow at the mark itself; one
+    // source alone makes the flow that branch's end.
+    void join(std::span<const FlowDelta* const> sources);
+    void join(std::initializer_list<const FlowDelta*> sources) {
+        join(std::span<const FlowDelta* const>(sources.begin(), sources.size()));
+    }
+
+private:
+    struct JournalEntry {
+        Node* key;
+        FlowValue old;
+        FlowField field;
+        bool had;
+    };
+    struct Journal {
+        array<JournalEntry> entries;
+        uint32_t open = 0;
+    };
+    // Empty in every copy: a copy has no open branches.
+    struct JournalHandle {
+        std::unique_ptr<Journal> journal;
+        JournalHandle() = default;
+        JournalHandle(const JournalHandle&) {}
+        JournalHandle(JournalHandle&&) noexcept = default;
+        JournalHandle& operator=(const JournalHandle&) {
+            journal.reset();
+            return *this;
+        }
+        JournalHandle& operator=(JournalHandle&&) noexcept = default;
+    };
+
+    bool logging() const { return m_log.journal && m_log.journal->open > 0; }
+    void log(FlowField field, Node* key, bool had, FlowValue old);
+    void log_list(FlowField field, Node* key);
+    void log_scalar(FlowField field, Node* key);
+    bool read_scalar(FlowField field, Node* key, FlowValue& value) const;
+    void store_scalar(FlowField field, Node* key, const FlowValue& value);
+    void write_scalar(FlowField field, Node* key, const FlowValue& value);
+    const array<Node*>* read_list(FlowField field, Node* key) const;
+    void undo(const JournalEntry& entry);
+    void join_list(FlowField field, Node* key, std::span<const FlowDelta* const> sources,
+                   std::span<const FlowDelta::Item* const> items);
+
+    bool has_terminal(Node* node);
+
+    JournalHandle m_log;
+    // The first `m_indexed` terminals by node, once the list is too long to
+    // search for every new terminal.
+    lazy_map<Node*, bool> m_terminal_index;
+    size_t m_indexed = 0;
 };
 
 }  // namespace zk::ast

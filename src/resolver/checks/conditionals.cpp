@@ -2,12 +2,13 @@
 // `if var` over an optional or an enum variant. The condition must be a
 // bool (an optional tests for non-null); the places it proves non-null are
 // narrowed in the then-block, and after the if when the then-block cannot
-// fall through and there is no else part. Each branch works on its own copy
-// of the function's flow, joined after the if, so a move made on one path
-// only is a "maybe" move afterwards.
+// fall through and there is no else part. Each branch's changes to the
+// function's flow are taken back out before the next branch and joined
+// after the if, so a move made on one path only is a "maybe" move
+// afterwards.
 //
 // Else-if chains recurse through `case_if_expr` once per link, as deep as
-// the parser allows: the flow copies live on the heap and the work with
+// the parser allows: the kept branch changes live on the heap and the work with
 // larger locals (narrowing, bindings, the result type) is in helpers kept
 // out of line.
 
@@ -21,6 +22,34 @@
 namespace zk {
 
 namespace {
+
+// The join after an if without an else part: the then-block's flow joined
+// with the path that skips it.
+[[gnu::noinline]] void join_if_then(ast::FlowState& flow, ast::FlowMark mark, bool then_terminates) {
+    if (then_terminates) {
+        flow.reset_to(mark);
+    } else {
+        ast::FlowDelta then_delta = flow.rewind(mark);
+        flow.join({&then_delta, nullptr});
+    }
+    flow.close_branch(mark);
+}
+
+// The join after an if with an else part, with the flow as the else part
+// left it. A branch that cannot fall through leaves nothing to join.
+[[gnu::noinline]] void join_if_else(ast::FlowState& flow, ast::FlowMark mark, const ast::FlowDelta& then_delta,
+                                    bool then_terminates, bool else_terminates) {
+    if (then_terminates) {
+        // The flow stays as the else part left it.
+    } else if (else_terminates) {
+        flow.reset_to(mark);
+        flow.join({&then_delta});
+    } else {
+        ast::FlowDelta else_delta = flow.rewind(mark);
+        flow.join({&else_delta, &then_delta});
+    }
+    flow.close_branch(mark);
+}
 
 // What an if-let binds from: the condition itself, or the name of the
 // temporary that owns its value when the condition is not a place.
@@ -96,43 +125,26 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     resolve_if_condition(node, scope);
 
     ast::FnDef* fn = scope.parent_fn_def();
-    // The flow before the branches; the else part starts from it again.
-    std::unique_ptr<ast::FlowState> pre_branch;
-    if (fn) pre_branch = std::make_unique<ast::FlowState>(fn->flow.fork());
+    // The flow before the branches is marked; each branch's changes are
+    // taken back out of the flow and joined entry by entry afterwards.
+    ast::FlowMark mark;
+    if (fn) mark = fn->flow.open_branch();
 
     ZelType* then_type = resolve(data->then_block, scope, 0);
     const bool then_terminates = always_terminates(data->then_block);
 
     if (!data->else_node) {
-        if (fn) {
-            if (then_terminates) {
-                fn->flow = std::move(*pre_branch);
-            } else {
-                fn->flow.merge(*pre_branch);
-            }
-        }
+        if (fn) join_if_then(fn->flow, mark, then_terminates);
         if (then_terminates) narrow_after_guard(node, scope);
         return nullptr;
     }
 
     if (!data->binding_decl) hide_then_narrowing(node);
-    std::unique_ptr<ast::FlowState> then_flow;
-    if (fn) {
-        then_flow = std::make_unique<ast::FlowState>(std::move(fn->flow));
-        fn->flow = std::move(*pre_branch);
-        pre_branch.reset();
-    }
+    // The else part starts from the flow before the branches again.
+    std::unique_ptr<ast::FlowDelta> then_delta;
+    if (fn) then_delta = std::make_unique<ast::FlowDelta>(fn->flow.rewind(mark));
     ZelType* else_type = resolve(data->else_node, scope, 0);
-    if (fn) {
-        // A branch that cannot fall through leaves nothing to join.
-        if (then_terminates) {
-            // The flow stays as the else part left it.
-        } else if (always_terminates(data->else_node)) {
-            fn->flow = std::move(*then_flow);
-        } else {
-            fn->flow.merge(*then_flow);
-        }
-    }
+    if (fn) join_if_else(fn->flow, mark, *then_delta, then_terminates, always_terminates(data->else_node));
     return if_result_type(node, then_type, else_type, scope);
 }
 

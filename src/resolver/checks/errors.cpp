@@ -161,15 +161,17 @@ ZelType* Resolver::case_try_expr(ast::Node* node, ResolveScope& scope, uint32_t)
         }
         // The catch block runs on one path only: its flow joins the flow
         // after the tried expression, unless it cannot fall through.
-        std::unique_ptr<ast::FlowState> pre_catch;
-        if (fn) pre_catch = std::make_unique<ast::FlowState>(fn->flow.fork());
+        ast::FlowMark mark;
+        if (fn) mark = fn->flow.open_branch();
         resolve(catch_block, scope, 0);
         if (fn) {
             if (always_terminates(catch_block)) {
-                fn->flow = std::move(*pre_catch);
+                fn->flow.reset_to(mark);
             } else {
-                fn->flow.merge(*pre_catch);
+                ast::FlowDelta catch_delta = fn->flow.rewind(mark);
+                fn->flow.join({&catch_delta, nullptr});
             }
+            fn->flow.close_branch(mark);
         }
         return expr_type;
     }

@@ -10,8 +10,8 @@
 // it (no round ran), the flow at the back edge and every `break`, so what a
 // round moved is a "maybe" move below the loop.
 //
-// Loops nest as deep as the parser allows: the flow copies and the loop's
-// records live on the heap, and the case functions keep small frames.
+// Loops nest as deep as the parser allows: the loop's records and the flows
+// it keeps live on the heap, and the case functions keep small frames.
 
 #include <memory>
 
@@ -29,9 +29,12 @@ struct Resolver::LoopFrame {
     int32_t first_decl_order = 0;
     // Where this loop's uses start in `m_loop_uses`.
     size_t first_use = 0;
-    std::unique_ptr<ast::FlowState> before;
-    std::unique_ptr<ast::FlowState> breaks;
-    std::unique_ptr<ast::FlowState> continues;
+    // The function's flow (null outside a function) and where it stood
+    // before the loop: the flows below are kept as changes since then.
+    ast::FlowState* flow = nullptr;
+    ast::FlowMark mark;
+    array<ast::FlowDelta> breaks;
+    array<ast::FlowDelta> continues;
     bool left_by_break = false;
 };
 
@@ -57,15 +60,6 @@ bool has_no_exit_test(const ast::Node* loop) {
 bool is_known(const ZelType* type) { return type && type->kind != TypeKind::Unknown; }
 
 bool is_systems_module(const ast::Module* module) { return module && module->kind == ast::ModuleKind::ZS; }
-
-// Joins a flow that left the loop early into what was collected so far.
-void join_into(std::unique_ptr<ast::FlowState>& collected, const ast::FlowState& flow) {
-    if (collected) {
-        collected->merge(flow);
-    } else {
-        collected = std::make_unique<ast::FlowState>(flow.fork());
-    }
-}
 
 // The return type of a struct member that is a method, or null.
 ZelType* method_return_type(const ZelStructMember* member) {
@@ -304,8 +298,10 @@ ZelType* Resolver::case_branch_stmt(ast::Node* node, ResolveScope& scope, uint32
     const bool is_continue = node->token && node->token->type == TokenType::KW_CONTINUE;
     if (frame && !is_continue) frame->left_by_break = true;
     ast::FnDef* fn = scope.parent_fn_def();
-    if (!frame || !fn) return nullptr;
-    join_into(is_continue ? frame->continues : frame->breaks, fn->flow);
+    if (!frame || !fn || frame->flow != &fn->flow) return nullptr;
+    // The flow leaving here, as its changes since the loop began; the flows
+    // that leave the same way are joined in order when the loop is left.
+    (is_continue ? frame->continues : frame->breaks).add(fn->flow.capture(frame->mark));
     return nullptr;
 }
 
@@ -318,7 +314,8 @@ std::unique_ptr<Resolver::LoopFrame> Resolver::enter_loop(ast::Node* loop, Resol
     if (ast::FnDef* fn = scope.parent_fn_def()) {
         frame->first_decl_order = fn->next_decl_order;
         frame->first_use = m_loop_uses.size();
-        frame->before = std::make_unique<ast::FlowState>(fn->flow.fork());
+        frame->flow = &fn->flow;
+        frame->mark = fn->flow.open_branch();
     }
     m_loop_frames.add(frame.get());
     return frame;
@@ -347,24 +344,34 @@ bool Resolver::loop_never_ends(ast::Node* loop) const { return m_endless_loops.g
     const bool endless = !frame.left_by_break && has_no_exit_test(frame.loop);
     if (endless) m_endless_loops[frame.loop] = true;
     ast::FnDef* fn = scope.parent_fn_def();
-    if (!fn || !frame.before || frame.fn_node != scope.parent_fn_node) {
+    if (!fn || !frame.flow || frame.flow != &fn->flow) {
+        if (frame.flow) frame.flow->close_branch(frame.mark);
         if (post) resolve_for_post(post, scope);
         return;
     }
+    ast::FlowState& flow = fn->flow;
+    array<const ast::FlowDelta*> sources;
 
     // The flow that goes round again: the body's end when it can fall
     // through, joined with every `continue`; the step runs on it.
     const bool falls_through = !always_terminates(body);
-    bool goes_round = falls_through || frame.continues;
+    const bool goes_round = falls_through || !frame.continues.empty();
     if (goes_round) {
-        if (!falls_through) {
-            fn->flow = std::move(*frame.continues);
-        } else if (frame.continues) {
-            fn->flow.merge(*frame.continues);
+        if (!frame.continues.empty()) {
+            ast::FlowDelta body_end;
+            if (falls_through) {
+                body_end = flow.rewind(frame.mark);
+                sources.add(&body_end);
+            } else {
+                flow.reset_to(frame.mark);
+            }
+            for (const ast::FlowDelta& delta : frame.continues) sources.add(&delta);
+            flow.join(sources);
+            sources.clear();
         }
-        frame.continues.reset();
+        frame.continues.clear();
         if (post) resolve_for_post(post, scope);
-        if (is_systems_module(m_module)) report_next_round_uses(frame, fn->flow);
+        if (is_systems_module(m_module)) report_next_round_uses(frame, flow);
     } else if (post) {
         // Never reached, but still checked.
         resolve_for_post(post, scope);
@@ -372,26 +379,26 @@ bool Resolver::loop_never_ends(ast::Node* loop) const { return m_endless_loops.g
 
     // Below the loop: no round ran, or the condition failed after a round,
     // or a `break` left (in the first round, or in a later one, which starts
-    // from the flow that goes round).
-    if (endless) {
-        // Nothing below the loop is reached; the flow stays as it is.
-    } else if (has_no_exit_test(frame.loop)) {
-        // Left by its `break`s only.
-        if (!frame.breaks) {
-            // Left by a `break` outside the function's flow: nothing to join.
-        } else if (goes_round) {
-            fn->flow.merge(*frame.breaks);
-        } else {
-            fn->flow = std::move(*frame.breaks);
-        }
-    } else {
+    // from the flow that goes round). The join of these paths is the flow
+    // that goes round (when there is one), then the flow before the loop
+    // (when the condition can end it), then every `break` in order.
+    const bool exit_test = !has_no_exit_test(frame.loop);
+    if (!endless && (exit_test || !frame.breaks.empty())) {
+        ast::FlowDelta round;
         if (goes_round) {
-            fn->flow.merge(*frame.before);
+            round = flow.rewind(frame.mark);
+            sources.add(&round);
         } else {
-            fn->flow = std::move(*frame.before);
+            flow.reset_to(frame.mark);
         }
-        if (frame.breaks) fn->flow.merge(*frame.breaks);
+        if (exit_test) sources.add(nullptr);
+        for (const ast::FlowDelta& delta : frame.breaks) sources.add(&delta);
+        flow.join(sources);
     }
+    // Otherwise nothing below the loop is reached from it (an endless loop,
+    // or one left by a `break` outside the function's flow), and the flow
+    // stays as it is.
+    flow.close_branch(frame.mark);
 
     // The uses of an inner loop are uses of the loops around it; once the
     // outermost loop of the function is left they are not needed.
@@ -411,7 +418,9 @@ bool Resolver::find_fn_loop(ast::Node* fn_node) const {
 }
 
 [[gnu::noinline]] void Resolver::report_next_round_uses(LoopFrame& frame, const ast::FlowState& round) {
-    if (round.sink_edges.empty()) return;
+    if (round.sink_edges.empty() || frame.first_use >= m_loop_uses.size()) return;
+    // What was sunk before the loop is told by the changes since it began.
+    const ast::FlowDelta since_loop = round.capture(frame.mark);
     const int64_t loop_offset = frame.loop->token ? frame.loop->token->pos.offset : 0;
     // One report per value, at its first use in the loop.
     pointer_map<ast::Node, bool> reported;
@@ -424,7 +433,7 @@ bool Resolver::find_fn_loop(ast::Node* fn_node) const {
             decl->token->pos.offset > loop_offset && decl->type != ast::NodeType::ParamDecl) {
             continue;
         }
-        if (frame.before->is_sunk(decl)) continue;
+        if (since_loop.sunk_before(round, decl)) continue;
         ast::Node* target = round.sink_target(decl);
         if (!target || reported.get(decl)) continue;
         reported[decl] = true;

@@ -3,11 +3,11 @@
 // their discriminator; a bare variant name stands for the variant of the
 // subject's enum); an arm with one variant clause narrows the subject to
 // that variant and may bind its payload. A type switch over a reference to
-// an interface has types as clauses. Each arm works on its own copy of the
-// function's flow, joined after the switch.
+// an interface has types as clauses. Each arm starts from the function's
+// flow before the switch; the arms' changes are joined after it.
 //
 // Nested switches recurse through `case_switch_expr` and the arm helpers,
-// so the flow copies live on the heap and diagnostics with type texts are
+// so the kept arm changes live on the heap and diagnostics with type texts are
 // built in the reporting helpers, out of these frames.
 
 #include <memory>
@@ -144,41 +144,53 @@ private:
     size_t m_covered = 0;
 };
 
-// The arms' flows: forked before them, each arm's end kept, joined after.
+// The arms' flows: the flow before them is marked, each arm's changes are
+// kept, and they are joined after the last arm.
 class ArmFlows {
 public:
     explicit ArmFlows(ast::FnDef* fn) : m_fn(fn) {
-        if (fn) m_pre_branch = std::make_unique<ast::FlowState>(fn->flow.fork());
+        if (fn) m_mark = fn->flow.open_branch();
     }
+    ~ArmFlows() {
+        if (m_fn && !m_joined) m_fn->flow.close_branch(m_mark);
+    }
+    ArmFlows(const ArmFlows&) = delete;
+    ArmFlows& operator=(const ArmFlows&) = delete;
 
-    // Each arm starts from the flow before the switch.
+    // Each arm starts from the flow before the switch (what its clauses
+    // and the arm before it changed is dropped).
     void begin_arm() {
-        if (m_fn) m_fn->flow = m_pre_branch->fork();
+        if (m_fn) m_fn->flow.reset_to(m_mark);
     }
     void end_arm(bool terminates) {
         if (terminates) return;
         m_all_terminate = false;
-        if (m_fn) m_kept.push_back(m_fn->flow.fork());
+        if (m_fn) m_kept.push_back(m_fn->flow.capture(m_mark));
     }
     void join(bool exhaustive) {
         if (!m_fn) return;
+        m_joined = true;
+        ast::FlowState& flow = m_fn->flow;
         // Every path leaves through an arm that cannot fall through: the
-        // code after the switch is reached from none of them.
-        if (exhaustive && m_all_terminate) return;
-        if (m_kept.empty()) {
-            m_fn->flow = std::move(*m_pre_branch);
-            return;
+        // code after the switch is reached from none of them, and the flow
+        // stays as the last arm left it.
+        if (!(exhaustive && m_all_terminate)) {
+            flow.reset_to(m_mark);
+            std::vector<const ast::FlowDelta*> sources;
+            for (const ast::FlowDelta& kept : m_kept) sources.push_back(&kept);
+            // The path on which no arm runs.
+            if (!sources.empty() && !exhaustive) sources.push_back(nullptr);
+            flow.join(sources);
         }
-        m_fn->flow = std::move(m_kept.front());
-        for (size_t i = 1; i < m_kept.size(); ++i) m_fn->flow.merge(m_kept[i]);
-        if (!exhaustive) m_fn->flow.merge(*m_pre_branch);
+        flow.close_branch(m_mark);
     }
 
 private:
     ast::FnDef* m_fn;
-    std::unique_ptr<ast::FlowState> m_pre_branch;
-    std::vector<ast::FlowState> m_kept;
+    ast::FlowMark m_mark;
+    std::vector<ast::FlowDelta> m_kept;
     bool m_all_terminate = true;
+    bool m_joined = false;
 };
 
 // Checks one arm's body on its own flow and folds its value into the type of
