@@ -92,15 +92,25 @@ bool Resolver::memo_destruction(pointer_map<Record, uint8_t>& memo, const Record
     }
     state = kInProgress;
     const size_t hits_before = m_destruction_cycle_hits;
+    const size_t pending_before = m_destruction_pending.size();
     ++m_destruction_depth;
     const bool result = compute();
     --m_destruction_depth;
+    // A "no" that rests on a type not laid out yet may turn into a "yes"
+    // once it is: such an answer is not kept, and neither is anything above it.
+    bool settled = may_keep;
+    for (size_t i = pending_before; settled && i < m_destruction_pending.size(); ++i) {
+        if (!m_destruction_pending[i].record) settled = false;
+    }
     // The slot may have moved while the fields were asked about.
     uint8_t& slot = memo[record];
     if (result) {
         slot = may_keep ? kYes : kUnknown;
-    } else if (!may_keep) {
+    } else if (!settled) {
         slot = kUnknown;
+        // The records above this one rest on it: an entry without a record
+        // tells them so.
+        if (m_destruction_depth > 0) m_destruction_pending.add(DestructionPending{nullptr, false});
     } else if (m_destruction_cycle_hits == hits_before) {
         slot = kNo;
     } else {
@@ -110,8 +120,12 @@ bool Resolver::memo_destruction(pointer_map<Record, uint8_t>& memo, const Record
     }
     if (m_destruction_depth == 0) {
         // The outermost answer settles the assumptions: every record still in
-        // progress below it ended as it did.
-        if (!result) {
+        // progress below it ended as it did, unless something was unsettled.
+        bool keep = !result;
+        for (const DestructionPending& pending : m_destruction_pending) {
+            if (!pending.record) keep = false;
+        }
+        if (keep) {
             for (const DestructionPending& pending : m_destruction_pending) {
                 if (pending.is_enum) {
                     m_enum_destruction[static_cast<const ZelTypeEnum*>(pending.record)] = kNo;
@@ -167,6 +181,8 @@ bool Resolver::type_needs_destruction(ZelType* type) {
                     type = subtype->final_type;
                     continue;
                 }
+                // The instance is not built yet: the generic type answers for now.
+                if (m_destruction_depth > 0) m_destruction_pending.add(DestructionPending{nullptr, false});
                 ZelType* generic = subtype->generic;
                 if (!generic) return false;
                 if (generic->kind == TypeKind::Struct) {
@@ -392,7 +408,6 @@ void for_each_child(ast::Node* node, Visit&& visit) {
             break;
         }
         case ast::NodeType::EnumVariant: one(node->data.enum_variant->struct_body); break;
-        case ast::NodeType::ExternDecl: each(node->data.extern_decl->members); break;
         case ast::NodeType::Block: {
             const ast::Block* block = node->data.block;
             each(block->statements);

@@ -52,11 +52,19 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         if (!init_type) return type;
         if (!type) {
             type = init_type;
-        } else if (init_type->kind != TypeKind::Undefined && init_type->kind != TypeKind::ZeroInit) {
+        } else {
+            // Left unset on purpose: nothing is owned yet, so the variable is
+            // neither numbered nor destroyed.
+            if (init_type->kind == TypeKind::Undefined || init_type->kind == TypeKind::ZeroInit) return type;
             // A construction that names no type took the declared type already.
             const bool typed_by_context =
                 init->type == ast::NodeType::ConstructExpr && !init->data.construct_expr->type;
             if (!typed_by_context) check_assignment(init, init_type, type, &scope, false);
+        }
+        // A place that stays alive is copied, which a non-copyable type forbids.
+        if (is_non_copyable(type) && is_addressable(init) && !init->analysis.moved &&
+            should_destroy(init, init_type)) {
+            report_types(init, errors::CANNOT_COPY, type);
         }
         mark_temp_moved_if_needed(init, type);
     }
