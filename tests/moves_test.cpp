@@ -167,6 +167,31 @@ func number() int {
     EXPECT_FALSE(returned("number")->analysis.moved);
 }
 
+TEST_F(Moves, DeleteSinksTheOperandAndWhatItPointsTo) {
+    check_document(R"(
+func f(n: int) {
+    var m = n;
+    var other = n;
+    let p: *int = &mut m;
+    unsafe {
+        delete p;
+    }
+}
+)");
+    ast::Node* fn = top("f");
+    ASSERT_NE(fn, nullptr);
+    ast::Node* block = statement(fn, 3);
+    ASSERT_EQ(block->type, ast::NodeType::Block);
+    ast::Node* p = statement(fn, 2);
+    ast::Node* deletion = block->data.block->statements[0];
+    ASSERT_EQ(deletion->type, ast::NodeType::PrefixExpr);
+    const ast::FnDef* def = fn->data.fn_def;
+    EXPECT_EQ(def->sink_target(p), deletion);
+    // What it points to goes with it; nothing else does.
+    EXPECT_EQ(def->sink_target(statement(fn, 0)), deletion);
+    EXPECT_EQ(def->sink_target(statement(fn, 1)), nullptr);
+}
+
 TEST_F(Moves, FunctionsOfADeclarationInPreOrder) {
     check_document(R"(
 struct Holder {
