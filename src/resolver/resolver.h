@@ -819,6 +819,41 @@ public:
     // call that needs exclusive access to storage it also borrows.
     void apply_call_exclusive_access_effects(ast::Node* function, ast::Node* call_node);
 
+    // ---- Ownership: moves, temporaries, destruction (flow/moves.cpp) ----
+public:
+    // The innermost expression whose value moves: parentheses, casts and
+    // the right operand of `??` marked moved are looked through.
+    static ast::Node* get_moved_expr(ast::Node* expr);
+    // Whether a value of the type owns something that must be released when
+    // it goes. Answers for structs and enums are kept; a type containing
+    // itself ends.
+    bool type_needs_destruction(ZelType* type);
+    bool enum_needs_destruction(ZelType* enum_type);
+    // Marks `expr` moved when it is a temporary whose value the destination
+    // takes over (`should_move_temp_expr`).
+    void mark_temp_moved_if_needed(ast::Node* expr, ZelType* type);
+    // Appends `var` to the block's cleanup list unless it is listed.
+    void add_cleanup_var(ast::Block* block, ast::Node* var);
+    // The parameters a function's body destroys at its end.
+    void add_fn_body_param_cleanups(ast::Node* fn_node, ast::Node* body);
+    // `return e`: a returned owning name or temporary is marked moved.
+    void mark_returned_value_moved(ast::Node* expr, ZelType* expr_type);
+
+private:
+    template <typename Record, typename Compute>
+    bool memo_destruction(pointer_map<Record, uint8_t>& memo, const Record* record, bool may_keep,
+                          Compute&& compute);
+    struct DestructionPending {
+        const void* record;
+        bool is_enum;
+    };
+    pointer_map<ZelType, uint8_t> m_type_destruction;
+    pointer_map<ZelTypeEnum, uint8_t> m_enum_destruction;
+    array<DestructionPending> m_destruction_pending;
+    size_t m_destruction_cycle_hits = 0;
+    size_t m_destruction_depth = 0;
+
+public:
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

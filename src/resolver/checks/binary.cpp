@@ -211,6 +211,7 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
             should_destroy(bin->op2, nullptr)) {
             report_types(bin->op2, errors::CANNOT_COPY, left_type);
         }
+        mark_temp_moved_if_needed(bin->op2, right_type);
         return left_type;
     }
 
@@ -328,6 +329,7 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
             result = left_type;
         }
         bin->op2->analysis.conversion_type = resolve_conversion_type(right_type, result, false);
+        mark_temp_moved_if_needed(bin->op2, right_type);
         if (bin->op2->analysis.moved) node->analysis.moved = true;
         check_assignment(bin->op2, right_type, result, &scope, false);
         return result;

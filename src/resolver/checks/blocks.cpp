@@ -53,6 +53,22 @@ void Resolver::stamp_stmt_temps(ast::Block* block, size_t first, size_t statemen
     }
 }
 
+// A returned local or parameter that owns its value leaves the function
+// instead of being destroyed in it; a returned temporary moves the same way.
+void Resolver::mark_returned_value_moved(ast::Node* expr, ZelType* expr_type) {
+    if (expr->type != ast::NodeType::Identifier) {
+        if (expr_type) mark_temp_moved_if_needed(expr, expr_type);
+        return;
+    }
+    const ast::Identifier* id = expr->data.identifier;
+    if (id->kind != ast::IdentifierKind::Value || !id->decl) return;
+    const ast::Node* decl = id->decl;
+    const bool owns = decl->type == ast::NodeType::ParamDecl ||
+                      (decl->type == ast::NodeType::VarDecl && decl->parent_fn && !decl->data.var_decl->is_field &&
+                       !decl->data.var_decl->narrowed_from);
+    if (owns && type_needs_destruction(expr_type)) expr->analysis.moved = true;
+}
+
 ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::Node* expr = node->data.return_stmt->expr;
     ZelType* fn_type = scope.parent_fn;
@@ -89,6 +105,7 @@ ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32
     // The returned value leaves the function through this statement.
     if (expr && scope.parent_fn_node) track_move_sink(scope.parent_fn_node, expr, expr_type, node, return_type);
     record_return_borrows(node, expr, expr_type, scope);
+    if (expr && !expr->analysis.moved) mark_returned_value_moved(expr, expr_type);
     return return_type;
 }
 

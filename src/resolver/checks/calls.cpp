@@ -571,6 +571,15 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
     }
 }
 
+// The memory-move intrinsic takes the value out of its second argument's
+// storage, which is moved from as a `move` would.
+void sink_moved_memory(Resolver& resolver, ast::Node* node, ResolveScope& scope) {
+    ast::FnDef* fn = scope.parent_fn_def();
+    const array<ast::Node*>& args = node->data.fn_call_expr->args;
+    if (!fn || args.size() < 2) return;
+    if (ast::Node* root = resolver.find_root_decl(args[1])) fn->add_sink_edge(root, node, ast::SinkKind::Definite);
+}
+
 bool is_builtin_assert(const Resolver& resolver, const ast::Node* decl) {
     return decl->type == ast::NodeType::FnDef && decl->name == "assert" && resolver.get_builtin("assert") == decl;
 }
@@ -602,6 +611,7 @@ bool is_builtin_assert(const Resolver& resolver, const ast::Node* decl) {
         mark_fields_initialized_by_call(resolver, node, decl, scope);
         resolver.record_call_borrows(node, decl, scope);
         if (is_builtin_assert(resolver, decl)) narrow_after_assert(resolver, node, scope);
+        if (decl->symbol == IntrinsicSymbol::MemMove) sink_moved_memory(resolver, node, scope);
     }
     ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;
     if (type && callee->type == ast::NodeType::DotExpr && callee->data.dot_expr->is_optional_chain) {

@@ -21,8 +21,9 @@ ZelType* Resolver::case_cast_expr(ast::Node* node, ResolveScope& scope, uint32_t
     if (operand_type) ensure_temp_owner(operand, operand_type, scope, false);
     if (!operand_type || !target) return target;
 
-    if (node->analysis.conversion_type == ast::ConversionType::OwningCoercion && operand->analysis.moved) {
-        node->analysis.moved = true;
+    if (node->analysis.conversion_type == ast::ConversionType::OwningCoercion) {
+        mark_temp_moved_if_needed(operand, operand_type);
+        if (operand->analysis.moved) node->analysis.moved = true;
     }
     if (is_addressable(operand) && !operand->analysis.moved && is_non_copyable(operand_type)) {
         report_types(operand, errors::CANNOT_COPY, operand_type);

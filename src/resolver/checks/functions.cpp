@@ -111,6 +111,7 @@ ZelType* Resolver::case_fn_def(ast::Node* node, ResolveScope& scope, uint32_t fl
     ResolveScope body_scope = fn_scope.set_parent_fn(type);
     if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
     resolve(fn->body, body_scope, 0);
+    add_fn_body_param_cleanups(node, fn->body);
     compute_receiver_copy_edge_summary(node);
     return type;
 }
@@ -125,6 +126,7 @@ ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t
     ResolveScope body_scope = fn_scope.set_parent_fn(fn_type);
     if (fn->body) {
         resolve(fn->body, body_scope, 0);
+        add_fn_body_param_cleanups(node, fn->body);
         compute_receiver_copy_edge_summary(node);
         compute_lambda_capture_move_summary(node);
     }

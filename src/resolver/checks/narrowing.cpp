@@ -116,7 +116,18 @@ ast::Node* Resolver::create_narrowed_var(ast::Node* expr, ast::Node* parent_stmt
     }
     // The variable's type is known here; its initialiser is not checked again.
     var->resolved_type = type;
-    if (ast::FnDef* fn = scope.parent_fn_def()) var->decl_order = fn->next_decl_order++;
+    if (ast::FnDef* fn = scope.parent_fn_def()) {
+        var->decl_order = fn->next_decl_order++;
+        // The variable is an alias of the place: it borrows the place's
+        // storage, or carries what the place's value borrows.
+        if (!scope.is_unsafe_block) {
+            if (ast::Node* root = find_root_decl(expr)) {
+                fn->add_ref_edge(var, root, -1);
+            } else {
+                add_borrow_source_edges(scope.parent_fn_node, expr, var, false, -1);
+            }
+        }
+    }
     return var;
 }
 

@@ -9,22 +9,6 @@
 
 namespace zk {
 
-namespace {
-
-// Whether a value of the type owns something that `delete` can release: a
-// string, an array, a struct with a destructor, or an optional of one.
-bool owns_resources(Resolver& resolver, ZelType* type) {
-    while (type && type->kind == TypeKind::Optional) type = type->data.pointer->elem;
-    if (!type) return false;
-    if (type->kind == TypeKind::String || type->kind == TypeKind::Array) return true;
-    if (type->kind != TypeKind::Struct && type->kind != TypeKind::Subtype && type->kind != TypeKind::EnumValue) {
-        return false;
-    }
-    return ZelTypeStruct::get_destructor(resolver.eval_struct_type(type, nullptr)) != nullptr;
-}
-
-}  // namespace
-
 ZelType* Resolver::case_prefix_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::PrefixExpr* prefix = node->data.prefix_expr;
     if (!prefix->prefix) return nullptr;
@@ -60,7 +44,7 @@ ZelType* Resolver::case_prefix_expr(ast::Node* node, ResolveScope& scope, uint32
         type = resolve(operand, operand_scope, 0);
     }
     if (type && type->kind != TypeKind::Unknown && type->kind != TypeKind::MoveRef &&
-        type->kind != TypeKind::Pointer && !owns_resources(*this, type)) {
+        type->kind != TypeKind::Pointer && !type_needs_destruction(type)) {
         report_invalid_operator(node, "delete", type);
     }
     if (!scope.is_unsafe_block) {

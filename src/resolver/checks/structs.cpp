@@ -297,6 +297,7 @@ void Resolver::resolve_method_body(ast::Node* method, ResolveScope& struct_scope
     ResolveScope body_scope = struct_scope.set_parent_fn(node_get_type(method)).set_parent_fn_node(method);
     if (fn->decl_spec && fn->decl_spec->is_unsafe()) body_scope = body_scope.set_is_unsafe_block(true);
     resolve(fn->body, body_scope, 0);
+    add_fn_body_param_cleanups(method, fn->body);
     compute_receiver_copy_edge_summary(method);
 }
 

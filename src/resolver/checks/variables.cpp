@@ -47,17 +47,27 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
     if (ast::Node* init = var->expr) {
         ResolveScope init_scope = scope.set_value_type(type ? type : scope.value_type).set_move_outlet(node);
         ZelType* init_type = resolve(init, init_scope, 0);
+        // The initialiser's value moves into the variable.
+        track_move_sink(scope.parent_fn_node, init, init_type, node, type ? type : init_type);
         if (!init_type) return type;
         record_init_borrows(node, init, init_type, type ? type : init_type, scope);
         if (!type) {
             type = init_type;
         } else {
+            // Left unset on purpose: nothing is owned yet, so the variable is
+            // neither numbered nor destroyed.
             if (init_type->kind == TypeKind::Undefined || init_type->kind == TypeKind::ZeroInit) return type;
             // A construction that names no type took the declared type already.
             const bool typed_by_context =
                 init->type == ast::NodeType::ConstructExpr && !init->data.construct_expr->type;
             if (!typed_by_context) check_assignment(init, init_type, type, &scope, false);
         }
+        // A place that stays alive is copied, which a non-copyable type forbids.
+        if (is_non_copyable(type) && is_addressable(init) && !init->analysis.moved &&
+            should_destroy(init, init_type)) {
+            report_types(init, errors::CANNOT_COPY, type);
+        }
+        mark_temp_moved_if_needed(init, type);
     }
 
     if (type->kind == TypeKind::Void) error(node, errors::VOID_VARIABLE, format_type_display(type));
@@ -75,7 +85,14 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         // Module-level `var` is refused by the parser, which reports it once.
         return type;
     }
-    if (!var->is_field) node->decl_order = fn->next_decl_order++;
+    if (var->is_field) return type;
+    node->decl_order = fn->next_decl_order++;
+    // A variable that owns its value is destroyed at its block's end; a
+    // narrowed alias owns nothing, and a captured one belongs elsewhere.
+    if (!var->narrowed_from && !node->analysis.is_capture() && scope.block && should_destroy(node, type)) {
+        scope.block->cleanup_vars.add(node);
+        fn->has_cleanup = true;
+    }
     return type;
 }
 

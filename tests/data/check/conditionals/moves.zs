@@ -7,7 +7,7 @@ struct Buffer {
 
 func moved_in_then(a: Buffer, c: bool) {
     if c {
-        let taken = move a;  // note@21: moved here
+        let taken = move a;  // note@13: moved here
     }
     let after = a;  // error@17: 'a' used after move
 }
@@ -16,7 +16,7 @@ func moved_in_else(a: Buffer, c: bool) {
     if c {
         let read = a;
     } else {
-        let taken = move a;  // note@21: moved here
+        let taken = move a;  // note@13: moved here
     }
     let after = a;  // error@17: 'a' used after move
 }

@@ -13,20 +13,20 @@ func make() Buffer {
 
 func moved_each_round(a: Buffer, c: bool) {
     while c {
-        let taken = move a;  // error@26: 'a' used after move  // note@21: moved here
+        let taken = move a;  // error@26: 'a' used after move  // note@13: moved here
     }
 }
 
 func read_then_moved(a: Buffer, c: bool) {
     while c {
         let read = a;  // error@20: 'a' used after move
-        let taken = move a;  // note@21: moved here
+        let taken = move a;  // note@13: moved here
     }
 }
 
 func moved_in_a_for_in(a: Buffer, n: int) {
     for i in 0..n {
-        let taken = move a;  // error@26: 'a' used after move  // note@21: moved here
+        let taken = move a;  // error@26: 'a' used after move  // note@13: moved here
     }
 }
 
@@ -34,7 +34,7 @@ func moved_in_a_counting_loop(a: Buffer, n: int) {
     for var i = 0; i < n; i++ {
         let read = a;  // error@20: 'a' used after move
         if i > 2 {
-            let taken = move a;  // note@25: moved here
+            let taken = move a;  // note@17: moved here
         }
     }
 }
@@ -42,7 +42,7 @@ func moved_in_a_counting_loop(a: Buffer, n: int) {
 func moved_then_continue(a: Buffer, c: bool) {
     while c {
         if c {
-            let taken = move a;  // error@30: 'a' used after move  // note@25: moved here
+            let taken = move a;  // error@30: 'a' used after move  // note@17: moved here
             continue;
         }
     }
@@ -50,7 +50,7 @@ func moved_then_continue(a: Buffer, c: bool) {
 
 func moved_then_break(a: Buffer, c: bool) {
     while c {
-        let taken = move a;  // note@21: moved here
+        let taken = move a;  // note@13: moved here
         break;
     }
     let after = a;  // error@17: 'a' used after move
@@ -67,7 +67,7 @@ func moved_then_return(a: Buffer, c: bool) {
 func moved_in_some_round(a: Buffer, c: bool) {
     while c {
         if c {
-            let taken = move a;  // error@30: 'a' used after move  // note@25: moved here  // note@25: moved here
+            let taken = move a;  // error@30: 'a' used after move  // note@17: moved here  // note@17: moved here
         }
     }
     let after = a;  // error@17: 'a' used after move
@@ -84,7 +84,7 @@ func moved_in_an_inner_loop(c: bool) {
     while c {
         let fresh = make();
         while c {
-            let taken = move fresh;  // error@30: 'fresh' used after move  // note@25: moved here
+            let taken = move fresh;  // error@30: 'fresh' used after move  // note@17: moved here
         }
     }
 }

@@ -5,7 +5,7 @@ struct Buffer {
 }
 
 func moves(a: Buffer, b: Buffer) {
-    let taken = move a;  // note@17: moved here
+    let taken = move a;  // note@9: moved here
     let again = a;  // error@17: 'a' used after move
     let kept = b;
     let first = move b;
