@@ -1,6 +1,11 @@
 // A written array type, an array literal and an array a function returns
 // (plain, generic or a method) are one type: each converts to the others
-// both ways, and the runtime array's members work on each.
+// both ways, and the runtime array's members and implementations work on
+// each.
+
+import { Copy } from "std/ops";
+
+func copyable(value: &Copy) {}
 
 struct Bag {
     items: Array<int>;
@@ -53,4 +58,8 @@ func members(written: Array<int>, bag: Bag) {
     literal.push("six");  // error@18: cannot convert from string to int
     generic.push(6);  // error@18: cannot convert from int to string
     written.missing();  // error@12: member 'missing' not found for type Array<int>
+    copyable(&written);
+    copyable(&literal);
+    copyable(&returned);
+    copyable(&generic);
 }
