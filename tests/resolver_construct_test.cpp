@@ -54,6 +54,7 @@ TEST_F(ConstructCheck, TypeSourceTellsWhetherTheWrittenTypeCouldBeLeftOut) {
         {"let a = [1, 2];", Source::Inferred},
         {"let a: [2]int = [1, 2];", Source::None},
         {"let a: [2]int = [2]int{1, 2};", Source::Contextual},
+        {"let a: Array<int> = Array<int>{1, 2};", Source::Contextual},
     };
     for (const Case& c : cases) {
         ast::Node* fn = check_body(kPoint, c.statement);
@@ -63,18 +64,18 @@ TEST_F(ConstructCheck, TypeSourceTellsWhetherTheWrittenTypeCouldBeLeftOut) {
     }
 }
 
-TEST_F(ConstructCheck, ArrayLiteralIsTheRuntimeArrayOfItsFirstItem) {
-    ast::Node* fn = check_body("", "let a = [1, 2];\nlet s = [\"x\"];");
-    const ResolveContext* ctx = &analyzer.get_context()->resolve_ctx;
+TEST_F(ConstructCheck, ArrayLiteralIsTheArrayOfItsFirstItem) {
+    ast::Node* fn = check_body("", "let a = [1, 2];\nlet s = [\"x\"];\nlet w: Array<int> = [3, 4];");
     for (size_t i = 0; i < 2; ++i) {
         ast::Node* init = initialiser(fn, i);
         EXPECT_TRUE(init->data.construct_expr->use_list_init);
         ZelType* type = init->resolved_type;
-        ASSERT_TRUE(type && type->kind == TypeKind::Subtype);
-        EXPECT_EQ(Resolver::to_value_type(type->data.subtype->generic), Resolver::to_value_type(ctx->rt_array_type));
-        ASSERT_EQ(type->data.subtype->args.size(), 1u);
-        EXPECT_EQ(type->data.subtype->args[0]->kind, i == 0 ? TypeKind::Int : TypeKind::String);
+        ASSERT_TRUE(type && type->kind == TypeKind::Array);
+        ASSERT_NE(type->data.array.elem, nullptr);
+        EXPECT_EQ(type->data.array.elem->kind, i == 0 ? TypeKind::Int : TypeKind::String);
     }
+    // A written array type is the type the literal infers.
+    EXPECT_EQ(initialiser(fn, 2)->resolved_type, initialiser(fn, 0)->resolved_type);
     // Built the same way, both literals of one element type are one type.
     ast::Node* again = check_body("", "let a = [1, 2];\nlet b = [3, 4, 5];");
     EXPECT_EQ(initialiser(again, 0)->resolved_type, initialiser(again, 1)->resolved_type);

@@ -127,13 +127,44 @@ size_t required_count(ast::Node* fn_decl, size_t fixed) {
     return false;
 }
 
+// `[a, b]` written without a type.
+bool is_untyped_array_literal(const ast::Node* node) {
+    return node && node->type == ast::NodeType::ConstructExpr && node->data.construct_expr->is_array_literal &&
+           !node->data.construct_expr->type;
+}
+
+// The array a spread argument expands, or null when it spreads something else.
+ZelType* spread_array(const ast::Node* arg, ZelType* arg_type) {
+    if (arg->type != ast::NodeType::PackExpansion) return nullptr;
+    ZelType* value = Resolver::to_value_type(arg_type);
+    return value && value->kind == TypeKind::Array && value->data.array.elem ? value : nullptr;
+}
+
+// The type a spread argument is matched against the variadic span as: an
+// array is repacked into a span of its elements, anything else is passed as
+// it is.
+ZelType* spread_as_span(Resolver& resolver, const ast::Node* arg, ZelType* arg_type) {
+    ZelType* array_type = spread_array(arg, arg_type);
+    return array_type ? resolver.get_span_type(array_type->data.array.elem, false, nullptr) : arg_type;
+}
+
+// Whether a spread array fits the variadic span: each element is copied into
+// the span the call gets, so each must convert to the span's element.
+bool spread_array_fits(Resolver& resolver, const ast::Node* arg, ZelType* arg_type, ZelType* param) {
+    ZelType* array_type = spread_array(arg, arg_type);
+    if (!array_type || !param || param->kind != TypeKind::Span || !param->data.span->elem) return false;
+    return resolver.can_assign(array_type->data.array.elem, param->data.span->elem, false);
+}
+
 // What passing an argument does once its type is known: the conversion to
 // the parameter, the move into the call, and the copy rule of a place passed
 // by value. Without a parameter (an extra argument of a C-variadic function)
 // there is nothing to convert to.
 [[gnu::noinline]] void bind_argument(Resolver& resolver, ast::Node* call, ResolveScope& scope, ast::Node* arg,
                                     ZelType* arg_type, ZelType* param) {
-    if (param) resolver.check_assignment(arg, arg_type, param, &scope, false);
+    if (param && !spread_array_fits(resolver, arg, arg_type, param)) {
+        resolver.check_assignment(arg, arg_type, param, &scope, false);
+    }
     resolver.track_move_sink(scope.parent_fn_node, arg, arg_type, call, param);
     resolver.ensure_temp_owner(arg, arg_type, scope, false);
     // A reference parameter borrows; only a value parameter moves or copies.
@@ -510,7 +541,8 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
     for (size_t i = 0; i < args->size(); ++i) {
         ast::Node* arg = (*args)[i];
         ZelType* type = arg ? resolve_argument(resolver, scope, arg, call->expected[i]) : nullptr;
-        note_argument_type(*call, arg, type);
+        // A spread array binds the type parameters as the span it is passed as.
+        note_argument_type(*call, arg, arg && type ? spread_as_span(resolver, arg, type) : type);
     }
     return finish_generic_call(resolver, node, scope, fn, args, fn_decl, *call, known);
 }
@@ -644,7 +676,18 @@ bool Resolver::can_forward_variadic_pack_directly(ZelType* arg_type, ZelType* pa
 
 ZelType* Resolver::case_pack_expansion(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::Node* expr = node->data.pack_expansion->expr;
-    ZelType* type = resolve(expr, scope, 0);
+    ZelType* type = nullptr;
+    if (is_untyped_array_literal(expr)) {
+        // A literal cannot be built as the variadic span it is spread into:
+        // it is the array of the span's element, or of its first item's
+        // type while that element is still to be inferred.
+        ZelType* span = to_value_type(scope.value_type);
+        ZelType* elem = span && span->kind == TypeKind::Span ? span->data.span->elem : nullptr;
+        const bool known = elem && !elem->is_placeholder && elem->kind != TypeKind::Infer;
+        type = resolve_expecting(expr, scope, known ? get_array_type(elem) : nullptr, scope.move_outlet);
+    } else {
+        type = resolve(expr, scope, 0);
+    }
     if (!type) return nullptr;
     ZelType* value = to_value_type(type);
     if (value->kind == TypeKind::Unknown) return nullptr;

@@ -150,8 +150,8 @@ bool names_expected_variant(Resolver& resolver, ast::Node* written, ZelType* bui
     return {type, type};
 }
 
-// An array literal with no type to expect: the runtime array of its first
-// item's type.
+// An array literal with no type to expect: the array of its first item's
+// type (built through the runtime array's list initialiser).
 [[gnu::noinline]] Target inferred_target(Resolver& resolver, ast::Node* node, ResolveScope& scope) {
     ast::ConstructExpr* data = node->data.construct_expr;
     if (!data->is_array_literal || data->items.empty() || !data->items[0]) {
@@ -162,10 +162,10 @@ bool names_expected_variant(Resolver& resolver, ast::Node* written, ZelType* bui
     if (!first) return {};
     first = Resolver::to_value_type(first);
     if (first->kind == TypeKind::Unknown) return {first, first};
-    ZelType* runtime = Resolver::to_value_type(resolver.context()->rt_array_type);
-    if (!runtime) return {};
+    // Without the runtime there is no list initialiser to build it with.
+    if (!resolver.context()->rt_array_type) return {};
     data->resolved_type_source = ResolvedTypeSourceKind::Inferred;
-    ZelType* array_type = resolver.get_subtype(runtime, TypeList{first});
+    ZelType* array_type = resolver.get_array_type(first);
     return {array_type, array_type};
 }
 

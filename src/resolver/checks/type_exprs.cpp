@@ -76,6 +76,10 @@ ZelType* Resolver::case_subtype_expr(ast::Node* node, ResolveScope& scope, uint3
     // A typedef without type parameters has stood for its type since it was
     // resolved: it is instantiated as that type.
     if (base == m_ctx->system_types.tuple) return instantiate_tuple(node, scope);
+    // The runtime's `struct Array<T>` is only the struct form of the array
+    // kind: written with an element it is the array of that element, the
+    // same type an array literal and a variadic parameter have.
+    if (base == to_value_type(m_ctx->rt_array_type)) base = m_ctx->system_types.array;
     if (base == m_ctx->system_types.array || base == m_ctx->system_types.optional) {
         return instantiate_system_generic(node, base, scope);
     }
@@ -141,7 +145,14 @@ ZelType* Resolver::case_subtype_expr(ast::Node* node, ResolveScope& scope, uint3
                                                                 ResolveScope& scope) {
     const array<ast::Node*>& args = node->data.subtype_expr->args;
     if (args.size() != 1) {
-        error(node, errors::WRONG_TYPE_ARGUMENT_COUNT, format_type_display(base), 1, args.size());
+        // The array kind has no element here: it is named as its struct
+        // form is written, `Array<T>`.
+        ZelType* runtime = base == m_ctx->system_types.array ? to_value_type(m_ctx->rt_array_type) : nullptr;
+        if (runtime && runtime->kind == TypeKind::Struct) {
+            report_type_argument_count(node, runtime, 1, args.size());
+        } else {
+            error(node, errors::WRONG_TYPE_ARGUMENT_COUNT, format_type_display(base), 1, args.size());
+        }
         // Without an argument there is no element to make the type of.
         if (args.empty()) return create_type(TypeKind::Unknown);
     }

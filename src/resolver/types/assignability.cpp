@@ -188,6 +188,8 @@ bool Resolver::can_assign(ZelType* from_type, ZelType* to_type, bool is_explicit
                 if (ZelTypeStruct::is_interface(to_elem) && from_elem) {
                     ZelType* concrete = from_elem;
                     if (concrete->kind == TypeKind::Subtype) concrete = resolve_subtype(concrete, nullptr);
+                    // An array implements through its struct form.
+                    if (concrete && concrete->kind == TypeKind::Array) concrete = eval_struct_type(concrete, nullptr);
                     if (concrete && concrete->kind == TypeKind::Struct &&
                         concrete->data.struct_->kind == ContainerKind::Struct &&
                         struct_satisfies_interface(concrete, to_elem)) {

@@ -53,8 +53,8 @@ struct __ZkEnumBase<D> {
     }
 }
 
-// Growable array that owns its elements; `Array<T>` is also the type of
-// array literals.
+// Growable array that owns its elements: the struct form of every array,
+// written `Array<T>` or made by an array literal.
 export struct Array<T> {
     data: *T = null;
     size: int = 0;
