@@ -467,6 +467,7 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     ZelType* spread_type = data->spread_expr ? check_spread(resolver, node, scope, build) : nullptr;
     if (!init_fields(resolver, node, scope, build)) return nullptr;
     if (build->kind == TypeKind::Struct && !ctor) report_missing_fields(resolver, node, build, spread_type);
+    if (resolver.context()->revision == Revision::Later) resolver.report_missing_enum_fields(node, build, spread_type);
     return target.result;
 }
 
@@ -474,6 +475,9 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
 
 ZelType* Resolver::case_construct_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::ConstructExpr* data = node->data.construct_expr;
+    bool is_call = false;
+    ZelType* call_type = resolve_call_written_as_construct(node, scope, is_call);
+    if (is_call) return call_type;
     data->use_list_init = false;
     data->use_alloc_init = false;
     data->resolved_type_source = ResolvedTypeSourceKind::None;
@@ -488,6 +492,9 @@ ZelType* Resolver::case_construct_expr(ast::Node* node, ResolveScope& scope, uin
     if (!target.result) return nullptr;
     ZelType* build = target.build;
     if (build->kind == TypeKind::Unknown) return target.result;
+    // A refused construction is reported once: its type is unknown, not
+    // missing, so that nothing asks for it again.
+    if (!check_tuple_enum_construct(node, build)) return create_type(TypeKind::Unknown);
 
     if (build->kind == TypeKind::Unit && data->items.empty() && data->field_inits.empty() && !data->spread_expr) {
         node->type = ast::NodeType::UnitExpr;
