@@ -212,7 +212,11 @@ ZelType* Resolver::resolve_call_written_as_construct(ast::Node* node, ResolveSco
     call_data->args = data->items;
     node->resolved_node = call;
     handled = true;
-    return resolve(call, scope, 0);
+    // A call that failed was reported: its type is unknown from now on, so
+    // that asking for the construction again does not report it twice.
+    ZelType* type = resolve(call, scope, 0);
+    if (!type) call->resolved_type = type = create_type(TypeKind::Unknown);
+    return type;
 }
 
 ast::Node* Resolver::find_nonowning_deref(ast::Node* node) {

@@ -26,3 +26,10 @@ func calls(factory: Factory) {
     let number = Token.Number(6);
     let word: Token = Word("w");
 }
+
+// A call that fails is reported once, however often its value is asked for.
+func reported_once() {
+    let bad = MakeTwice("x");  // error@25: cannot convert from string to int
+    let again = bad;
+    let f: int = Missing(1);  // error@18: undeclared identifier 'Missing'
+}
