@@ -235,6 +235,9 @@ struct BinOpExpr {
     Node* resolved_call = nullptr;
     bool is_initializing = false;
     array<Node*> rhs_narrow_vars;
+    // What an assignment writes when that is not `op1`: the optional of an
+    // unwrap assigned in the later revision (`x! = v` writes x).
+    Node* assign_target = nullptr;
 };
 
 struct UnaryOpExpr {

@@ -200,4 +200,12 @@ inline constexpr const char* EXCLUSIVE_ACCESS_CONFLICT =
 inline constexpr const char* EXCLUSIVE_ACCESS_CALL_NOTE = "this call also requires exclusive access to the same array here";
 inline constexpr const char* EXCLUSIVE_ACCESS_BORROW_NOTE = "this borrow from the same array is also passed here";
 
+// Tuple-enum construction and the other checks of the later revision.
+inline constexpr const char* TUPLE_ENUM_NEEDS_TUPLE_VARIANT = "tuple enum construction requires a tuple enum variant";
+inline constexpr const char* TUPLE_ENUM_POSITIONAL_ONLY = "tuple enum construction only accepts positional values";
+inline constexpr const char* TUPLE_ENUM_BASE_FIELD =
+    "tuple enum variant cannot be constructed with call syntax because base field '{}' has no default value";
+inline constexpr const char* TUPLE_ENUM_NEEDS_CALL_SYNTAX = "tuple enum variants must be constructed with call syntax";
+inline constexpr const char* MOVE_OUT_OF_NONOWNING = "cannot move out of a non-owning reference";
+
 }  // namespace zk::errors

@@ -799,8 +799,13 @@ Node* Parser::parse_construct_expr() {
 bool Parser::is_tuple_enum_construct_callee(Node* callee) {
     if (!callee) return false;
     // The provisional binding of a name is its declaration here: the parser
-    // has nothing resolved to follow further.
-    auto declaration = [](Node* identifier) { return identifier->data.identifier->decl; };
+    // has nothing resolved to follow further. An imported name means what
+    // it names in its module, which only the resolver knows: it counts as
+    // undeclared (a function called that way is resolved as a call there).
+    auto declaration = [](Node* identifier) -> Node* {
+        Node* decl = identifier->data.identifier->decl;
+        return decl && decl->type != NodeType::ImportSymbol ? decl : nullptr;
+    };
     if (callee->type == NodeType::Identifier) {
         if (Node* decl = declaration(callee)) return decl->type == NodeType::EnumVariant;
         return starts_with_capital(callee->name);
@@ -849,9 +854,9 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
                 }
                 break;
             }
-            error(after, msg::UNEXPECTED, after->message_text());
-            next();
-            if (!belongs_to_enclosing_code(get()->type)) next();
+            // Only the stray token goes: the one after it may start the
+            // next value.
+            unexpected(after);
         }
     }
     node->end_token = expect_unless_unwinding(TokenType::RPAREN);

@@ -854,6 +854,44 @@ private:
     size_t m_destruction_depth = 0;
 
 public:
+
+    // ---- Later-revision checks (checks/later_checks.cpp) -------------------
+    // The variant a construction builds: the variant of its type when that
+    // is a variant's value type, else the variant its written type names;
+    // null when it builds no variant.
+    ZelEnumVariant* get_resolved_enum_variant_member(ZelType* type, ast::Node* type_node);
+    // The fields of the enum's base struct that have no default value, in
+    // field order; empty for a type that is no enum with a base struct.
+    array<ZelStructMember*> get_required_enum_base_fields(ZelType* type);
+    // The fields a construction of an enum value must give: the value
+    // struct's own fields without default (not the discriminator, not the
+    // payload block), then the variant's payload fields without default as
+    // members of the value type's struct form.
+    array<ZelStructMember*> get_required_enum_fields(ZelType* type);
+    // The agreement of call syntax and the variant's form, once the type a
+    // construction builds is known. False when a fault was reported: the
+    // construction then has no type.
+    bool check_tuple_enum_construct(ast::Node* node, ZelType* build);
+    // The required fields of an enum value that a construction leaves out.
+    void report_missing_enum_fields(ast::Node* node, ZelType* build, ZelType* spread_type);
+    // Call syntax read as a construction because its callee looked like a
+    // variant (a capitalised name the parser could not see declared, such
+    // as one a pattern import brings in). When the callee is a function
+    // value, the node stands for a call of it (its `resolved_node`) and the
+    // answer is that call's type; `handled` is false when it is a
+    // construction after all.
+    ZelType* resolve_call_written_as_construct(ast::Node* node, ResolveScope& scope, bool& handled);
+    // The node through which a moved expression reaches its value by a
+    // non-owning reference (a dereference of a `&` / `&mut` or through a
+    // `Deref` method, a member or index of such a reference, an index
+    // method); null when it owns what it names.
+    static ast::Node* find_nonowning_deref(ast::Node* node);
+    // `x! = v` with x an optional of the assigned type T: the assignment
+    // writes x. Records x as `expr`'s assignment target, makes the slot x's
+    // type ?T and gives T, the type the value is resolved with; null (and
+    // nothing changed) for any other assignment.
+    ZelType* retarget_optional_unwrap_assignment(ast::BinOpExpr* expr, ZelType*& lhs_type);
+
     // ---- Module loading, imports, compile-time constants -------------------
     // (owned by the work on module loading; imports.cpp)
 

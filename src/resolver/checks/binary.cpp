@@ -143,10 +143,17 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
     ast::BinOpExpr* bin = node->data.bin_op_expr;
     const TokenType op = bin->op_type;
 
-    // `x! = v` on an optional x assigns the optional itself, checked as a T.
+    // `x! = v` on an optional x assigns the optional itself: the value is
+    // resolved as a T and checked against the optional. The later revision
+    // keeps the unwrap in the tree and records x as the target.
     ZelType* expected = left_type;
     ast::Node* target = bin->op1;
-    if (op == TokenType::ASS && target->type == ast::NodeType::UnaryOpExpr) {
+    if (m_ctx->revision == Revision::Later) {
+        if (ZelType* value_type = retarget_optional_unwrap_assignment(bin, left_type)) {
+            expected = value_type;
+            target = bin->assign_target;
+        }
+    } else if (op == TokenType::ASS && target->type == ast::NodeType::UnaryOpExpr) {
         const ast::UnaryOpExpr* unwrap = target->data.unary_op_expr;
         ZelType* inner = unwrap->is_suffix && unwrap->op_type == TokenType::LNOT && unwrap->op1
                              ? unwrap->op1->resolved_type
@@ -154,7 +161,7 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
         if (inner && inner->kind == TypeKind::Optional && inner->data.pointer->elem &&
             is_same_type(inner->data.pointer->elem, left_type)) {
             target = unwrap->op1;
-            if (m_ctx->revision == Revision::Earlier) bin->op1 = target;
+            bin->op1 = target;
             left_type = inner;
         }
     }
@@ -193,20 +200,20 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
     ZelType* right_type = nullptr;
     {
         ResolveScope right_scope = scope.set_value_type(expected).set_is_lhs(false);
-        if (op == TokenType::ASS) right_scope.move_outlet = bin->op1;
+        if (op == TokenType::ASS) right_scope.move_outlet = target;
         right_type = resolve(bin->op2, right_scope, 0);
     }
 
     record_assignment_borrows(node, right_type, left_type, scope);
     if (scope.parent_fn_node) {
-        if (ast::Node* root = find_operand_root(bin->op1)) {
+        if (ast::Node* root = find_operand_root(target)) {
             track_move_sink(scope.parent_fn_node, bin->op2, right_type, root, left_type);
         }
     }
     if (!right_type) return nullptr;
 
     if (op == TokenType::ASS) {
-        check_assignment(bin->op2, right_type, expected, &scope, false);
+        check_assignment(bin->op2, right_type, left_type, &scope, false);
         if (is_non_copyable(left_type) && is_addressable(bin->op2) && !bin->op2->analysis.moved &&
             should_destroy(bin->op2, nullptr)) {
             report_types(bin->op2, errors::CANNOT_COPY, left_type);

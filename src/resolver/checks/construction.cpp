@@ -477,6 +477,7 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     resolver.record_spread_borrows(node, build, scope);
     if (build->kind == TypeKind::Struct) resolver.check_construct_lifetime_bounds(node, build, scope);
     if (build->kind == TypeKind::Struct && !ctor) report_missing_fields(resolver, node, build, spread_type);
+    if (resolver.context()->revision == Revision::Later) resolver.report_missing_enum_fields(node, build, spread_type);
     return target.result;
 }
 
@@ -484,6 +485,9 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
 
 ZelType* Resolver::case_construct_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::ConstructExpr* data = node->data.construct_expr;
+    bool is_call = false;
+    ZelType* call_type = resolve_call_written_as_construct(node, scope, is_call);
+    if (is_call) return call_type;
     data->use_list_init = false;
     data->use_alloc_init = false;
     data->resolved_type_source = ResolvedTypeSourceKind::None;
@@ -498,6 +502,9 @@ ZelType* Resolver::case_construct_expr(ast::Node* node, ResolveScope& scope, uin
     if (!target.result) return nullptr;
     ZelType* build = target.build;
     if (build->kind == TypeKind::Unknown) return target.result;
+    // A refused construction is reported once: its type is unknown, not
+    // missing, so that nothing asks for it again.
+    if (!check_tuple_enum_construct(node, build)) return create_type(TypeKind::Unknown);
 
     if (build->kind == TypeKind::Unit && data->items.empty() && data->field_inits.empty() && !data->spread_expr) {
         node->type = ast::NodeType::UnitExpr;

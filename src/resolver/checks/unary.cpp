@@ -74,6 +74,9 @@ ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint
             if (!is_addressable(operand) || (op == TokenType::MOVEREF && is_literal_operand(operand))) {
                 report_plain(node, errors::UNADDRESSABLE);
             }
+            if (m_ctx->revision == Revision::Later && find_nonowning_deref(operand)) {
+                report_plain(node, errors::MOVE_OUT_OF_NONOWNING);
+            }
             if (ast::Node* root = find_operand_root(operand)) {
                 if (root->type == ast::NodeType::VarDecl && root->data.var_decl->narrowed_from) {
                     report_named(node, errors::MOVE_FROM_ALIAS, root->name);

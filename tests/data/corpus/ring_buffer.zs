@@ -49,7 +49,9 @@ export struct RingBuffer<T> {
         }
         let tail = this.slot(this.count);
         if this.is_full() {
-            let dropped = move this.items[tail];
+            // Elements are copied out of their slots: nothing moves out
+            // through the storage's index, and the slot is overwritten next.
+            let dropped = this.items[tail];
             this.items[tail] = move value;
             this.head = this.slot(1);
             return dropped;
@@ -64,7 +66,7 @@ export struct RingBuffer<T> {
         if this.count == 0 {
             return null;
         }
-        let value = move this.items[this.head];
+        let value = this.items[this.head];
         this.head = this.slot(1);
         this.count--;
         return value;
