@@ -152,7 +152,7 @@ TEST_F(FunctionSummaries, ReachableParametersOfALongParameterList) {
 // The same summaries from the copies the checker records itself, and their
 // effect on a caller at module end. Disabled until the checks record copy
 // edges and projections and the module end collects every function.
-TEST_F(FunctionSummaries, DISABLED_SummariesOfRecordedCopies) {
+TEST_F(FunctionSummaries, SummariesOfRecordedCopies) {
     check("struct View {\n"
           "    r: &int;\n"
           "}\n"
@@ -193,7 +193,7 @@ TEST_F(FunctionSummaries, DISABLED_SummariesOfRecordedCopies) {
 // need to a lambda calling it, with the innermost call as its source.
 // Disabled until borrow roots are recorded and the module end collects
 // every function.
-TEST_F(FunctionSummaries, DISABLED_ExclusiveAccessPassesOutwardThroughLambdas) {
+TEST_F(FunctionSummaries, ExclusiveAccessPassesOutwardThroughLambdas) {
     check("struct Bag {\n"
           "    n: int;\n"
           "    mut func clear() {\n"

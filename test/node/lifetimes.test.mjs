@@ -16,8 +16,7 @@ const source = [
 ].join('\n');
 
 for (const [name, addon] of Object.entries(addons)) {
-  // enabled after merge: needs the borrow a returned `&x` records.
-  test.skip(`${name}: a returned borrow of a local is reported at the local`, () => {
+  test(`${name}: a returned borrow of a local is reported at the local`, () => {
     addon.configure(JSON.stringify({ zelRoot }));
     const analyze = (file) => JSON.parse(addon.analyze(JSON.stringify({ file, source, zelRoot }))).errors;
     assert.deepEqual(analyze('/nowhere/doc.zs'), [
