@@ -269,11 +269,6 @@ void apply_exclusive_effects_of_call(Resolver& resolver, ast::Node* function, as
     }
 }
 
-array<ast::Node*> collect_module_functions(const array<ast::Node*>& top_level_decls) {
-    array<ast::Node*> functions;
-    for (ast::Node* decl : top_level_decls) collect_fn_nodes_from_decl(decl, functions);
-    return functions;
-}
 
 }  // namespace
 
@@ -304,7 +299,7 @@ std::string describe_exclusive_access_source(ast::Node* node) {
 }
 
 void Resolver::compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls) {
-    const array<ast::Node*> functions = collect_module_functions(top_level_decls);
+    const array<ast::Node*>& functions = module_functions(top_level_decls);
     for (ast::Node* function : functions) {
         if (function->type != ast::NodeType::FnDef) continue;
         ast::Node* proto_node = function->data.fn_def->fn_proto;
@@ -364,7 +359,7 @@ void Resolver::compute_exclusive_access_summaries(const array<ast::Node*>& top_l
 }
 
 void Resolver::apply_exclusive_access_effects(const array<ast::Node*>& top_level_decls) {
-    const array<ast::Node*> functions = collect_module_functions(top_level_decls);
+    const array<ast::Node*>& functions = module_functions(top_level_decls);
     CallSlots slots;
     for (ast::Node* function : functions) {
         if (function->type != ast::NodeType::FnDef) continue;

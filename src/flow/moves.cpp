@@ -6,6 +6,9 @@
 // place of its own (a call result, a construction) gets a generated "__tmp"
 // owner that lives to the end of its statement.
 
+#include <algorithm>
+#include <vector>
+
 #include "context/context.h"
 #include "flow/ownership.h"
 #include "resolver/resolver.h"
@@ -514,17 +517,33 @@ void collect_fn_nodes_from_decl(ast::Node* decl, array<ast::Node*>& out) {
     if (!decl) return;
     // An explicit stack, children pushed in reverse, walks in pre-order
     // without recursion; a node reached twice (a replacement that wraps the
-    // node it replaces) is walked once.
-    pointer_map<ast::Node, bool> seen;
+    // node it replaces) is walked once. The walk meets every node of a
+    // module on each keystroke, so "walked already" is not a hash set: the
+    // compilation context numbers its nodes from 1 without gaps, and a mark
+    // per number, told apart from earlier walks by a walk counter, answers
+    // it. A node without a number (made outside a context) uses a set.
+    thread_local std::vector<uint32_t> marks;
+    thread_local uint32_t walk = 0;
+    if (++walk == 0) {
+        std::fill(marks.begin(), marks.end(), 0);
+        walk = 1;
+    }
+    pointer_map<ast::Node, bool> unnumbered_seen;
     array<ast::Node*> stack;
     array<ast::Node*> children;
     stack.add(decl);
     while (!stack.empty()) {
         ast::Node* node = stack.last();
         stack.pop_back();
-        bool& visited = seen[node];
-        if (visited) continue;
-        visited = true;
+        if (node->id != 0) {
+            if (node->id >= marks.size()) marks.resize(std::max<size_t>(node->id + 1, marks.size() * 2), 0);
+            if (marks[node->id] == walk) continue;
+            marks[node->id] = walk;
+        } else {
+            bool& visited = unnumbered_seen[node];
+            if (visited) continue;
+            visited = true;
+        }
         if (node->type == ast::NodeType::FnDef) out.add(node);
         children.clear();
         for_each_child(node, [&](ast::Node* child) { children.add(child); });

@@ -137,8 +137,7 @@ ZelType* Resolver::case_root(ast::Node* node, ResolveScope& scope, uint32_t) {
     m_ctx->generics.resolve_pending(this);
 
     // 7. Per-function summaries, then the lifetime checks of each function.
-    array<ast::Node*> functions;
-    for (ast::Node* decl : decls) collect_fn_nodes_from_decl(decl, functions);
+    const array<ast::Node*>& functions = module_functions(decls);
     for (ast::Node* fn : functions) {
         if (fn->type == ast::NodeType::FnDef) compute_receiver_copy_edge_summary(fn);
     }
@@ -153,12 +152,27 @@ ZelType* Resolver::case_root(ast::Node* node, ResolveScope& scope, uint32_t) {
         compute_exclusive_access_summaries(decls);
         apply_exclusive_access_effects(decls);
     }
+    // The list is only good for this pass: another module's declarations
+    // may later sit at the same address.
+    m_module_functions_of = nullptr;
 
     // 9. Lambda parameters left as placeholders in top-level signatures.
     for (ast::Node* decl : decls) {
         if (decl->type == ast::NodeType::FnDef) finalize_placeholder_lambda_params(to_value_type(decl->resolved_type));
     }
     return nullptr;
+}
+
+const array<ast::Node*>& Resolver::module_functions(const array<ast::Node*>& top_level_decls) {
+    // The summary pass and both exclusive-access passes read the same list;
+    // the walk that collects it meets every node of the module, so it runs
+    // once per module.
+    if (m_module_functions_of != &top_level_decls) {
+        m_module_functions.clear();
+        for (ast::Node* decl : top_level_decls) collect_fn_nodes_from_decl(decl, m_module_functions);
+        m_module_functions_of = &top_level_decls;
+    }
+    return m_module_functions;
 }
 
 // ---- One node --------------------------------------------------------------------

@@ -319,6 +319,9 @@ public:
     void check_lifetime_constraints(ast::Node* function, ast::FlowState& flow);
     // The check of the enclosing function's flow at the end of a block.
     void snapshot_flow(ast::Block* block, ResolveScope& scope);
+    // Every function of a module's top-level declarations, outer before
+    // inner (`collect_fn_nodes_from_decl`), collected once per module.
+    const array<ast::Node*>& module_functions(const array<ast::Node*>& top_level_decls);
     void compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls);
     void apply_exclusive_access_effects(const array<ast::Node*>& top_level_decls);
 
@@ -979,6 +982,9 @@ private:
     array<ZelType*> m_building_enums;  // enum instances whose concrete enum is being built
     map<ast::Node*, map<int, ast::Node*>> m_tuple_projection_nodes;
     map<ast::Node*, map<ZelStructMember*, ast::Node*>> m_field_projection_nodes;
+    // The functions of the module being checked (`module_functions`).
+    array<ast::Node*> m_module_functions;
+    const array<ast::Node*>* m_module_functions_of = nullptr;
     map<ZelType*, TypeList> m_where_traits;  // extra traits of a placeholder from where clauses
 };
 
