@@ -182,13 +182,19 @@ void Resolver::record_call_borrows(ast::Node* call_node, ast::Node* decl, Resolv
     if (source->type == ast::NodeType::FnDef) proto_node = source->data.fn_def->fn_proto;
     if (source->type == ast::NodeType::GeneratedFn) proto_node = source->data.generated_fn->fn_proto;
     if (!proto_node || proto_node->type != ast::NodeType::FnProto) return;
-    const array<ast::Node*>& params = proto_node->data.fn_proto->params;
+    // A parameter's lifetime is the one its type carries, else the one it
+    // was given as a borrowing value (`&'static int` and a lambda that must
+    // live for ever alike).
+    const ast::FnProto* proto = proto_node->data.fn_proto;
+    const array<ast::Node*>& params = proto->params;
+    const array<ZelLifetime*>& lifetimes = proto->resolved_param_lifetimes;
     const size_t count = std::min(params.size(), call->args.size());
     for (size_t i = 0; i < count; ++i) {
         ast::Node* param = params[i];
         ast::Node* arg = call->args[i];
         if (!param || !arg || param->type != ast::NodeType::ParamDecl) continue;
-        ZelLifetime* lifetime = param->data.param_decl->borrow_lifetime;
+        ZelLifetime* lifetime = i < lifetimes.size() ? lifetimes[i] : nullptr;
+        if (!lifetime) lifetime = param->data.param_decl->borrow_lifetime;
         if (!lifetime || lifetime->kind != LifetimeKind::Static) continue;
         const array<ast::Node*>* refs = fn->flow.ref_edges.get(arg);
         if (!refs || refs->empty()) continue;

@@ -5,8 +5,8 @@ func view<'a>(x: &'a int, y: &'b int) {}  // error: unknown lifetime 'b'
 
 func bounded<'a: 'c>(x: &'a int) {}  // error: unknown lifetime 'c'
 
-func outlives_static<'a: 'static>(x: &'a int) &'static int {
-    return x;
+func outlives_static<'a: 'static>(x: &'a int, y: &'static int) &'static int {
+    return y;
 }
 
 func items<T: 'd>(x: T) {}  // error: unknown lifetime 'd'
@@ -15,8 +15,8 @@ struct Holder<'h> {
     item: &'h int;
     other: &'k int;  // error: unknown lifetime 'k'
 
-    func get() &'h int {
-        return this.item;
+    func pass(x: &'h int) &'h int {
+        return x;
     }
 
     func own() &'this int {
@@ -36,5 +36,5 @@ func wrap<'a>(x: &'a int) Holder<'a> {
 func first<'a>(items: &'a [int]) &'a int {
     let view: &'a [int] = items;
     let other: &'e int = &view[0];  // error: unknown lifetime 'e'
-    return &view[0];
+    return &items[0];
 }
