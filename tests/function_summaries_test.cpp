@@ -281,7 +281,10 @@ TEST_F(FunctionSummaries, ALambdaMovingACaptureLeavesItsSinkAtEachCall) {
         EXPECT_EQ(summary->moved_capture_roots[0], a);
         EXPECT_EQ(summary->moved_capture_kinds[0], c.kind);
         ASSERT_TRUE(summary->moved_capture_sources[0]);
-        EXPECT_EQ(summary->moved_capture_sources[0]->type, ast::NodeType::UnaryOpExpr);
+        // The declaration that received the moved value replaced the `move`
+        // expression as the place it was sunk at.
+        EXPECT_EQ(summary->moved_capture_sources[0]->type, ast::NodeType::VarDecl);
+        EXPECT_EQ(summary->moved_capture_sources[0]->name, "t");
         ASSERT_TRUE(sink);
         EXPECT_EQ(sink->target, call);
         EXPECT_EQ(sink->kind, c.kind);

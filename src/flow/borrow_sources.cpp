@@ -201,12 +201,12 @@ void Resolver::add_borrow_source_edges(ast::Node* function, ast::Node* expr, ast
             const ast::DotExpr* dot = expr->data.dot_expr;
             if (dot->resolved_dot_kind == DotKind::TupleField) {
                 add_projection_source_edges(function, access_source(dot), expr->resolved_type, target, is_ref,
-                                            static_cast<int>(dot->resolved_value), nullptr);
+                                            static_cast<int>(dot->resolved_value), nullptr, edge_offset);
                 return;
             }
             if (is_data_field(dot->resolved_struct_member)) {
                 add_projection_source_edges(function, access_source(dot), expr->resolved_type, target, is_ref, -1,
-                                            dot->resolved_struct_member);
+                                            dot->resolved_struct_member, edge_offset);
                 return;
             }
         }
@@ -274,7 +274,7 @@ void Resolver::add_borrow_source_edges(ast::Node* function, ast::Node* expr, ast
 
 void Resolver::add_projection_source_edges(ast::Node* function, ast::Node* expr, ZelType* projected_type,
                                            ast::Node* target, bool is_ref, int tuple_index,
-                                           ZelStructMember* field_member) {
+                                           ZelStructMember* field_member, int64_t edge_offset) {
     ast::FnDef* fn = fn_def_of(function);
     expr = skip_wrappers(expr);
     if (!fn || !expr || !target) return;
@@ -296,27 +296,27 @@ void Resolver::add_projection_source_edges(ast::Node* function, ast::Node* expr,
         }
         ast::Node* nested = get_projection_node(projection, tuple_index, field_member, false);
         if (is_ref) {
-            fn->add_ref_edge(target, nested, -1);
+            fn->add_ref_edge(target, nested, edge_offset);
         } else if (nested && nested != target) {
-            fn->copy_ref_edges(target, nested, false, -1);
+            fn->copy_ref_edges(target, nested, false, edge_offset);
         }
         return;
     }
 
     if (is_ref) {
         if (ast::Node* root = find_root_decl(expr)) {
-            fn->add_ref_edge(target, root, -1);
+            fn->add_ref_edge(target, root, edge_offset);
             return;
         }
         if (expr->resolved_outlet) {
-            fn->add_ref_edge(target, expr->resolved_outlet, -1);
+            fn->add_ref_edge(target, expr->resolved_outlet, edge_offset);
             return;
         }
     } else if (ast::Node* owner = find_projection_owner(expr)) {
         // The part already tracked on its own is the source.
         ast::Node* existing = get_projection_node(owner, tuple_index, field_member, false);
         if (existing && existing != target) {
-            fn->copy_ref_edges(target, existing, false, -1);
+            fn->copy_ref_edges(target, existing, false, edge_offset);
             return;
         }
         if (existing == target && has_edges(fn->flow, target)) return;

@@ -748,9 +748,11 @@ public:
     // A generated variable that stands for one part of `owner`.
     ast::Node* create_projection_node(ast::Node* owner, const std::string& name);
     // What one element (`tuple_index` >= 0) or one field of `expr` carries
-    // into `target`.
+    // into `target`; the edges recorded for the part itself are in force
+    // from `edge_offset` (-1: from the terminal that is checked).
     void add_projection_source_edges(ast::Node* function, ast::Node* expr, ZelType* projected_type, ast::Node* target,
-                                     bool is_ref, int tuple_index, ZelStructMember* field_member);
+                                     bool is_ref, int tuple_index, ZelStructMember* field_member,
+                                     int64_t edge_offset = -1);
     // Gives the element and field projections of `target` the edges of the
     // matching parts of `expr`.
     void copy_projection_summaries(ast::Node* function, ast::Node* expr, ast::Node* target, ZelType* target_type);
