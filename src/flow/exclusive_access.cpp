@@ -64,17 +64,6 @@ std::string access_node_label(const ast::Node* node) {
     return fmt::format("{} ({})", message_name(node->name), kind);
 }
 
-// The declaration a call's callee names (see get_call_effect_proto).
-ast::Node* callee_decl_of(ast::Node* call_node) {
-    const ast::FnCallExpr* call = call_node->data.fn_call_expr;
-    if (call->generated_fn) return call->generated_fn;
-    ast::Node* callee = call->fn_ref_expr;
-    if (!callee) return nullptr;
-    if (callee->type == ast::NodeType::Identifier) return callee->data.identifier->decl;
-    if (callee->type == ast::NodeType::DotExpr) return callee->data.dot_expr->resolved_decl;
-    return nullptr;
-}
-
 bool is_mutable_fn(const ast::Node* decl) {
     return decl && decl->type == ast::NodeType::FnDef && decl->data.fn_def->decl_spec &&
            decl->data.fn_def->decl_spec->is_mutable();
@@ -85,7 +74,7 @@ bool is_mutable_fn(const ast::Node* decl) {
 ast::Node* mutable_method_of(ast::Node* call_node) {
     ast::Node* callee = call_node->data.fn_call_expr->fn_ref_expr;
     if (!callee || callee->type != ast::NodeType::DotExpr) return nullptr;
-    ast::Node* decl = get_summary_decl(callee_decl_of(call_node));
+    ast::Node* decl = get_summary_decl(call_callee_decl(call_node));
     return is_mutable_fn(decl) ? decl : nullptr;
 }
 
@@ -275,7 +264,7 @@ void apply_exclusive_effects_of_call(Resolver& resolver, ast::Node* function, as
 std::string describe_exclusive_access_source(ast::Node* node) {
     if (!node) return "this mut call";
     if (node->type == ast::NodeType::FnCallExpr) {
-        ast::Node* decl = callee_decl_of(node);
+        ast::Node* decl = call_callee_decl(node);
         if (!decl || decl->name.empty()) return "this mut call requires exclusive access";
         const std::string name = message_name(decl->name);
         const ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;

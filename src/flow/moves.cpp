@@ -285,25 +285,6 @@ void Resolver::mark_temp_moved_if_needed(ast::Node* expr, ZelType* type) {
 
 namespace {
 
-bool is_assignment_operator(TokenType op) {
-    switch (op) {
-        case TokenType::ASS:
-        case TokenType::ADD_ASS:
-        case TokenType::SUB_ASS:
-        case TokenType::MUL_ASS:
-        case TokenType::DIV_ASS:
-        case TokenType::MOD_ASS:
-        case TokenType::AND_ASS:
-        case TokenType::OR_ASS:
-        case TokenType::XOR_ASS:
-        case TokenType::LSHIFT_ASS:
-        case TokenType::RSHIFT_ASS:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whether the value of `expr` is one that a temporary owner can hold: a
 // value made by the expression itself rather than a place.
 bool may_own_temporary(const ast::Node* expr) {
@@ -317,7 +298,7 @@ bool may_own_temporary(const ast::Node* expr) {
         case ast::NodeType::TupleExpr:
             return true;
         case ast::NodeType::BinOpExpr:
-            return expr->data.bin_op_expr->resolved_call && !is_assignment_operator(expr->data.bin_op_expr->op_type);
+            return expr->data.bin_op_expr->resolved_call && !is_assignment_op(expr->data.bin_op_expr->op_type);
         case ast::NodeType::UnaryOpExpr:
             return expr->data.unary_op_expr->resolved_call != nullptr;
         case ast::NodeType::TryExpr:

@@ -79,6 +79,10 @@ ast::Node* unwrap_lifetime_copy_intrinsic_arg(ast::Node* expr);
 // generated function's original, a lambda a variable is initialised with,
 // or the declaration itself; null for null.
 ast::Node* get_summary_decl(ast::Node* decl);
+// The declaration a call's callee names: the generated function of a
+// generic call, else the callee identifier's declaration or the member
+// access's resolved declaration; null for anything else.
+ast::Node* call_callee_decl(ast::Node* call_node);
 // Whether a call with the effect prototype `proto` is a call of an instance
 // method through a member access.
 bool call_has_instance_receiver(ast::Node* call_node, const ast::FnProto* proto);

@@ -30,20 +30,6 @@ ast::FnProto* proto_of(ast::Node* function) {
     return proto && proto->type == ast::NodeType::FnProto ? proto->data.fn_proto : nullptr;
 }
 
-// The declaration a call's callee names: the generated function of a
-// generic call, else the callee identifier's declaration or the member
-// access's resolved declaration.
-ast::Node* call_callee_decl(ast::Node* call_node) {
-    if (!call_node || call_node->type != ast::NodeType::FnCallExpr) return nullptr;
-    const ast::FnCallExpr* call = call_node->data.fn_call_expr;
-    if (call->generated_fn) return call->generated_fn;
-    ast::Node* callee = call->fn_ref_expr;
-    if (!callee) return nullptr;
-    if (callee->type == ast::NodeType::Identifier) return callee->data.identifier->decl;
-    if (callee->type == ast::NodeType::DotExpr) return callee->data.dot_expr->resolved_decl;
-    return nullptr;
-}
-
 void insert_sorted_unique(array<int32_t>& out, int32_t value) {
     auto at = std::lower_bound(out.begin(), out.end(), value);
     if (at == out.end() || *at != value) out.insert(at, value);
@@ -124,6 +110,20 @@ size_t projection_entry(ast::FnProto* proto, map<int32_t, size_t>& positions, in
 }  // namespace
 
 // ---- Looking a call's summaries up -------------------------------------------
+
+// The declaration a call's callee names: the generated function of a
+// generic call, else the callee identifier's declaration or the member
+// access's resolved declaration.
+ast::Node* call_callee_decl(ast::Node* call_node) {
+    if (!call_node || call_node->type != ast::NodeType::FnCallExpr) return nullptr;
+    const ast::FnCallExpr* call = call_node->data.fn_call_expr;
+    if (call->generated_fn) return call->generated_fn;
+    ast::Node* callee = call->fn_ref_expr;
+    if (!callee) return nullptr;
+    if (callee->type == ast::NodeType::Identifier) return callee->data.identifier->decl;
+    if (callee->type == ast::NodeType::DotExpr) return callee->data.dot_expr->resolved_decl;
+    return nullptr;
+}
 
 ast::Node* get_summary_decl(ast::Node* decl) {
     if (!decl) return nullptr;

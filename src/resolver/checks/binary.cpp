@@ -13,23 +13,6 @@ namespace zk {
 
 namespace {
 
-bool is_assignment(TokenType op) {
-    switch (op) {
-        case TokenType::ASS:
-        case TokenType::ADD_ASS:
-        case TokenType::SUB_ASS:
-        case TokenType::MUL_ASS:
-        case TokenType::DIV_ASS:
-        case TokenType::MOD_ASS:
-        case TokenType::LSHIFT_ASS:
-        case TokenType::RSHIFT_ASS:
-        case TokenType::AND_ASS:
-        case TokenType::OR_ASS:
-        case TokenType::XOR_ASS: return true;
-        default: return false;
-    }
-}
-
 bool is_comparison(TokenType op) {
     return op == TokenType::LT || op == TokenType::LE || op == TokenType::GT || op == TokenType::GE ||
            op == TokenType::EQ || op == TokenType::NE;
@@ -124,7 +107,7 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
         node->resolved_outlet = scope.move_outlet;
         node->analysis.moved = true;
     }
-    const bool assignment = is_assignment(bin->op_type);
+    const bool assignment = is_assignment_op(bin->op_type);
     ZelType* left_type = nullptr;
     {
         ResolveScope left_scope = scope.set_is_lhs(assignment);
