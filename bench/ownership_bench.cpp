@@ -153,7 +153,7 @@ void BM_HandBuiltFlowChecks(benchmark::State& state) {
                 fn->add_terminal(ret);
                 fn->add_ref_edge(ret, first, -1);
             }
-            resolver.snapshot_flow(block, scope);
+            resolver.snapshot_flow(block, scope, SIZE_MAX);  // the block holds no inner block
             before = value;
         }
         resolver.check_lifetime_constraints(function, fn->flow);

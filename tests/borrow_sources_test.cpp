@@ -81,8 +81,8 @@ TEST_F(BorrowSources, LocalsBorrowWhatTheirInitialisersBorrow) {
     // A reference parameter borrows nothing the body can see: the copy
     // borrows the parameter itself.
     EXPECT_EQ(borrows(fl, local("f", "q")), array<ast::Node*>{param("f", 0)});
-    // A plain value falls back to nothing.
-    EXPECT_EQ(copies(fl, local("f", "n")), array<ast::Node*>{x});
+    // A plain value holds no borrow: nothing is recorded for it.
+    EXPECT_TRUE(copies(fl, local("f", "n")).empty());
     EXPECT_TRUE(borrows(fl, local("f", "n")).empty());
 }
 

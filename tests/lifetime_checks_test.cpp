@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ast/flow.h"
+#include "ast/module.h"
+#include "checked_document.h"
 #include "flow/ownership.h"
 #include "resolver_fixture.h"
 #include "sema/lifetime.h"
@@ -382,6 +384,24 @@ TEST_F(LifetimeChecks, FirstReferenceLifetimeOfATypeLooksThroughOptionals) {
         EXPECT_EQ(get_first_ref_lifetime(c.type), c.first) << c.text;
         EXPECT_EQ(resolver.type_needs_first_ref_lifetime(c.type), c.needs_one) << c.text;
     }
+}
+
+// ---- Faults found again at the enclosing block ends ------------------------------
+
+class RepeatedFlowFaults : public test_support::CheckedDocument {};
+
+// A fault deep inside nested blocks is repeated at every enclosing block end,
+// up to the module's limit of diagnostics and no further.
+TEST_F(RepeatedFlowFaults, StopAtTheModuleLimit) {
+    std::string text = "func deep() &int {\n    let x = 1;\n";
+    constexpr int kLevels = 100;
+    for (int i = 0; i < kLevels; ++i) text += "{\n";
+    text += "return &x;\n";
+    for (int i = 0; i < kLevels; ++i) text += "}\n";
+    text += "}\n";
+    check_document(text);
+    ASSERT_EQ(module->errors.size(), ast::Module::kMaxErrors);
+    for (const Error& error : module->errors) EXPECT_EQ(error.message, "'x' does not live long enough");
 }
 
 }  // namespace

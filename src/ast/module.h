@@ -30,6 +30,9 @@ struct Module {
     std::string name;
     std::string filename;
     array<Node*> exports;
+    // At most `kMaxErrors` diagnostics are kept (the collecting handler
+    // drops the rest).
+    static constexpr size_t kMaxErrors = 11;
     array<Error> errors;
     Scope* scope = nullptr;
     Scope* import_scope = nullptr;

@@ -20,10 +20,6 @@ namespace zk {
 
 namespace {
 
-// A module keeps at most this many diagnostics reported through its handler;
-// the test is made before appending, so the count is one more than the
-// number of entries the handler still accepts.
-constexpr size_t kMaxCollectedBeforeAppend = 10;
 
 [[noreturn]] void print_and_exit(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -57,7 +53,7 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
     ErrorHandler collect;
     if (!exit_on_error) {
         collect = [module](Error error) {
-            if (module->errors.size() <= kMaxCollectedBeforeAppend) module->errors.add(std::move(error));
+            if (module->errors.size() < ast::Module::kMaxErrors) module->errors.add(std::move(error));
         };
     }
     // Without a handler every diagnostic prints itself and ends the process.

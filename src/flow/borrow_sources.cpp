@@ -216,8 +216,11 @@ void Resolver::add_borrow_source_edges(ast::Node* function, ast::Node* expr, ast
                 fn->add_ref_edge(target, root, edge_offset);
                 return;
             }
-            // A narrowed alias of a value that carries no borrows stands for
-            // the value, not for the place it was read from.
+            // A copied value that cannot hold a borrow (an `int` read through
+            // a reference, say) carries none of its source's borrows; a
+            // narrowed alias of such a value stands for the value, not for
+            // the place it was read from.
+            if (expr->resolved_type && !type_may_propagate_borrow_deps(*this, expr->resolved_type)) return;
             if (root->type == ast::NodeType::VarDecl && root->data.var_decl->narrowed_from &&
                 !type_may_propagate_borrow_deps(*this, expr->resolved_type)) {
                 return;

@@ -123,7 +123,9 @@ ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t
     if (!type) return nullptr;
     ZelType* fn_type = type->kind == TypeKind::FnLambda ? type->data.fn_lambda->fn : type;
 
-    ResolveScope body_scope = fn_scope.set_parent_fn(fn_type);
+    // The body is a function of its own: what its statements borrow is not
+    // stored in the place the lambda value goes to.
+    ResolveScope body_scope = fn_scope.set_parent_fn(fn_type).set_move_outlet(nullptr);
     if (fn->body) {
         resolve(fn->body, body_scope, 0);
         add_fn_body_param_cleanups(node, fn->body);
