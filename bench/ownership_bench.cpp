@@ -10,17 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "analyzer/analyzer.h"
-#include "ast/module.h"
+#include "process_source_timing.h"
 #include "context/compilation_context.h"
 #include "resolver/resolver.h"
 #include "sema/scope.h"
-#include "util/io.h"
 
 namespace {
 
@@ -59,26 +55,7 @@ std::string borrowing_function(int statements) {
 }
 
 void BM_BorrowingFunctionBody(benchmark::State& state) {
-    const std::string text = borrowing_function(static_cast<int>(state.range(0)));
-    const std::string root = (std::filesystem::path(ZK_SOURCE_DIR) / "zel-root").string();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto analyzer = std::make_unique<zk::Analyzer>(zk::Revision::Earlier);
-        analyzer->get_context()->root_path = root;
-        analyzer->build_runtime();
-        zk::ast::Package* package = analyzer->add_package("app");
-        package->src_path = "/virtual/app";
-        zk::io::Buffer src = zk::io::Buffer::from_string(text);
-        state.ResumeTiming();
-
-        zk::ast::Module* module = analyzer->process_source(package, &src, "/virtual/app/long.zs");
-        benchmark::DoNotOptimize(module);
-
-        state.PauseTiming();
-        analyzer.reset();
-        state.ResumeTiming();
-    }
-    state.counters["statements"] = static_cast<double>(state.range(0));
+    zk::bench::time_process_source(state, borrowing_function(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_BorrowingFunctionBody)->Arg(500)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
