@@ -20,9 +20,10 @@
 
 namespace {
 
-// About `statements` statements in groups of 20 that open three blocks
-// (a plain block and two branches); every fourth group closes the plain
-// blocks left open before it, so the body mixes nesting and sequence.
+// About `statements` statements in groups of 20 that open four blocks
+// (a plain block, two branches and a branch that returns early); every
+// fourth group closes the plain blocks left open before it, so the body
+// mixes nesting and sequence.
 std::string borrowing_function(int statements) {
     std::string text =
         "struct Point {\n    x: int;\n    y: int;\n}\n\n"
@@ -44,7 +45,8 @@ std::string borrowing_function(int statements) {
         text += "total = total + read(r" + i + ") + *fx" + i + " + *first" + i + ";\n";
         text += "if c {\nlet inner" + i + " = &q" + i + ";\ntotal = total + read(inner" + i + ");\nconsume(move q" + i +
                 ");\n} else {\nlet other" + i + " = &q" + i + ".y;\ntotal = total + *other" + i + ";\n}\n";
-        for (int f = 0; f < 6; ++f) text += "total = total + r" + i + ".y - " + std::to_string(f) + ";\n";
+        text += "if n == " + i + " {\nreturn total + read(r" + i + ");\n}\n";
+        for (int f = 0; f < 5; ++f) text += "total = total + r" + i + ".y - " + std::to_string(f) + ";\n";
         if (g % 4 == 3) {
             for (; open > 0; --open) text += "}\n";
         }
@@ -130,7 +132,7 @@ void BM_HandBuiltFlowChecks(benchmark::State& state) {
                 fn->add_terminal(ret);
                 fn->add_ref_edge(ret, first, -1);
             }
-            resolver.snapshot_flow(block, scope, SIZE_MAX);  // the block holds no inner block
+            resolver.snapshot_flow(block, scope, {SIZE_MAX, zk::ast::FlowState::kNoLogPosition});  // no inner blocks
             before = value;
         }
         resolver.check_lifetime_constraints(function, fn->flow);

@@ -525,6 +525,15 @@ void FlowState::close_branch(FlowMark) {
     if (--journal->open == 0) journal->entries.clear();
 }
 
+bool FlowState::keys_written_since(size_t position, array<Node*>& out) const {
+    const Journal* journal = m_log.journal.get();
+    if (position == kNoLogPosition || !journal || journal->open == 0 || position > journal->entries.size()) {
+        return false;
+    }
+    for (size_t i = position; i < journal->entries.size(); ++i) out.add(journal->entries[i].key);
+    return true;
+}
+
 FlowDelta FlowState::capture(FlowMark mark) const {
     FlowDelta delta;
     const Journal* journal = m_log.journal.get();

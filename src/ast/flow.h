@@ -137,6 +137,16 @@ struct FlowState {
     // The same, when the changes are not needed.
     void reset_to(FlowMark mark);
     void close_branch(FlowMark mark);
+    // Where the log of the open branches stands: a position for
+    // `keys_written_since`, or `kNoLogPosition` while no branch is open
+    // (writes are not logged then).
+    static constexpr size_t kNoLogPosition = SIZE_MAX;
+    size_t log_position() const { return logging() ? m_log.journal->entries.size() : kNoLogPosition; }
+    // Appends the key of every write logged since `position`, in write
+    // order and with repeats; false, appending nothing, when the log does
+    // not reach back to `position` (no branch was open then, or the
+    // branches open then were closed or undone since).
+    bool keys_written_since(size_t position, array<Node*>& out) const;
     // With the flow at the state of the mark the deltas were taken from:
     // the flow becomes the first source merged with each later one in
     // order (`merge`). A null source is the flow at the mark itself; one

@@ -515,7 +515,14 @@ void Resolver::check_construct_lifetime_bounds(ast::Node* construct, ZelType* st
 //   the only check that sees it.
 // Anything else is checked at the end of the block that declares it and
 // again at the module's end, with the same findings (each reported once).
-void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, size_t first_fault) {
+Resolver::BlockStart Resolver::block_start(const ResolveScope& scope) const {
+    BlockStart start;
+    start.first_fault = m_block_flow_faults.size();
+    if (const ast::FnDef* fn = scope.parent_fn_def()) start.flow_log = fn->flow.log_position();
+    return start;
+}
+
+void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const BlockStart& start) {
     if (!block || !scope.parent_fn_node || scope.parent_fn_node->type != ast::NodeType::FnDef) return;
     ast::Node* function = scope.parent_fn_node;
     ast::FlowState& flow = function->data.fn_def->flow;
@@ -530,7 +537,7 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, size_t firs
     });
     // What the inner blocks found is found again here, even when a path that
     // left the function took its borrows out of the flow at a join.
-    repeat_block_flow_faults(function, first_fault, found_inside);
+    repeat_block_flow_faults(function, start.first_fault, found_inside);
     if (flow.terminals.empty() && flow.ref_edges.empty() && flow.copy_edges.empty()) return;
 
     array<ast::Node*> candidates;
@@ -542,37 +549,57 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, size_t firs
     };
     const bool leaves_block = !block->statements.empty() && always_terminates(block->statements.last());
     const ast::Node* opener = block->scope ? block->scope->owner : nullptr;
-    const int64_t start = leaves_block ? token_offset(opener) : kNoOffset;
+    const int64_t opened_at = leaves_block ? token_offset(opener) : kNoOffset;
     // Whether a node was declared, used, or given a borrow or a copy at or
-    // after `start`. Edges are appended in order: the last one is the newest.
+    // after `opened_at`. Edges are appended in order: the last one is the
+    // newest.
     auto touched = [&](ast::Node* node) {
-        if (start == kNoOffset || token_offset(node) >= start) return true;
+        if (opened_at == kNoOffset || token_offset(node) >= opened_at) return true;
         const int64_t* last_use = flow.terminal_last_use.get(node);
-        if (last_use && *last_use >= start) return true;
+        if (last_use && *last_use >= opened_at) return true;
         const array<ast::Node*>* edges = flow.ref_edges.get(node);
         const array<int64_t>* created = flow.ref_edge_offsets.get(node);
-        if (edges && !edges->empty() && token_offset(edges->last()) >= start) return true;
-        if (created && !created->empty() && created->last() >= start) return true;
+        if (edges && !edges->empty() && token_offset(edges->last()) >= opened_at) return true;
+        if (created && !created->empty() && created->last() >= opened_at) return true;
         const array<ast::Node*>* copies = flow.copy_edges.get(node);
-        return copies && !copies->empty() && token_offset(copies->last()) >= start;
+        return copies && !copies->empty() && token_offset(copies->last()) >= opened_at;
     };
 
     size_t first_new = flow.terminals.size();
     while (first_new > 0 && !m_block_checked_terminals.get(flow.terminals[first_new - 1])) --first_new;
-    // Only a block that always leaves looks at the older terminals too.
-    for (size_t i = leaves_block ? 0 : first_new; i < flow.terminals.size(); ++i) {
-        ast::Node* terminal = flow.terminals[i];
-        if (i < first_new && !touched(terminal)) continue;
-        m_block_checked_terminals[terminal] = true;
-        take(terminal);
+    for (size_t i = first_new; i < flow.terminals.size(); ++i) {
+        m_block_checked_terminals[flow.terminals[i]] = true;
+        take(flow.terminals[i]);
     }
     const size_t first_local = candidates.size();
     if (leaves_block) {
-        for (const auto& entry : flow.ref_edges) {
-            if (entry.first->decl_order >= 0 && touched(entry.first)) take(entry.first);
-        }
-        for (const auto& entry : flow.copy_edges) {
-            if (entry.first->decl_order >= 0 && touched(entry.first)) take(entry.first);
+        // A block that always leaves also looks at the older terminals and
+        // the locals it touched. Inside a branch the flow logs its writes,
+        // and those since the block began name every node the block can
+        // have touched: a block costs what it wrote, not the size of the
+        // flow. Outside any branch (a body, or blocks nested straight in
+        // it, each enclosing the next) the whole flow is looked at.
+        auto consider = [&](ast::Node* node) {
+            if (taken.get(node) || !touched(node)) return;
+            if (m_block_checked_terminals.get(node)) {
+                take(node);
+            } else if (node->decl_order >= 0 && (flow.ref_edges.has_key(node) || flow.copy_edges.has_key(node))) {
+                take(node);
+            }
+        };
+        array<ast::Node*> written;
+        if (flow.keys_written_since(start.flow_log, written)) {
+            pointer_map<ast::Node, bool> seen;
+            for (ast::Node* node : written) {
+                bool& once = seen[node];
+                if (once) continue;
+                once = true;
+                consider(node);
+            }
+        } else {
+            for (ast::Node* terminal : flow.terminals) consider(terminal);
+            for (const auto& entry : flow.ref_edges) consider(entry.first);
+            for (const auto& entry : flow.copy_edges) consider(entry.first);
         }
     } else {
         auto take_local = [&](ast::Node* node) {

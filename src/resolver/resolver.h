@@ -317,10 +317,16 @@ public:
     void compute_receiver_copy_edge_summary(ast::Node* function);
     void finalize_lifetime_flow(ast::Node* function);
     void check_lifetime_constraints(ast::Node* function, ast::FlowState& flow);
-    // The check of the enclosing function's flow at the end of a block;
-    // `first_fault` is the size of `m_block_flow_faults` when the block
-    // began.
-    void snapshot_flow(ast::Block* block, ResolveScope& scope, size_t first_fault);
+    // Where a block began, for the check at its end: the size of
+    // `m_block_flow_faults` (the faults its inner blocks find come after
+    // it) and the position of the enclosing function's flow log.
+    struct BlockStart {
+        size_t first_fault = 0;
+        size_t flow_log = ast::FlowState::kNoLogPosition;
+    };
+    BlockStart block_start(const ResolveScope& scope) const;
+    // The check of the enclosing function's flow at the end of a block.
+    void snapshot_flow(ast::Block* block, ResolveScope& scope, const BlockStart& start);
     // Every function of a module's top-level declarations, outer before
     // inner (`collect_fn_nodes_from_decl`), collected once per module.
     const array<ast::Node*>& module_functions(const array<ast::Node*>& top_level_decls);

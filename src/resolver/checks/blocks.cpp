@@ -18,7 +18,7 @@ ZelType* Resolver::case_block(ast::Node* node, ResolveScope& scope, uint32_t) {
         }
         child_scope = child_scope.set_is_unsafe_block(true);
     }
-    const size_t first_fault = m_block_flow_faults.size();
+    const BlockStart start = block_start(scope);
     // By index: checking a statement may append statements.
     for (size_t i = 0; i < block->statements.size(); ++i) {
         const size_t temps = block->stmt_temp_vars.size();
@@ -33,7 +33,7 @@ ZelType* Resolver::case_block(ast::Node* node, ResolveScope& scope, uint32_t) {
         ZelType* type = resolve(value, child_scope, 0);
         if (type && type->kind != TypeKind::Void) {
             stamp_stmt_temps(block, temps, block->statements.size());
-            snapshot_flow(block, scope, first_fault);
+            snapshot_flow(block, scope, start);
             return type;
         }
         // A trailing expression without a value is one more statement.
@@ -43,7 +43,7 @@ ZelType* Resolver::case_block(ast::Node* node, ResolveScope& scope, uint32_t) {
         block->return_expr = nullptr;
         stamp_stmt_temps(block, temps, static_cast<size_t>(value->index));
     }
-    snapshot_flow(block, scope, first_fault);
+    snapshot_flow(block, scope, start);
     return m_ctx->system_types.void_;
 }
 
