@@ -150,9 +150,9 @@ TEST_F(FunctionSummaries, ReachableParametersOfALongParameterList) {
 }
 
 // The same summaries from the copies the checker records itself, and their
-// effect on a caller at module end. Disabled: the parameter returned inside
-// the `if` is missing from the summary (only the later return is listed).
-TEST_F(FunctionSummaries, DISABLED_SummariesOfRecordedCopies) {
+// effect on a caller at module end. The parameter returned inside the `if`
+// counts as much as the one returned at the end.
+TEST_F(FunctionSummaries, SummariesOfRecordedCopies) {
     check("struct View {\n"
           "    r: &int;\n"
           "}\n"
