@@ -1,11 +1,11 @@
 #include "ast/flow.h"
 
-#include "ast/node.h"
-
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "ast/node.h"
 
 namespace zk::ast {
 
