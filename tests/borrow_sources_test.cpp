@@ -67,6 +67,7 @@ TEST_F(BorrowSources, LocalsBorrowWhatTheirInitialisersBorrow) {
           "    let y = r;\n"
           "    let q = p;\n"
           "    let n = x;\n"
+          "    let m = *y;\n"
           "}\n");
     const ast::FlowState& fl = flow("f");
     ast::Node* x = local("f", "x");
@@ -81,9 +82,12 @@ TEST_F(BorrowSources, LocalsBorrowWhatTheirInitialisersBorrow) {
     // A reference parameter borrows nothing the body can see: the copy
     // borrows the parameter itself.
     EXPECT_EQ(borrows(fl, local("f", "q")), array<ast::Node*>{param("f", 0)});
-    // A plain value holds no borrow: nothing is recorded for it.
-    EXPECT_TRUE(copies(fl, local("f", "n")).empty());
-    EXPECT_TRUE(borrows(fl, local("f", "n")).empty());
+    // A value whose type holds no borrow is a copy of the value alone, also
+    // when it is read through a reference.
+    for (const char* plain : {"n", "m"}) {
+        EXPECT_TRUE(copies(fl, local("f", plain)).empty()) << plain;
+        EXPECT_TRUE(borrows(fl, local("f", plain)).empty()) << plain;
+    }
 }
 
 TEST_F(BorrowSources, ATupleElementCarriesOnlyItsOwnBorrows) {

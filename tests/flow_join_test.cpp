@@ -608,4 +608,37 @@ TEST_F(FlowJoin, ABranchLeavesNoTraceWhenRewound) {
     flow.close_branch(later);
 }
 
+// A path that leaves the function is dropped like a rewound branch, but
+// its copies and return statements stay beside the flow for the summaries,
+// also when a branch around it is rewound later.
+TEST_F(FlowJoin, ADroppedExitPathKeepsItsCopiesAndReturns) {
+    Node* ret = pool.create(NodeType::ReturnStmt, nullptr);
+    FlowState flow;
+    flow.copy_ref_edges(a, b, false, -1);
+    const FlowMark outer = flow.open_branch();
+    flow.copy_ref_edges(c, d, false, -1);
+    const FlowState before = flow;
+    const FlowMark inner = flow.open_branch();
+    flow.copy_ref_edges(c, e, false, -1);
+    flow.copy_ref_edges(ret, c, false, -1);
+    flow.copy_ref_edges(a, c, false, -1);
+    flow.add_ref_edge(e, b, 3);
+    flow.add_terminal(d);
+    flow.add_terminal(ret);
+    flow.drop_exit_path(inner);
+    flow.close_branch(inner);
+    expect_same(before, flow);
+    EXPECT_EQ(flow.exit_returns, array<Node*>{ret});
+    EXPECT_EQ(flow.exit_copy_edges.size(), 3u);
+    EXPECT_EQ(*flow.exit_copy_edges.get(c), array<Node*>{e});
+    EXPECT_EQ(*flow.exit_copy_edges.get(ret), array<Node*>{c});
+    EXPECT_EQ(*flow.exit_copy_edges.get(a), array<Node*>{c});
+    // Taking the enclosing branch back out leaves them where they are.
+    flow.reset_to(outer);
+    flow.close_branch(outer);
+    EXPECT_FALSE(flow.copy_edges.get(c));
+    EXPECT_EQ(flow.exit_returns, array<Node*>{ret});
+    EXPECT_EQ(*flow.exit_copy_edges.get(c), array<Node*>{e});
+}
+
 }  // namespace

@@ -150,9 +150,9 @@ TEST_F(FunctionSummaries, ReachableParametersOfALongParameterList) {
 }
 
 // The same summaries from the copies the checker records itself, and their
-// effect on a caller at module end. Disabled: the parameter returned inside
-// the `if` is missing from the summary (only the later return is listed).
-TEST_F(FunctionSummaries, DISABLED_SummariesOfRecordedCopies) {
+// effect on a caller at module end. The parameter returned inside the `if`
+// counts as much as the one returned at the end.
+TEST_F(FunctionSummaries, SummariesOfRecordedCopies) {
     check("struct View {\n"
           "    r: &int;\n"
           "}\n"
@@ -187,6 +187,84 @@ TEST_F(FunctionSummaries, DISABLED_SummariesOfRecordedCopies) {
     array<ast::Node*> leaves;
     flow(store).collect_borrow_leaves(param(store, 0), leaves);
     EXPECT_NE(std::find(leaves.begin(), leaves.end(), param(store, 1)), leaves.end());
+}
+
+// A return (or a store into `this`) inside a branch that cannot fall
+// through is dropped from the flow at the branch's join; it still belongs in
+// the summary, whatever construct the branch is part of.
+TEST_F(FunctionSummaries, ReturnsOnPathsThatLeaveEarlyAreListed) {
+    check("struct View {\n"
+          "    r: &int;\n"
+          "}\n"
+          "enum Side { Left, Right }\n"
+          "func lookup() int {\n"
+          "    return 1;\n"
+          "}\n"
+          "func in_else(a: View, b: View, c: bool) View {\n"
+          "    if c {\n"
+          "        let n = 1;\n"
+          "    } else {\n"
+          "        return a;\n"
+          "    }\n"
+          "    return b;\n"
+          "}\n"
+          "func nested(a: View, b: View, c: bool, d: bool) View {\n"
+          "    if c {\n"
+          "        let t = a;\n"
+          "        if d {\n"
+          "            return t;\n"
+          "        }\n"
+          "        return t;\n"
+          "    }\n"
+          "    return b;\n"
+          "}\n"
+          "func in_loop(a: View, b: View, c: bool) View {\n"
+          "    while c {\n"
+          "        return a;\n"
+          "    }\n"
+          "    return b;\n"
+          "}\n"
+          "func in_arms(a: View, b: View, s: Side) View {\n"
+          "    switch s {\n"
+          "        Left => {\n"
+          "            return a;\n"
+          "        },\n"
+          "        Right => {\n"
+          "            return b;\n"
+          "        },\n"
+          "    }\n"
+          "}\n"
+          "func in_some_arm(a: View, b: View, n: int) View {\n"
+          "    switch n {\n"
+          "        1 => {\n"
+          "            return a;\n"
+          "        },\n"
+          "    }\n"
+          "    return b;\n"
+          "}\n"
+          "func in_catch(a: View, b: View) View {\n"
+          "    let v = try lookup() catch {\n"
+          "        return a;\n"
+          "    };\n"
+          "    return b;\n"
+          "}\n"
+          "struct Keeper {\n"
+          "    view: View;\n"
+          "    mut func keep_if(c: bool, v: View) {\n"
+          "        if c {\n"
+          "            this.view = v;\n"
+          "            return;\n"
+          "        }\n"
+          "    }\n"
+          "}\n");
+    const std::pair<const char*, Indices> returned[] = {
+        {"in_else", {0, 1}}, {"nested", {0, 1}}, {"in_loop", {0, 1}},
+        {"in_arms", {0, 1}}, {"in_some_arm", {0, 1}}, {"in_catch", {0, 1}},
+    };
+    for (const auto& [name, indices] : returned) {
+        EXPECT_EQ(to_vector(proto(top(name))->return_copy_edge_param_indices), indices) << name;
+    }
+    EXPECT_EQ(to_vector(proto(method("Keeper", "keep_if"))->this_copy_edge_param_indices), Indices({1}));
 }
 
 // A lambda that needs exclusive access to a captured variable hands that

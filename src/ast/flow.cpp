@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ast/node.h"
+
 namespace zk::ast {
 
 namespace {
@@ -584,12 +586,37 @@ FlowDelta FlowState::rewind(FlowMark mark) {
     return delta;
 }
 
-void FlowState::reset_to(FlowMark mark) {
+void FlowState::reset_to(FlowMark mark) { unwind(mark, false); }
+
+void FlowState::drop_exit_path(FlowMark mark) { unwind(mark, true); }
+
+void FlowState::unwind(FlowMark mark, bool keep_exits) {
     Journal* journal = m_log.journal.get();
     if (!journal || mark.position >= journal->entries.size()) return;
     array<JournalEntry>& entries = journal->entries;
-    for (size_t i = entries.size(); i-- > mark.position;) undo(entries[i]);
+    for (size_t i = entries.size(); i-- > mark.position;) {
+        if (keep_exits) keep_exit(entries[i]);
+        undo(entries[i]);
+    }
     entries.resize(mark.position);
+}
+
+// Keeps what a list gained since `entry` was logged, just before `undo`
+// cuts it back. Undoing runs from the newest entry back, so every appended
+// element is kept once per drop; a node dropped on two paths is listed
+// twice, which the summary walks (with their visited sets) do not mind.
+void FlowState::keep_exit(const JournalEntry& entry) {
+    const auto length = static_cast<size_t>(entry.old.num);
+    if (entry.field == FlowField::Copies) {
+        const array<Node*>* list = copy_edges.get(entry.key);
+        if (!list || list->size() <= length) return;
+        array<Node*>& kept = exit_copy_edges[entry.key];
+        kept.insert(kept.end(), list->begin() + static_cast<ptrdiff_t>(length), list->end());
+    } else if (entry.field == FlowField::Terminals) {
+        for (size_t i = length; i < terminals.size(); ++i) {
+            if (terminals[i]->type == NodeType::ReturnStmt) exit_returns.add(terminals[i]);
+        }
+    }
 }
 
 void FlowState::join(std::span<const FlowDelta* const> sources) {

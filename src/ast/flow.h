@@ -91,6 +91,14 @@ struct FlowState {
     lazy_map<Node*, Node*> terminal_last_use_node;
     array<Node*> terminals;
     lazy_map<Node*, ZelLifetime*> terminal_lifetimes;
+    // What the paths that leave the function recorded before a join took
+    // them back out (`drop_exit_path`): their copies (a list may repeat a
+    // node) and their return statements. The flow after the join never
+    // has them, but what the function returns or stores into `this` comes
+    // from every return, so its summaries read these too. They belong to
+    // the function, not to a path: never rewound, joined or merged.
+    lazy_map<Node*, array<Node*>> exit_copy_edges;
+    array<Node*> exit_returns;
 
     void add_terminal(Node* node);
     void add_ref_edge(Node* from, Node* to, int64_t edge_offset);
@@ -136,6 +144,10 @@ struct FlowState {
     FlowDelta rewind(FlowMark mark);
     // The same, when the changes are not needed.
     void reset_to(FlowMark mark);
+    // The same for a branch that cannot fall through, whose changes no
+    // join takes: its copies and return statements move to
+    // `exit_copy_edges` and `exit_returns`.
+    void drop_exit_path(FlowMark mark);
     void close_branch(FlowMark mark);
     // Where the log of the open branches stands: a position for
     // `keys_written_since`, or `kNoLogPosition` while no branch is open
@@ -189,6 +201,8 @@ private:
     void write_scalar(FlowField field, Node* key, const FlowValue& value);
     const array<Node*>* read_list(FlowField field, Node* key) const;
     void undo(const JournalEntry& entry);
+    void unwind(FlowMark mark, bool keep_exits);
+    void keep_exit(const JournalEntry& entry);
     void join_list(FlowField field, Node* key, std::span<const FlowDelta* const> sources,
                    std::span<const FlowDelta::Item* const> items);
 

@@ -42,6 +42,20 @@ ast::Node* Resolver::find_root_decl(ast::Node* node) {
 }
 namespace {
 
+// Whether the value of `expr` has a type that cannot hold a borrow, so that
+// storing it hands nothing on. A span counts as holding one whatever its
+// elements are: it views storage that is not its own. An expression
+// without a type says nothing either way.
+bool value_holds_no_borrow(Resolver& resolver, ast::Node* expr) {
+    ZelType* type = expr->resolved_type;
+    if (!type || type_may_propagate_borrow_deps(resolver, type)) return false;
+    for (ZelType* value = Resolver::to_value_type(type); value; value = value->data.pointer->elem) {
+        if (value->kind == TypeKind::Span) return false;
+        if (value->kind != TypeKind::Optional) break;
+    }
+    return true;
+}
+
 ast::FnDef* fn_def_of(ast::Node* function) {
     return function && function->type == ast::NodeType::FnDef ? function->data.fn_def : nullptr;
 }
@@ -216,15 +230,10 @@ void Resolver::add_borrow_source_edges(ast::Node* function, ast::Node* expr, ast
                 fn->add_ref_edge(target, root, edge_offset);
                 return;
             }
-            // A copied value that cannot hold a borrow (an `int` read through
-            // a reference, say) carries none of its source's borrows; a
-            // narrowed alias of such a value stands for the value, not for
-            // the place it was read from.
-            if (expr->resolved_type && !type_may_propagate_borrow_deps(*this, expr->resolved_type)) return;
-            if (root->type == ast::NodeType::VarDecl && root->data.var_decl->narrowed_from &&
-                !type_may_propagate_borrow_deps(*this, expr->resolved_type)) {
-                return;
-            }
+            // A value that cannot hold a borrow is a copy of the value, not
+            // of what the place it was read from borrows: `*r` is an int, a
+            // narrowed alias of such a value stands for the value.
+            if (value_holds_no_borrow(*this, expr)) return;
             fn->copy_ref_edges(target, root, expr_can_fallback_to_borrow_source(expr), edge_offset);
             return;
         }

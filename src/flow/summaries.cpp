@@ -83,7 +83,10 @@ public:
             seen = true;
             if (out_reaches_this && is_this_identifier(node)) *out_reaches_this = true;
             if (const int32_t position = params.find(node); position >= 0) insert_sorted_unique(out_params, position);
-            if (const array<ast::Node*>* copies = flow.copy_edges.get(node)) {
+            // The copies of the paths that left the function count as
+            // much as those of the paths that reached its end.
+            for (const auto* copies : {flow.copy_edges.get(node), flow.exit_copy_edges.get(node)}) {
+                if (!copies) continue;
                 for (ast::Node* target : *copies) m_stack.add(target);
             }
         }
@@ -93,6 +96,16 @@ private:
     pointer_map<ast::Node, bool> m_visited;
     array<ast::Node*> m_stack;
 };
+
+// Calls `visit` with every return statement of the function: those still
+// in its flow and those of paths that left it inside a branch.
+template <typename Visit>
+void for_each_return(const ast::FlowState& flow, Visit&& visit) {
+    for (ast::Node* terminal : flow.terminals) {
+        if (terminal->type == ast::NodeType::ReturnStmt) visit(terminal);
+    }
+    for (ast::Node* terminal : flow.exit_returns) visit(terminal);
+}
 
 // The position of the summary entry for a tuple element or field index,
 // appended empty when there is none yet. `positions` indexes the entries of
@@ -187,22 +200,23 @@ void Resolver::compute_receiver_copy_edge_summary(ast::Node* function) {
     proto->return_copy_edge_from_this = false;
 
     const ast::FlowState& flow = function->data.fn_def->flow;
-    if (!flow.copy_edges.empty()) {
+    if (!flow.copy_edges.empty() || !flow.exit_copy_edges.empty()) {
         const ParamPositions params(proto->params);
         // Which `this` holds the copies does not matter, only which
         // parameters reach it: the result is a sorted set.
         CopyWalk into_this;
-        for (const auto& entry : flow.copy_edges) {
-            if (is_this_identifier(entry.first)) {
-                into_this.from(flow, params, entry.first, proto->this_copy_edge_param_indices, nullptr);
+        for (const auto* copies : {&flow.copy_edges, &flow.exit_copy_edges}) {
+            for (const auto& entry : *copies) {
+                if (is_this_identifier(entry.first)) {
+                    into_this.from(flow, params, entry.first, proto->this_copy_edge_param_indices, nullptr);
+                }
             }
         }
         CopyWalk into_result;
-        for (ast::Node* terminal : flow.terminals) {
-            if (terminal->type != ast::NodeType::ReturnStmt) continue;
+        for_each_return(flow, [&](ast::Node* terminal) {
             into_result.from(flow, params, terminal, proto->return_copy_edge_param_indices,
                              &proto->return_copy_edge_from_this);
-        }
+        });
     }
     compute_return_projection_copy_summaries(function);
     proto->copy_edge_summary_valid = true;
@@ -217,14 +231,13 @@ void Resolver::compute_return_projection_copy_summaries(ast::Node* function) {
     // One walk per summary entry, index-aligned with the entries.
     std::vector<CopyWalk> walks;
     map<int32_t, size_t> positions;
-    for (ast::Node* terminal : flow.terminals) {
-        if (terminal->type != ast::NodeType::ReturnStmt) continue;
+    for_each_return(flow, [&](ast::Node* terminal) {
         ast::Node* value = terminal->data.return_stmt->expr;
-        if (!value) continue;
+        if (!value) return;
         ast::Node* owner = find_projection_owner(value);
-        if (!owner) continue;
+        if (!owner) return;
         ZelType* type = to_value_type(node_get_type(value));
-        if (!type) continue;
+        if (!type) return;
         auto add_projection = [&](ast::Node* projection, int32_t index) {
             if (!projection) return;
             if (!params) params.emplace(proto->params);
@@ -248,7 +261,7 @@ void Resolver::compute_return_projection_copy_summaries(ast::Node* function) {
                                static_cast<int32_t>(field->field_index));
             }
         }
-    }
+    });
 }
 
 // ---- Receiver effects -------------------------------------------------------------

@@ -27,7 +27,7 @@ namespace {
 // with the path that skips it.
 [[gnu::noinline]] void join_if_then(ast::FlowState& flow, ast::FlowMark mark, bool then_terminates) {
     if (then_terminates) {
-        flow.reset_to(mark);
+        flow.drop_exit_path(mark);
     } else {
         ast::FlowDelta then_delta = flow.rewind(mark);
         flow.join({&then_delta, nullptr});
@@ -42,7 +42,7 @@ namespace {
     if (then_terminates) {
         // The flow stays as the else part left it.
     } else if (else_terminates) {
-        flow.reset_to(mark);
+        flow.drop_exit_path(mark);
         flow.join({&then_delta});
     } else {
         ast::FlowDelta else_delta = flow.rewind(mark);
@@ -140,9 +140,15 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     }
 
     if (!data->binding_decl) hide_then_narrowing(node);
-    // The else part starts from the flow before the branches again.
+    // The else part starts from the flow before the branches again; a
+    // then-block that cannot fall through has nothing to join.
     std::unique_ptr<ast::FlowDelta> then_delta;
-    if (fn) then_delta = std::make_unique<ast::FlowDelta>(fn->flow.rewind(mark));
+    if (fn && then_terminates) {
+        fn->flow.drop_exit_path(mark);
+        then_delta = std::make_unique<ast::FlowDelta>();
+    } else if (fn) {
+        then_delta = std::make_unique<ast::FlowDelta>(fn->flow.rewind(mark));
+    }
     ZelType* else_type = resolve(data->else_node, scope, 0);
     if (fn) join_if_else(fn->flow, mark, *then_delta, then_terminates, always_terminates(data->else_node));
     return if_result_type(node, then_type, else_type, scope);

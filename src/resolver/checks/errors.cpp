@@ -166,7 +166,7 @@ ZelType* Resolver::case_try_expr(ast::Node* node, ResolveScope& scope, uint32_t)
         resolve(catch_block, scope, 0);
         if (fn) {
             if (always_terminates(catch_block)) {
-                fn->flow.reset_to(mark);
+                fn->flow.drop_exit_path(mark);
             } else {
                 ast::FlowDelta catch_delta = fn->flow.rewind(mark);
                 fn->flow.join({&catch_delta, nullptr});

@@ -363,7 +363,7 @@ bool Resolver::loop_never_ends(ast::Node* loop) const { return m_endless_loops.g
                 body_end = flow.rewind(frame.mark);
                 sources.add(&body_end);
             } else {
-                flow.reset_to(frame.mark);
+                flow.drop_exit_path(frame.mark);
             }
             for (const ast::FlowDelta& delta : frame.continues) sources.add(&delta);
             flow.join(sources);
@@ -389,7 +389,7 @@ bool Resolver::loop_never_ends(ast::Node* loop) const { return m_endless_loops.g
             round = flow.rewind(frame.mark);
             sources.add(&round);
         } else {
-            flow.reset_to(frame.mark);
+            flow.drop_exit_path(frame.mark);
         }
         if (exit_test) sources.add(nullptr);
         for (const ast::FlowDelta& delta : frame.breaks) sources.add(&delta);

@@ -160,9 +160,11 @@ public:
     // Each arm starts from the flow before the switch (what its clauses
     // and the arm before it changed is dropped).
     void begin_arm() {
-        if (m_fn) m_fn->flow.reset_to(m_mark);
+        if (m_fn) drop_arm();
+        m_arm_leaves = false;
     }
     void end_arm(bool terminates) {
+        m_arm_leaves = terminates;
         if (terminates) return;
         m_all_terminate = false;
         if (m_fn) m_kept.push_back(m_fn->flow.capture(m_mark));
@@ -175,7 +177,7 @@ public:
         // code after the switch is reached from none of them, and the flow
         // stays as the last arm left it.
         if (!(exhaustive && m_all_terminate)) {
-            flow.reset_to(m_mark);
+            drop_arm();
             std::vector<const ast::FlowDelta*> sources;
             for (const ast::FlowDelta& kept : m_kept) sources.push_back(&kept);
             // The path on which no arm runs.
@@ -186,11 +188,23 @@ public:
     }
 
 private:
+    // Takes the last arm's changes back out: a kept arm's come back with
+    // the join, an arm that cannot fall through leaves them to the
+    // function's summaries only.
+    void drop_arm() {
+        if (m_arm_leaves) {
+            m_fn->flow.drop_exit_path(m_mark);
+        } else {
+            m_fn->flow.reset_to(m_mark);
+        }
+    }
+
     ast::FnDef* m_fn;
     ast::FlowMark m_mark;
     std::vector<ast::FlowDelta> m_kept;
     bool m_all_terminate = true;
     bool m_joined = false;
+    bool m_arm_leaves = false;
 };
 
 // Checks one arm's body on its own flow and folds its value into the type of
