@@ -268,10 +268,9 @@ TEST_F(FunctionSummaries, ReturnsOnPathsThatLeaveEarlyAreListed) {
 }
 
 // A lambda that needs exclusive access to a captured variable hands that
-// need to a lambda calling it, with the innermost call as its source.
-// Disabled: the inner lambda's list of captures it needs exclusively is
-// still empty.
-TEST_F(FunctionSummaries, DISABLED_ExclusiveAccessPassesOutwardThroughLambdas) {
+// need to a lambda calling it, with the innermost call as its source, also
+// when the caller is declared after it rather than around it.
+TEST_F(FunctionSummaries, ExclusiveAccessPassesOutwardThroughLambdas) {
     check("struct Bag {\n"
           "    n: int;\n"
           "    mut func clear() {\n"

@@ -166,8 +166,42 @@ private:
     pointer_map<ast::Node, First> m_first;
 };
 
-void build_call_slots(Resolver& resolver, const ast::FlowState& flow, ast::Node* call_node,
-                      const ast::FnProto* proto, CallSlots& out) {
+// The call an argument passes on, seen through casts, try expressions and
+// parentheses; null when the argument is something else.
+ast::Node* passed_call(ast::Node* arg) {
+    while (arg) {
+        switch (arg->type) {
+            case ast::NodeType::CastExpr:
+                arg = arg->data.cast_expr->expr;
+                break;
+            case ast::NodeType::TryExpr:
+                arg = arg->data.try_expr->expr;
+                break;
+            case ast::NodeType::ParenExpr:
+                arg = arg->data.child_expr;
+                break;
+            case ast::NodeType::FnCallExpr:
+                return arg;
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// A call's result handed straight to another call is stored nowhere, so
+// the flow holds nothing that says what it borrows. The callee's summary
+// is recorded onto the result node itself, so that `b.at(0)` passed to
+// `b.put(...)` counts as a borrow of `b`.
+void record_passed_call_borrows(Resolver& resolver, ast::Node* function, ast::Node* arg) {
+    ast::Node* call = passed_call(arg);
+    if (!call || function->data.fn_def->flow.ref_edges.get(call)) return;
+    resolver.add_call_borrow_edges(function, call->data.fn_call_expr, call, call);
+}
+
+void build_call_slots(Resolver& resolver, ast::Node* function, ast::Node* call_node, const ast::FnProto* proto,
+                      CallSlots& out) {
+    const ast::FlowState& flow = function->data.fn_def->flow;
     out.used = 0;
     const ast::FnCallExpr* call = call_node->data.fn_call_expr;
     if (call_has_instance_receiver(call_node, proto)) {
@@ -202,6 +236,10 @@ void build_call_slots(Resolver& resolver, const ast::FlowState& flow, ast::Node*
             slot.exclusive_source = i < proto->params.size() ? proto->params[i] : nullptr;
         } else if (param) {
             slot.is_borrow = type_may_propagate_borrow_deps(resolver, param);
+            if (slot.is_borrow && slot.roots.empty()) {
+                record_passed_call_borrows(resolver, function, arg);
+                collect_expr_borrow_roots(resolver, flow, arg, slot.roots);
+            }
         }
     }
     for (size_t i = 0; i < proto->requires_exclusive_capture_roots.size(); ++i) {
@@ -237,7 +275,7 @@ void apply_exclusive_effects_of_call(Resolver& resolver, ast::Node* function, as
     // Most calls need no exclusive access; their slots are never built.
     if (!proto || !needs_exclusive_access(call_node, proto)) return;
     ast::FlowState& flow = function->data.fn_def->flow;
-    build_call_slots(resolver, flow, call_node, proto, slots);
+    build_call_slots(resolver, function, call_node, proto, slots);
     const BorrowIndex borrows(slots);
     for (size_t i = 0; i < slots.used; ++i) {
         const CallSlot& slot = slots.slots[i];
@@ -289,60 +327,115 @@ std::string describe_exclusive_access_source(ast::Node* node) {
 
 void Resolver::compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls) {
     const array<ast::Node*>& functions = module_functions(top_level_decls);
+    // Only a function that captures something gets a summary: it lists
+    // captured storage only. Each such function is numbered, with room for
+    // one "listed" mark per capture.
+    pointer_map<ast::Node, uint32_t> summarized;
+    array<ast::Node*> order;          // summarized functions by number
+    array<size_t> listed_at;          // per number: its first mark in `listed`
+    size_t marks = 0;
     for (ast::Node* function : functions) {
         if (function->type != ast::NodeType::FnDef) continue;
-        ast::Node* proto_node = function->data.fn_def->fn_proto;
+        ast::FnDef* fn = function->data.fn_def;
+        ast::Node* proto_node = fn->fn_proto;
         if (!proto_node || proto_node->type != ast::NodeType::FnProto) continue;
         proto_node->data.fn_proto->requires_exclusive_capture_roots.clear();
         proto_node->data.fn_proto->requires_exclusive_capture_sources.clear();
+        if (fn->capture_map.empty()) continue;
+        summarized[function] = static_cast<uint32_t>(order.size());
+        order.add(function);
+        listed_at.add(marks);
+        marks += fn->captures.size();
     }
+    if (order.empty()) return;
+    array<uint8_t> listed(marks, 0);
+    enum : uint8_t { kNotStarted, kInProgress, kDone };
+    array<uint8_t> state(order.size(), kNotStarted);
+
     array<ast::Node*> roots;
-    array<uint8_t> listed;  // per capture index: the root is in the summary
-    // Inner lambdas come after the functions that contain them: walked from
-    // the last, a lambda's summary is complete before its callers read it.
-    for (size_t f = functions.size(); f-- > 0;) {
-        ast::Node* function = functions[f];
-        if (function->type != ast::NodeType::FnDef) continue;
-        ast::FnDef* fn = function->data.fn_def;
-        // Only captured storage goes into a summary.
-        if (fn->capture_map.empty() || !fn->fn_proto || fn->fn_proto->type != ast::NodeType::FnProto) continue;
+    auto add = [&](uint32_t number, ast::Node* root, ast::Node* source) {
+        ast::FnDef* fn = order[number]->data.fn_def;
+        const int32_t* index = root ? fn->capture_map.get(root) : nullptr;
+        if (!index || *index < 0 || static_cast<size_t>(*index) >= fn->captures.size()) return;
+        uint8_t& mark = listed[listed_at[number] + static_cast<size_t>(*index)];
+        if (mark) return;
+        mark = 1;
         ast::FnProto* proto = fn->fn_proto->data.fn_proto;
-        listed.assign(fn->captures.size(), 0);
-        auto add = [&](ast::Node* root, ast::Node* source) {
-            const int32_t* index = root ? fn->capture_map.get(root) : nullptr;
-            if (!index || *index < 0 || static_cast<size_t>(*index) >= listed.size()) return;
-            if (listed[static_cast<size_t>(*index)]) return;
-            listed[static_cast<size_t>(*index)] = 1;
-            proto->requires_exclusive_capture_roots.add(root);
-            proto->requires_exclusive_capture_sources.add(source);
-        };
-        for (ast::Node* call_node : fn->call_sites) {
-            if (!call_node || call_node->type != ast::NodeType::FnCallExpr) continue;
-            const ast::FnProto* callee = get_call_effect_proto(call_node);
-            if (!callee) continue;
-            if (mutable_method_of(call_node)) {
+        proto->requires_exclusive_capture_roots.add(root);
+        proto->requires_exclusive_capture_sources.add(source);
+    };
+    auto add_call = [&](uint32_t number, ast::Node* call_node) {
+        ast::FnDef* fn = order[number]->data.fn_def;
+        const ast::FnProto* callee = get_call_effect_proto(call_node);
+        if (!callee) return;
+        if (mutable_method_of(call_node)) {
+            roots.clear();
+            collect_expr_borrow_roots(*this, fn->flow, receiver_of(call_node), roots);
+            for (ast::Node* root : roots) add(number, root, call_node);
+        }
+        if (const ZelTypeFn* type = callee_fn_type(call_node)) {
+            const array<ast::Node*>& args = call_node->data.fn_call_expr->args;
+            for (size_t i = 0; i < args.size(); ++i) {
+                if (!args[i] || !is_mut_ref(param_type_at(type, i))) continue;
                 roots.clear();
-                collect_expr_borrow_roots(*this, fn->flow, receiver_of(call_node), roots);
-                for (ast::Node* root : roots) add(root, call_node);
+                collect_expr_borrow_roots(*this, fn->flow, args[i], roots);
+                for (ast::Node* root : roots) add(number, root, call_node);
             }
-            if (const ZelTypeFn* type = callee_fn_type(call_node)) {
-                const array<ast::Node*>& args = call_node->data.fn_call_expr->args;
-                for (size_t i = 0; i < args.size(); ++i) {
-                    if (!args[i] || !is_mut_ref(param_type_at(type, i))) continue;
-                    roots.clear();
-                    collect_expr_borrow_roots(*this, fn->flow, args[i], roots);
-                    for (ast::Node* root : roots) add(root, call_node);
+        }
+        // Read by position: a lambda calling itself, or one whose summary
+        // is still being computed further up, reads the list that grows.
+        const size_t required = callee->requires_exclusive_capture_roots.size();
+        for (size_t i = 0; i < required; ++i) {
+            ast::Node* source =
+                i < callee->requires_exclusive_capture_sources.size() ? callee->requires_exclusive_capture_sources[i]
+                                                                      : nullptr;
+            add(number, callee->requires_exclusive_capture_roots[i], source ? source : call_node);
+        }
+    };
+
+    // A caller reads what its callees need, so a called lambda's summary is
+    // computed before the call that reads it, wherever the two stand in the
+    // module: a lambda may call one declared beside it, not only one inside
+    // it. The walk keeps its own stack, since chains of lambdas calling
+    // lambdas are as long as the source makes them.
+    struct Frame {
+        uint32_t number = 0;
+        size_t next_call = 0;
+        bool callee_started = false;
+    };
+    array<Frame> stack;
+    // Inner lambdas come after the functions that contain them; started
+    // from the last, most callees are done before their callers.
+    for (size_t n = order.size(); n-- > 0;) {
+        if (state[n] != kNotStarted) continue;
+        state[n] = kInProgress;
+        stack.add(Frame{static_cast<uint32_t>(n), 0, false});
+        while (!stack.empty()) {
+            Frame& frame = stack.last();
+            const array<ast::Node*>& calls = order[frame.number]->data.fn_def->call_sites;
+            if (frame.next_call >= calls.size()) {
+                state[frame.number] = kDone;
+                stack.pop_back();
+                continue;
+            }
+            ast::Node* call_node = calls[frame.next_call];
+            if (!call_node || call_node->type != ast::NodeType::FnCallExpr) {
+                ++frame.next_call;
+                continue;
+            }
+            if (!frame.callee_started) {
+                frame.callee_started = true;
+                ast::Node* decl = get_summary_decl(call_callee_decl(call_node));
+                const uint32_t* callee = decl ? summarized.get(decl) : nullptr;
+                if (callee && state[*callee] == kNotStarted) {
+                    state[*callee] = kInProgress;
+                    stack.add(Frame{*callee, 0, false});  // `frame` is not used again this round
+                    continue;
                 }
             }
-            // Read by position: a lambda calling itself reads the list it
-            // is adding to.
-            const size_t required = callee->requires_exclusive_capture_roots.size();
-            for (size_t i = 0; i < required; ++i) {
-                ast::Node* source = i < callee->requires_exclusive_capture_sources.size()
-                                        ? callee->requires_exclusive_capture_sources[i]
-                                        : nullptr;
-                add(callee->requires_exclusive_capture_roots[i], source ? source : call_node);
-            }
+            add_call(frame.number, call_node);
+            ++frame.next_call;
+            frame.callee_started = false;
         }
     }
 }
