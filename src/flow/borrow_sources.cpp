@@ -82,21 +82,6 @@ bool is_projection_access(const ast::Node* expr) {
     return dot->resolved_dot_kind == DotKind::TupleField || is_data_field(dot->resolved_struct_member);
 }
 
-// Casts, try expressions and parentheses pass a value through unchanged.
-ast::Node* skip_wrappers(ast::Node* expr) {
-    while (expr) {
-        if (expr->type == ast::NodeType::CastExpr) {
-            expr = expr->data.cast_expr->expr;
-        } else if (expr->type == ast::NodeType::TryExpr) {
-            expr = expr->data.try_expr->expr;
-        } else if (expr->type == ast::NodeType::ParenExpr) {
-            expr = expr->data.child_expr;
-        } else {
-            break;
-        }
-    }
-    return expr;
-}
 
 bool has_edges(const ast::FlowState& flow, ast::Node* node) {
     const array<ast::Node*>* refs = flow.ref_edges.get(node);
@@ -135,6 +120,22 @@ ZelType* compared_elem(ZelType* type) {
 constexpr uint32_t kProjectionSeedBudget = 4096;
 
 }  // namespace
+
+// Casts, try expressions and parentheses pass a value through unchanged.
+ast::Node* skip_wrappers(ast::Node* expr) {
+    while (expr) {
+        if (expr->type == ast::NodeType::CastExpr) {
+            expr = expr->data.cast_expr->expr;
+        } else if (expr->type == ast::NodeType::TryExpr) {
+            expr = expr->data.try_expr->expr;
+        } else if (expr->type == ast::NodeType::ParenExpr) {
+            expr = expr->data.child_expr;
+        } else {
+            break;
+        }
+    }
+    return expr;
+}
 
 ast::Node* Resolver::find_projection_owner(ast::Node* node) {
     if (!node) return nullptr;

@@ -166,36 +166,14 @@ private:
     pointer_map<ast::Node, First> m_first;
 };
 
-// The call an argument passes on, seen through casts, try expressions and
-// parentheses; null when the argument is something else.
-ast::Node* passed_call(ast::Node* arg) {
-    while (arg) {
-        switch (arg->type) {
-            case ast::NodeType::CastExpr:
-                arg = arg->data.cast_expr->expr;
-                break;
-            case ast::NodeType::TryExpr:
-                arg = arg->data.try_expr->expr;
-                break;
-            case ast::NodeType::ParenExpr:
-                arg = arg->data.child_expr;
-                break;
-            case ast::NodeType::FnCallExpr:
-                return arg;
-            default:
-                return nullptr;
-        }
-    }
-    return nullptr;
-}
-
 // A call's result handed straight to another call is stored nowhere, so
 // the flow holds nothing that says what it borrows. The callee's summary
 // is recorded onto the result node itself, so that `b.at(0)` passed to
 // `b.put(...)` counts as a borrow of `b`.
 void record_passed_call_borrows(Resolver& resolver, ast::Node* function, ast::Node* arg) {
-    ast::Node* call = passed_call(arg);
-    if (!call || function->data.fn_def->flow.ref_edges.get(call)) return;
+    // Seen through casts, try expressions and parentheses.
+    ast::Node* call = skip_wrappers(arg);
+    if (!call || call->type != ast::NodeType::FnCallExpr || function->data.fn_def->flow.ref_edges.get(call)) return;
     resolver.add_call_borrow_edges(function, call->data.fn_call_expr, call, call);
 }
 

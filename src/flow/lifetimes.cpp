@@ -572,6 +572,10 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
         take(flow.terminals[i]);
     }
     const size_t first_local = candidates.size();
+    // A local that holds borrows or copies.
+    auto borrowing_local = [&](ast::Node* node) {
+        return node && node->decl_order >= 0 && (flow.ref_edges.has_key(node) || flow.copy_edges.has_key(node));
+    };
     if (leaves_block) {
         // A block that always leaves also looks at the older terminals and
         // the locals it touched. Inside a branch the flow logs its writes,
@@ -581,11 +585,7 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
         // it, each enclosing the next) the whole flow is looked at.
         auto consider = [&](ast::Node* node) {
             if (taken.get(node) || !touched(node)) return;
-            if (m_block_checked_terminals.get(node)) {
-                take(node);
-            } else if (node->decl_order >= 0 && (flow.ref_edges.has_key(node) || flow.copy_edges.has_key(node))) {
-                take(node);
-            }
+            if (m_block_checked_terminals.get(node) || borrowing_local(node)) take(node);
         };
         array<ast::Node*> written;
         if (flow.keys_written_since(start.flow_log, written)) {
@@ -602,14 +602,14 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
             for (const auto& entry : flow.copy_edges) consider(entry.first);
         }
     } else {
-        auto take_local = [&](ast::Node* node) {
-            if (!node || node->decl_order < 0) return;
-            if (flow.ref_edges.has_key(node) || flow.copy_edges.has_key(node)) take(node);
-        };
         if (block->scope) {
-            for (const ScopeBinding& binding : block->scope->symbols) take_local(binding.second);
+            for (const ScopeBinding& binding : block->scope->symbols) {
+                if (borrowing_local(binding.second)) take(binding.second);
+            }
         }
-        for (ast::Node* temp : block->stmt_temp_vars) take_local(temp);
+        for (ast::Node* temp : block->stmt_temp_vars) {
+            if (borrowing_local(temp)) take(temp);
+        }
     }
     // Declaration order, not hash order: the findings come out the same on
     // every run.

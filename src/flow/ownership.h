@@ -69,6 +69,10 @@ bool allows_move_ref_borrow_coercion(Resolver& resolver, ast::Node* value, ZelTy
 // Whether a copy from `expr` that finds no borrows falls back to borrowing
 // the expression's storage itself: references and borrowing parameters.
 bool expr_can_fallback_to_borrow_source(ast::Node* expr);
+
+// Casts, try expressions and parentheses pass a value through unchanged:
+// the expression inside them all.
+ast::Node* skip_wrappers(ast::Node* expr);
 // The operand of the copy annotation intrinsic without casts, parentheses,
 // try expressions and address-of operators.
 ast::Node* unwrap_lifetime_copy_intrinsic_arg(ast::Node* expr);
