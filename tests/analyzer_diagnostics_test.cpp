@@ -63,6 +63,11 @@ const char* const kTexts[] = {
     "x\xF0\x9F\x98",                        // a sequence cut by the end
     "\xE2\x82" "a",                         // cut, then ASCII read as its tail
     "\xC3" "a\xF0" "bcd",                   // leads followed by ASCII
+    // Longer texts, where runs of ASCII are counted eight bytes at a time:
+    // characters across those steps and at their edges.
+    "let value = compute(1, 2);\n",
+    "0123456\xC3\xA9" "0123456789abcdef\xF0\x9F\x98\x80" "0123456789",
+    "01234567\xE2\x82" "89abcdefghijklmno\xC3",
 };
 
 TEST(Utf16Offsets, AgreeWithConvertingEachOffsetAlone) {

@@ -241,6 +241,25 @@ TEST_F(CheckedModule, WhetherANameMeansSomethingElseLexically) {
     EXPECT_FALSE(resolver.is_contextual_resolution_ambiguous("shade", f, no_block));
 }
 
+TEST_F(CheckedModule, NarrowingPathsOfMemberChains) {
+    check("struct Deep { value: int; }\n"
+          "struct Inner { deep: Deep; }\n"
+          "struct Outer { inner: Inner; n: int; }\n"
+          "func make(o: Outer) Outer { return o; }\n"
+          "func f(s: Outer) {\n"
+          "    let a = s.n;\n"
+          "    let b = s.inner.deep.value;\n"
+          "    let c = make(s).inner;\n"
+          "    let d = s;\n"
+          "}\n");
+    ast::Node* f = top("f");
+    const char* expected[] = {"s.n", "s.inner.deep.value", "", "s"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(build_narrowing_path(statement(f, i)->data.var_decl->expr), expected[i]) << i;
+    }
+    EXPECT_EQ(build_narrowing_path(nullptr), "");
+}
+
 TEST_F(CheckedModule, OnlyVariablesDeclaredWithVarAreMutableNames) {
     check("func f(p: int) {\n"
           "    var a = 1;\n"

@@ -1,6 +1,8 @@
 #include "analyzer/diagnostics.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 
 namespace zk {
@@ -20,7 +22,19 @@ public:
     int64_t offset_of(int64_t byte_offset) {
         if (m_text.empty()) return byte_offset;
         if (byte_offset <= 0) return 0;
-        while (m_next < byte_offset && m_next < m_size) step();
+        const int64_t limit = std::min(byte_offset, m_size);
+        while (m_next < limit) {
+            // Runs of ASCII, most of any source text, eight bytes at a time:
+            // each byte is one character of one unit.
+            while (m_next + 8 <= limit) {
+                uint64_t word;
+                std::memcpy(&word, m_text.data() + m_next, sizeof word);
+                if (word & 0x8080808080808080ull) break;
+                m_next += 8;
+                m_units += 8;
+            }
+            if (m_next < limit) step();
+        }
         return m_units;
     }
 

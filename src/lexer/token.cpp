@@ -244,7 +244,9 @@ std::string Token::to_string() const {
 
 std::string Token::message_text() const { return excerpt_for_message(to_string()); }
 
-std::string Token::get_name() const {
+std::string Token::get_name() const { return std::string(name_view()); }
+
+std::string_view Token::name_view() const {
     switch (type) {
         case TokenType::IDEN:
         case TokenType::LIFETIME: return str;

@@ -91,6 +91,8 @@ struct Token {
     // The spelling as a message quotes it (see excerpt_for_message).
     std::string message_text() const;
     std::string get_name() const;
+    // `get_name` without a copy: valid while the token lives.
+    std::string_view name_view() const;
     bool is_identifier() const {
         return type == TokenType::IDEN || type == TokenType::KW_NEW || type == TokenType::KW_DELETE ||
                type == TokenType::KW_THIS;

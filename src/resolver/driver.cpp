@@ -228,7 +228,7 @@ ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags)
 
     ZelType* result = _resolve(node, scope, flags);
     if (!node->resolved_node) node->resolved_type = result;
-    if (!node->name.empty()) node->global_id = resolve_global_id(node);
+    if (!node->name.empty()) write_global_id(node, node->global_id);
     return result;
 }
 

@@ -145,6 +145,12 @@ public:
     std::string format_type_qualified_name(ZelType* type, const std::string& module_id);
     std::string resolve_qualified_name(ast::Node* node);
     std::string resolve_global_id(ast::Node* node);
+    // `resolve_global_id` written into `out`, reusing its storage: every
+    // named node that is checked gets its global id.
+    void write_global_id(ast::Node* node, std::string& out);
+    // `Module::global_id` of `module` (empty without one), kept for the
+    // module last asked about: a module's identity never changes.
+    const std::string& module_global_id(ast::Module* module);
 
     // ---- Generic instantiation (generics.cpp) -----------------------------
 
@@ -1008,6 +1014,8 @@ public:
 private:
     ResolveContext* m_ctx;
     ast::Module* m_module = nullptr;
+    ast::Module* m_global_id_module = nullptr;  // see module_global_id
+    std::string m_global_id_text;
     ast::Node* m_subtype_origin = nullptr;    // the node that caused the instantiation in progress
     ZelType* m_resolving_subtype = nullptr;  // the instance being resolved
     array<ZelType*> m_building_enums;  // enum instances whose concrete enum is being built

@@ -34,20 +34,27 @@ bool Resolver::is_addressable(ast::Node* node) {
 }
 
 std::string build_narrowing_path(ast::Node* expr) {
-    // Collect the member names from the outside in, then join them from the
-    // root: a long chain is walked once, without recursion.
-    array<const Token*> fields;
-    while (expr && expr->type == ast::NodeType::DotExpr) {
-        const ast::DotExpr* dot = expr->data.dot_expr;
-        fields.push_back(dot->field);
-        expr = dot->expr;
+    // Member access is checked for narrowing on every read, so the path is
+    // built without a list of its parts: one walk finds the root and the
+    // length, a second writes the names from the end of the text backwards.
+    size_t length = 0;
+    ast::Node* root = expr;
+    while (root && root->type == ast::NodeType::DotExpr) {
+        const ast::DotExpr* dot = root->data.dot_expr;
+        length += 1 + (dot->field ? dot->field->name_view().size() : 0);
+        root = dot->expr;
     }
-    if (!expr || expr->type != ast::NodeType::Identifier || expr->name.empty()) return {};
-    std::string path = expr->name;
-    for (size_t i = fields.size(); i-- > 0;) {
-        path += '.';
-        if (fields[i]) path += fields[i]->get_name();
+    if (!root || root->type != ast::NodeType::Identifier || root->name.empty()) return {};
+    std::string path(root->name.size() + length, '.');
+    size_t end = path.size();
+    for (ast::Node* node = expr; node != root; node = node->data.dot_expr->expr) {
+        const ast::DotExpr* dot = node->data.dot_expr;
+        const std::string_view name = dot->field ? dot->field->name_view() : std::string_view();
+        end -= name.size();
+        name.copy(path.data() + end, name.size());
+        --end;  // the '.' before the name
     }
+    root->name.copy(path.data(), root->name.size());
     return path;
 }
 

@@ -388,6 +388,10 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
         copy->root_variant = member->root_variant ? member->root_variant : member;
     };
 
+    // The instance gets (at most) the generic's members: size its tables
+    // once instead of growing them member by member.
+    record->members.reserve(source->members.size());
+    record->member_table.reserve(source->member_table.size());
     // Indexed loops: building a member may instantiate other types, and
     // nothing here may hold an iterator across that.
     for (size_t i = 0; i < source->members.size(); i++) {

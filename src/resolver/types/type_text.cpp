@@ -556,7 +556,7 @@ std::string Resolver::resolve_qualified_name(ast::Node* node) {
         if (type && type->kind == TypeKind::Fn) {
             ZelType* container = type->data.fn->container_ref;
             if (!container) return node->name;
-            std::string module_id = node->module ? node->module->global_id() : std::string();
+            const std::string module_id = module_global_id(node->module);
             return format_type_qualified_name(container->get_elem(), module_id) + "." + node->name;
         }
         if (node->parent) return resolve_qualified_name(node->parent) + "." + node->name;
@@ -571,12 +571,46 @@ std::string Resolver::resolve_qualified_name(ast::Node* node) {
 }
 
 std::string Resolver::resolve_global_id(ast::Node* node) {
+    std::string id;
+    write_global_id(node, id);
+    return id;
+}
+
+void Resolver::write_global_id(ast::Node* node, std::string& out) {
     if (node->type == ast::NodeType::FnDef) {
         ast::DeclSpec* spec = node->data.fn_def->decl_spec;
-        if (spec && spec->is_extern()) return node->name;
+        if (spec && spec->is_extern()) {
+            out = node->name;
+            return;
+        }
     }
-    std::string module_id = node->module ? node->module->global_id() : std::string();
-    return module_id + "." + resolve_qualified_name(node);
+    if (node->type == ast::NodeType::FnDef || node->type == ast::NodeType::GeneratedFn) {
+        // The qualified name is built first: it may ask for another module's
+        // id, which replaces the one `module_global_id` keeps.
+        std::string qualified = resolve_qualified_name(node);
+        out = module_global_id(node->module);
+        out += '.';
+        out += qualified;
+        return;
+    }
+    const std::string& module_id = module_global_id(node->module);
+    out.clear();
+    out.reserve(module_id.size() + 1 + node->name.size());
+    out += module_id;
+    out += '.';
+    out += node->name;
+}
+
+const std::string& Resolver::module_global_id(ast::Module* module) {
+    if (!module) {
+        static const std::string none;
+        return none;
+    }
+    if (module != m_global_id_module) {
+        m_global_id_text = module->global_id();
+        m_global_id_module = module;
+    }
+    return m_global_id_text;
 }
 
 // ---------------------------------------------------------------------------
