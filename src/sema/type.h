@@ -10,6 +10,7 @@
 #include "sema/pool.h"
 #include "util/array.h"
 #include "util/map.h"
+#include "util/name_table.h"
 
 namespace zk {
 
@@ -78,8 +79,8 @@ struct ZelTypeStruct {
     TypeList subtypes;  // instances of this generic
     array<InterfaceImpl*> interfaces;
     TypeList embeds;
-    map<std::string, ZelStructMember*> member_table;
-    map<std::string, ZelStructMember*> static_member_table;
+    name_table<ZelStructMember*> member_table;
+    name_table<ZelStructMember*> static_member_table;
     map<ZelType*, InterfaceImpl*> interface_table;
     std::optional<std::string> display_name;
     std::string global_id;

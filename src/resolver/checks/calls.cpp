@@ -326,7 +326,7 @@ bool is_inside(const ResolveScope& scope, const ast::Node* fn_decl) {
     ZelType* concrete = resolver.resolve_subtype(instance, node);
     ZelTypeStruct* record = resolver.resolve_struct_type(concrete);
     if (!record) return nullptr;
-    ZelStructMember** member = record->static_member_table.get(dot->field->get_name());
+    ZelStructMember** member = record->static_member_table.get(dot->field->name_view());
     if (!member || !*member || !(*member)->node) return nullptr;
     dot->resolved_decl = (*member)->node;
     dot->field->semantic_node = (*member)->node;
