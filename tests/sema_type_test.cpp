@@ -396,7 +396,7 @@ TEST_F(TypeTest, SubtypeDepthAndUnresolvedSubtypes) {
         {"span of a remembered fixed array", span_of(fixed), true},
     };
     // Alone, and with one memo shared by every case: the same answers.
-    zk::map<const ZelType*, bool> memo;
+    zk::pointer_map<ZelType, bool> memo;
     for (const Case& c : cases) {
         EXPECT_EQ(c.type->has_unresolved_subtype(), c.unresolved) << c.what;
         EXPECT_EQ(c.type->has_unresolved_subtype(&memo), c.unresolved) << c.what;

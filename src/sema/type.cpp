@@ -100,7 +100,7 @@ ZelType* ZelType::get_elem() const {
     }
 }
 
-bool ZelType::has_unresolved_subtype(map<const ZelType*, bool>* memo) const {
+bool ZelType::has_unresolved_subtype(pointer_map<ZelType, bool>* memo) const {
     auto check = [memo](const ZelType* type) { return type && type->has_unresolved_subtype(memo); };
     switch (kind) {
         case TypeKind::Subtype: return data.subtype->final_type == nullptr;

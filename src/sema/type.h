@@ -11,6 +11,7 @@
 #include "util/array.h"
 #include "util/map.h"
 #include "util/name_table.h"
+#include "util/pointer_map.h"
 
 namespace zk {
 
@@ -285,7 +286,7 @@ struct ZelType {
     // tuple's elements). With `memo`, the answer for each type made of parts
     // is remembered there, so that a part shared by many types is looked at
     // once.
-    bool has_unresolved_subtype(map<const ZelType*, bool>* memo = nullptr) const;
+    bool has_unresolved_subtype(pointer_map<ZelType, bool>* memo = nullptr) const;
     int subtype_depth() const;
 
     bool is_raw_pointer() const { return kind == TypeKind::Pointer; }

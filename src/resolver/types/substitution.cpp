@@ -65,7 +65,7 @@ ZelType* ready_lambda_struct(ResolveContext* ctx) {
 // (ZelType::has_unresolved_subtype), remembered per type for one substitution,
 // so that shared subtrees are looked at once.
 struct UnresolvedCache {
-    map<const ZelType*, bool> known;
+    pointer_map<ZelType, bool> known;
 
     bool check(const ZelType* type) { return type && type->has_unresolved_subtype(&known); }
 };
