@@ -136,8 +136,7 @@ TEST_F(AstFlow, CopyAssignmentIsDeepAndSelfSafe) {
     flow.add_sink_edge(c, d, SinkKind::Maybe);
     flow.add_terminal(a);
     flow.edge_offsets[a] = 1;
-    flow.terminal_last_use[a] = 40;
-    flow.terminal_last_use_node[a] = b;
+    flow.terminal_last_use[a] = LastUse{40, b};
     flow.invalidate_edges[a] = {c, SinkKind::Definite};
     flow.invalidate_exempt_terminals[a] = {d};
     flow.copy_edges[d] = {a};
@@ -161,14 +160,14 @@ TEST_F(AstFlow, CopyAssignmentIsDeepAndSelfSafe) {
     copy = alias;
     EXPECT_EQ(copy.terminals, (array<Node*>{a}));
     EXPECT_EQ(copy.ref_edge_offsets[a], (array<int64_t>{1}));
-    EXPECT_EQ(*copy.terminal_last_use_node.get(a), b);
+    EXPECT_EQ(copy.terminal_last_use.get(a)->node, b);
 }
 
 // Whether any map of the state has storage behind it.
 bool any_map_allocated(const FlowState& f) {
     return f.ref_edges.allocated() || f.ref_edge_offsets.allocated() || f.copy_edges.allocated() ||
            f.sink_edges.allocated() || f.invalidate_edges.allocated() || f.invalidate_exempt_terminals.allocated() ||
-           f.edge_offsets.allocated() || f.terminal_last_use.allocated() || f.terminal_last_use_node.allocated() ||
+           f.edge_offsets.allocated() || f.terminal_last_use.allocated() ||
            f.terminal_lifetimes.allocated();
 }
 
@@ -302,26 +301,19 @@ TEST_F(AstFlow, MergedOffsetsAndLastUsesTakeTheLater) {
     FlowState kept;
     kept.edge_offsets[a] = 2;
     kept.edge_offsets[b] = 5;
-    kept.terminal_last_use[a] = 100;
-    kept.terminal_last_use_node[a] = c;
-    kept.terminal_last_use[b] = 50;
-    kept.terminal_last_use_node[b] = c;
-    kept.terminal_last_use[c] = 70;
-    kept.terminal_last_use_node[c] = a;
+    kept.terminal_last_use[a] = LastUse{100, c};
+    kept.terminal_last_use[b] = LastUse{50, c};
+    kept.terminal_last_use[c] = LastUse{70, a};
     kept.add_terminal(b);
     kept.terminal_lifetimes[a] = nullptr;
     FlowState other;
     other.edge_offsets[a] = 4;
     other.edge_offsets[b] = 1;
     other.edge_offsets[c] = 0;
-    other.terminal_last_use[a] = 80;
-    other.terminal_last_use_node[a] = d;
-    other.terminal_last_use[b] = 90;
-    other.terminal_last_use_node[b] = d;
-    other.terminal_last_use[c] = 70;
-    other.terminal_last_use_node[c] = b;
-    other.terminal_last_use[d] = 5;
-    other.terminal_last_use_node[d] = a;
+    other.terminal_last_use[a] = LastUse{80, d};
+    other.terminal_last_use[b] = LastUse{90, d};
+    other.terminal_last_use[c] = LastUse{70, b};
+    other.terminal_last_use[d] = LastUse{5, a};
     other.add_terminal(a);
     other.add_terminal(b);
     other.add_terminal(c);
@@ -342,8 +334,8 @@ TEST_F(AstFlow, MergedOffsetsAndLastUsesTakeTheLater) {
         {d, 5, a},    // only the other path used it
     };
     for (const Use& use : uses) {
-        EXPECT_EQ(kept.terminal_last_use.at(use.node), use.offset);
-        EXPECT_EQ(kept.terminal_last_use_node.at(use.node), use.last);
+        EXPECT_EQ(kept.terminal_last_use.at(use.node).offset, use.offset);
+        EXPECT_EQ(kept.terminal_last_use.at(use.node).node, use.last);
     }
     EXPECT_EQ(kept.terminals, (array<Node*>{b, a, c}));
     EXPECT_EQ(kept.terminal_lifetimes.size(), 1u);

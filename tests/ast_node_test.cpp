@@ -193,7 +193,7 @@ void fill_owned(Node* n, Node* child, Token* token, DeclSpec* spec) {
             b->statements = {child};
             b->cleanup_vars = {child};
             b->exit_flow.add_terminal(child);
-            b->exit_flow.terminal_last_use[child] = 12;
+            b->exit_flow.terminal_last_use[child] = LastUse{12, nullptr};
             break;
         }
         case NodeType::VarDecl:
@@ -258,7 +258,7 @@ void check_owned(Node* n, Node* child, Token* token, DeclSpec* spec) {
             EXPECT_EQ(f->next_decl_order, 4);
             break;
         }
-        case NodeType::Block: EXPECT_EQ(*n->data.block->exit_flow.terminal_last_use.get(child), 12); break;
+        case NodeType::Block: EXPECT_EQ(n->data.block->exit_flow.terminal_last_use.get(child)->offset, 12); break;
         case NodeType::VarDecl:
             EXPECT_EQ(std::get<std::string>(*n->data.var_decl->resolved_value), "a compile-time string value, not short");
             EXPECT_EQ(n->data.var_decl->identifier, token);

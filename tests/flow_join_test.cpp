@@ -313,10 +313,9 @@ void expect_same(const FlowState& expected, const FlowState& actual) {
     EXPECT_EQ(expected.invalidate_exempt_terminals, actual.invalidate_exempt_terminals);
     EXPECT_EQ(expected.edge_offsets, actual.edge_offsets);
     EXPECT_EQ(expected.terminal_last_use, actual.terminal_last_use);
-    EXPECT_EQ(expected.terminal_last_use_node, actual.terminal_last_use_node);
     EXPECT_EQ(expected.terminals, actual.terminals);
     EXPECT_EQ(expected.terminal_lifetimes, actual.terminal_lifetimes);
-    auto same_sinks = [](const lazy_map<Node*, SinkEdge>& a, const lazy_map<Node*, SinkEdge>& b) {
+    auto same_sinks = [](const FlowMap<SinkEdge>& a, const FlowMap<SinkEdge>& b) {
         if (a.size() != b.size()) return false;
         for (const auto& [node, edge] : a) {
             const SinkEdge* other = b.get(node);

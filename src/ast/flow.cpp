@@ -145,11 +145,9 @@ bool FlowState::read_scalar(FlowField field, Node* key, FlowValue& value) const 
             return offset != nullptr;
         }
         case FlowField::LastUse: {
-            const int64_t* offset = terminal_last_use.get(key);
-            if (!offset) return false;
-            Node* const* use = terminal_last_use_node.get(key);
-            value = FlowValue{use ? *use : nullptr, *offset};
-            return true;
+            const LastUse* use = terminal_last_use.get(key);
+            if (use) value = FlowValue{use->node, use->offset};
+            return use != nullptr;
         }
         case FlowField::Lifetimes: {
             ZelLifetime* const* lifetime = terminal_lifetimes.get(key);
@@ -173,8 +171,7 @@ void FlowState::store_scalar(FlowField field, Node* key, const FlowValue& value)
             edge_offsets[key] = static_cast<uint64_t>(value.num);
             return;
         case FlowField::LastUse:
-            terminal_last_use[key] = value.num;
-            terminal_last_use_node[key] = static_cast<Node*>(value.ptr);
+            terminal_last_use[key] = LastUse{value.num, static_cast<Node*>(value.ptr)};
             return;
         case FlowField::Lifetimes:
             terminal_lifetimes[key] = static_cast<ZelLifetime*>(value.ptr);
@@ -235,7 +232,6 @@ void FlowState::undo(const JournalEntry& entry) {
             return;
         case FlowField::LastUse:
             terminal_last_use.erase(key);
-            terminal_last_use_node.erase(key);
             return;
         case FlowField::Lifetimes:
             terminal_lifetimes.erase(key);

@@ -8,7 +8,7 @@
 
 #include "ast/forward.h"
 #include "util/array.h"
-#include "util/lazy_map.h"
+#include "util/flat_pointer_map.h"
 
 namespace zk::ast {
 
@@ -21,6 +21,13 @@ enum class SinkKind : uint32_t { Definite = 0, Maybe = 1 };
 struct SinkEdge {
     Node* target = nullptr;
     SinkKind kind = SinkKind::Definite;
+};
+
+// The last use of a declaration seen so far: where, and by which node.
+struct LastUse {
+    int64_t offset = 0;
+    Node* node = nullptr;
+    friend bool operator==(const LastUse&, const LastUse&) = default;
 };
 
 // The entries of a flow state that a branch can change, as the undo log
@@ -76,28 +83,32 @@ private:
 //
 // Every function and every block carries one, and most of their maps stay
 // empty (a block without borrows, a function without moves). Each map is
-// therefore a `lazy_map`: one null pointer until its first write, so an
-// empty flow state costs nothing to build, copy or destroy, and readers see
-// an empty map. `terminals`, a plain array, allocates nothing while empty.
+// therefore a `flat_pointer_map`: no storage until its first write, so an
+// empty flow state costs nothing to build, copy or destroy, and then one
+// slot array rather than a heap node per entry. `terminals`, a plain array,
+// allocates nothing while empty. The maps iterate in hash order: whatever
+// reaches an answer through such a walk is sorted or order-free.
+template <typename V>
+using FlowMap = flat_pointer_map<Node*, V>;
+
 struct FlowState {
-    lazy_map<Node*, array<Node*>> ref_edges;
-    lazy_map<Node*, array<int64_t>> ref_edge_offsets;
-    lazy_map<Node*, array<Node*>> copy_edges;
-    lazy_map<Node*, SinkEdge> sink_edges;
-    lazy_map<Node*, SinkEdge> invalidate_edges;
-    lazy_map<Node*, array<Node*>> invalidate_exempt_terminals;
-    lazy_map<Node*, uint64_t> edge_offsets;
-    lazy_map<Node*, int64_t> terminal_last_use;
-    lazy_map<Node*, Node*> terminal_last_use_node;
+    FlowMap<array<Node*>> ref_edges;
+    FlowMap<array<int64_t>> ref_edge_offsets;
+    FlowMap<array<Node*>> copy_edges;
+    FlowMap<SinkEdge> sink_edges;
+    FlowMap<SinkEdge> invalidate_edges;
+    FlowMap<array<Node*>> invalidate_exempt_terminals;
+    FlowMap<uint64_t> edge_offsets;
+    FlowMap<LastUse> terminal_last_use;
     array<Node*> terminals;
-    lazy_map<Node*, ZelLifetime*> terminal_lifetimes;
+    FlowMap<ZelLifetime*> terminal_lifetimes;
     // What the paths that leave the function recorded before a join took
     // them back out (`drop_exit_path`): their copies (a list may repeat a
     // node) and their return statements. The flow after the join never
     // has them, but what the function returns or stores into `this` comes
     // from every return, so its summaries read these too. They belong to
     // the function, not to a path: never rewound, joined or merged.
-    lazy_map<Node*, array<Node*>> exit_copy_edges;
+    FlowMap<array<Node*>> exit_copy_edges;
     array<Node*> exit_returns;
 
     void add_terminal(Node* node);
@@ -211,7 +222,7 @@ private:
     JournalHandle m_log;
     // The first `m_indexed` terminals by node, once the list is too long to
     // search for every new terminal.
-    lazy_map<Node*, bool> m_terminal_index;
+    FlowMap<bool> m_terminal_index;
     size_t m_indexed = 0;
 };
 

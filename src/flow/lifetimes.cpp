@@ -315,15 +315,14 @@ void Resolver::check_terminal_uses(ast::Node*, ast::FlowState& flow, ast::Node* 
     if (flow.is_sunk(terminal)) return;
     const array<ast::Node*>* edges = flow.ref_edges.get(terminal);
     if (!edges || edges->empty()) return;
-    ast::Node* const* use_entry = flow.terminal_last_use_node.get(terminal);
-    ast::Node* last_use_node = use_entry ? *use_entry : nullptr;
+    const ast::LastUse* use_entry = flow.terminal_last_use.get(terminal);
+    ast::Node* last_use_node = use_entry ? use_entry->node : nullptr;
     // A declared value never used after it was given its borrows is not
     // checked.
     if ((terminal->type == ast::NodeType::VarDecl || terminal->type == ast::NodeType::ParamDecl) && !last_use_node) {
         return;
     }
-    const int64_t* last_use_entry = flow.terminal_last_use.get(terminal);
-    const int64_t last_use = last_use_entry ? *last_use_entry : kNoOffset;
+    const int64_t last_use = use_entry ? use_entry->offset : kNoOffset;
     ast::Node* error_node = last_use_node ? last_use_node : terminal;
     const size_t first = std::min<size_t>(flow.current_edge_offset(terminal), edges->size());
     auto referenced_note = [&](const char* text) {
@@ -555,8 +554,8 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
     // newest.
     auto touched = [&](ast::Node* node) {
         if (opened_at == kNoOffset || token_offset(node) >= opened_at) return true;
-        const int64_t* last_use = flow.terminal_last_use.get(node);
-        if (last_use && *last_use >= opened_at) return true;
+        const ast::LastUse* last_use = flow.terminal_last_use.get(node);
+        if (last_use && last_use->offset >= opened_at) return true;
         const array<ast::Node*>* edges = flow.ref_edges.get(node);
         const array<int64_t>* created = flow.ref_edge_offsets.get(node);
         if (edges && !edges->empty() && token_offset(edges->last()) >= opened_at) return true;
@@ -591,6 +590,8 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
         if (flow.keys_written_since(start.flow_log, written)) {
             pointer_map<ast::Node, bool> seen;
             for (ast::Node* node : written) {
+                // Writes to the terminal list are logged without a key.
+                if (!node) continue;
                 bool& once = seen[node];
                 if (once) continue;
                 once = true;
