@@ -170,15 +170,11 @@ func lambda_in_arrow() int {
     for (const Case& c : cases) EXPECT_EQ(marked(c.fn), c.holds) << c.fn;
 
     // The arrow lambda's own body holds the inner lambda; the inner one's holds nothing.
-    ast::Node* arrow = nullptr;
-    ast::Node* inner = nullptr;
     array<ast::Node*> found;
     collect_fn_nodes_from_decl(top("lambda_in_arrow"), found);
     ASSERT_EQ(found.size(), 3u);
-    arrow = found[1];
-    inner = found[2];
-    EXPECT_TRUE(arrow->data.fn_def->body_may_hold_fns);
-    EXPECT_FALSE(inner->data.fn_def->body_may_hold_fns);
+    EXPECT_TRUE(found[1]->data.fn_def->body_may_hold_fns);
+    EXPECT_FALSE(found[2]->data.fn_def->body_may_hold_fns);
 
     // A method holding a method value: the struct's methods are walked too.
     ast::Node* counter = top("Counter");
