@@ -145,6 +145,10 @@ struct FnDef {
     bool is_generated = false;
     bool has_try = false;
     bool has_cleanup = false;
+    // Whether a walk of the body may meet a function definition: the
+    // parser clears it for a body it built without one, and the resolver
+    // sets it again where it puts a generated lambda into the body.
+    bool body_may_hold_fns = true;
     array<Node*> variants;
     array<Node*> call_sites;
     FlowState flow;

@@ -494,42 +494,75 @@ void for_each_child(ast::Node* node, Visit&& visit) {
 
 }  // namespace
 
-void collect_fn_nodes_from_decl(ast::Node* decl, array<ast::Node*>& out) {
-    if (!decl) return;
-    // An explicit stack, children pushed in reverse, walks in pre-order
-    // without recursion; a node reached twice (a replacement that wraps the
-    // node it replaces) is walked once. The walk meets every node of a
-    // module on each keystroke, so "walked already" is not a hash set: the
-    // compilation context numbers its nodes from 1 without gaps, and a mark
-    // per number, told apart from earlier walks by a walk counter, answers
-    // it. A node without a number (made outside a context) uses a set.
-    thread_local std::vector<uint32_t> marks;
-    thread_local uint32_t walk = 0;
-    if (++walk == 0) {
-        std::fill(marks.begin(), marks.end(), 0);
-        walk = 1;
-    }
-    pointer_map<ast::Node, bool> unnumbered_seen;
-    array<ast::Node*> stack;
-    array<ast::Node*> children;
-    stack.add(decl);
-    while (!stack.empty()) {
-        ast::Node* node = stack.last();
-        stack.pop_back();
-        if (node->id != 0) {
-            if (node->id >= marks.size()) marks.resize(std::max<size_t>(node->id + 1, marks.size() * 2), 0);
-            if (marks[node->id] == walk) continue;
-            marks[node->id] = walk;
-        } else {
-            bool& visited = unnumbered_seen[node];
-            if (visited) continue;
-            visited = true;
+namespace {
+
+// The walk of `collect_fn_nodes`, one declaration at a time. An explicit
+// stack, children pushed in reverse, walks in pre-order without recursion;
+// a node reached twice from one declaration (a replacement that wraps the
+// node it replaces) is walked once. "Walked already" is not a hash set: the
+// compilation context numbers its nodes from 1 without gaps, and a mark per
+// number, told apart from earlier walks by a walk counter, answers it. A
+// node without a number (made outside a context) uses a set.
+class FnWalk {
+public:
+    explicit FnWalk(bool enter_every_body) : m_enter_every_body(enter_every_body) {}
+
+    void walk(ast::Node* decl, array<ast::Node*>& out) {
+        if (!decl) return;
+        thread_local std::vector<uint32_t> marks;
+        thread_local uint32_t walk = 0;
+        if (++walk == 0) {
+            std::fill(marks.begin(), marks.end(), 0);
+            walk = 1;
         }
-        if (node->type == ast::NodeType::FnDef) out.add(node);
-        children.clear();
-        for_each_child(node, [&](ast::Node* child) { children.add(child); });
-        for (size_t i = children.size(); i-- > 0;) stack.add(children[i]);
+        if (m_unnumbered_seen.size() != 0) m_unnumbered_seen = pointer_map<ast::Node, bool>();
+        m_stack.clear();
+        m_stack.add(decl);
+        while (!m_stack.empty()) {
+            ast::Node* node = m_stack.last();
+            m_stack.pop_back();
+            if (node->id != 0) {
+                if (node->id >= marks.size()) marks.resize(std::max<size_t>(node->id + 1, marks.size() * 2), 0);
+                if (marks[node->id] == walk) continue;
+                marks[node->id] = walk;
+            } else {
+                bool& visited = m_unnumbered_seen[node];
+                if (visited) continue;
+                visited = true;
+            }
+            if (node->type == ast::NodeType::FnDef) {
+                out.add(node);
+                // A body without a function in it adds nothing to the list,
+                // and skipping it leaves no mark a later node depends on:
+                // whatever it would have marked holds no function either.
+                if (!m_enter_every_body && !node->data.fn_def->body_may_hold_fns) {
+                    if (node->resolved_node) m_stack.add(node->resolved_node);
+                    continue;
+                }
+            }
+            m_children.clear();
+            for_each_child(node, [&](ast::Node* child) { m_children.add(child); });
+            for (size_t i = m_children.size(); i-- > 0;) m_stack.add(m_children[i]);
+        }
     }
+
+private:
+    bool m_enter_every_body;
+    pointer_map<ast::Node, bool> m_unnumbered_seen;
+    array<ast::Node*> m_stack;
+    array<ast::Node*> m_children;
+};
+
+}  // namespace
+
+void collect_fn_nodes_from_decl(ast::Node* decl, array<ast::Node*>& out) {
+    FnWalk walk(true);
+    walk.walk(decl, out);
+}
+
+void collect_fn_nodes(const array<ast::Node*>& decls, array<ast::Node*>& out, bool enter_every_body) {
+    FnWalk walk(enter_every_body);
+    for (ast::Node* decl : decls) walk.walk(decl, out);
 }
 
 }  // namespace zk

@@ -359,7 +359,9 @@ void Parser::parse_fn_block(Node* fn) {
     for (Node* param : proto->type_params) {
         if (!param->name.empty()) m_ctx->resolver->declare_symbol(param->name, param);
     }
+    const uint32_t fns_before = m_fn_defs_made;
     fn->data.fn_def->body = parse_block(scope, nullptr);
+    fn->data.fn_def->body_may_hold_fns = m_fn_defs_made != fns_before;
     m_ctx->resolver->pop_scope();
 }
 
@@ -399,6 +401,7 @@ Node* Parser::parse_fn_lambda() {
             }
             // The value sits under a block and a return statement.
             Node* value = nullptr;
+            const uint32_t fns_before = m_fn_defs_made;
             {
                 DepthGuard block_level(this, arrow);
                 DepthGuard return_level(this, arrow);
@@ -412,6 +415,7 @@ Node* Parser::parse_fn_lambda() {
             block->data.block->statements.add(ret);
             m_ctx->resolver->pop_scope();
             def->body = block;
+            def->body_may_hold_fns = m_fn_defs_made != fns_before;
             return fn;
         }
     }

@@ -181,6 +181,7 @@ Scope* Parser::get_scope() { return m_ctx->resolver->get_scope(); }
 
 Node* Parser::create_node(NodeType kind, Token* token) {
     Node* node = m_ctx->allocator->create_node(kind);
+    if (kind == NodeType::FnDef) ++m_fn_defs_made;
     node->token = token;
     node->module = m_ctx->module;
     if (token && (token->type == TokenType::IDEN || token->type == TokenType::KW_THIS ||

@@ -332,6 +332,9 @@ private:
     // and the deepest level reached by the open chain.
     int m_depth = 0;
     int m_peak = 0;
+    // Function definitions made so far: a body that leaves it unchanged
+    // holds none (`FnDef::body_may_hold_fns`).
+    uint32_t m_fn_defs_made = 0;
     // Set once "expression nested too deeply" has been reported.
     bool m_depth_reported = false;
     // Recursion depth of the type lookaheads (they stop, answering false, at the nesting limit).

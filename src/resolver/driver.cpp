@@ -3,11 +3,13 @@
 // compilation), and the few cases that belong to no declaration or
 // expression family.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "context/context.h"
 #include "resolver/resolver.h"
+#include "util/panic.h"
 #include "util/scope_guard.h"
 
 namespace zk {
@@ -168,15 +170,45 @@ ZelType* Resolver::case_root(ast::Node* node, ResolveScope& scope, uint32_t) {
 }
 
 const array<ast::Node*>& Resolver::module_functions(const array<ast::Node*>& top_level_decls) {
-    // The summary pass and both exclusive-access passes read the same list;
-    // the walk that collects it meets every node of the module, so it runs
-    // once per module.
+    // The summary pass and both exclusive-access passes read the same list,
+    // so it is collected once per module. Its walk skips every body the
+    // parser built without a function in it and no generated lambda went
+    // into; those are most of the module's nodes.
     if (m_module_functions_of != &top_level_decls) {
+        note_made_fns();
         m_module_functions.clear();
-        for (ast::Node* decl : top_level_decls) collect_fn_nodes_from_decl(decl, m_module_functions);
+        collect_fn_nodes(top_level_decls, m_module_functions, m_ctx->walk_all_bodies);
+#ifndef NDEBUG
+        array<ast::Node*> every_body;
+        collect_fn_nodes(top_level_decls, every_body, true);
+        if (every_body.size() != m_module_functions.size() ||
+            !std::equal(every_body.begin(), every_body.end(), m_module_functions.begin())) {
+            panic("the functions of a module differ from those of a walk through every body");
+        }
+#endif
         m_module_functions_of = &top_level_decls;
     }
     return m_module_functions;
+}
+
+void Resolver::note_made_fns() {
+    for (; m_ctx->made_fns_noted < m_ctx->made_fns.size(); ++m_ctx->made_fns_noted) {
+        ast::Node* made = m_ctx->made_fns[m_ctx->made_fns_noted];
+        // A copy of a declared function (a generic instance, an enum's
+        // method) lives in the type records, where the walk never goes.
+        if (made->root_node) continue;
+        // A generated lambda replaces an expression of the body being
+        // checked, the body of its `parent_fn` (shared with the generic
+        // function, when it is an instance's).
+        ast::Node* parent = made->parent_fn;
+        if (!parent || parent->type != ast::NodeType::FnDef) {
+            m_ctx->walk_all_bodies = true;
+            continue;
+        }
+        parent->data.fn_def->body_may_hold_fns = true;
+        ast::Node* original = parent->get_root_node();
+        if (original->type == ast::NodeType::FnDef) original->data.fn_def->body_may_hold_fns = true;
+    }
 }
 
 // ---- One node --------------------------------------------------------------------

@@ -75,6 +75,15 @@ struct ResolveContext {
     BuiltinList builtins;
     SystemTypes system_types;
     array<ast::Node*> internal_methods;
+    // Every function definition the resolvers made, and how many of them
+    // `Resolver::note_made_fns` has gone through: a generated lambda marks
+    // the body it sits in as one that holds a function. A module's bodies
+    // may get lambdas while another module is checked, so this is shared.
+    array<ast::Node*> made_fns;
+    size_t made_fns_noted = 0;
+    // Set for good once a generated lambda sat where no body could be
+    // marked: from then on the function walk enters every body.
+    bool walk_all_bodies = false;
     map<ZelType*, ZelType*> array_of;
     map<ZelType*, ZelType*> span_of;
     map<ZelType*, ZelType*> mut_span_of;

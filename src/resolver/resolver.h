@@ -334,8 +334,10 @@ public:
     // The check of the enclosing function's flow at the end of a block.
     void snapshot_flow(ast::Block* block, ResolveScope& scope, const BlockStart& start);
     // Every function of a module's top-level declarations, outer before
-    // inner (`collect_fn_nodes_from_decl`), collected once per module.
+    // inner (`collect_fn_nodes`), collected once per module.
     const array<ast::Node*>& module_functions(const array<ast::Node*>& top_level_decls);
+    // Marks the bodies the lambdas generated since the last call went into.
+    void note_made_fns();
     void compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls);
     void apply_exclusive_access_effects(const array<ast::Node*>& top_level_decls);
 
@@ -1038,5 +1040,10 @@ std::string build_narrowing_path(ast::Node* expr);
 // Every function definition reachable from a declaration (methods,
 // nested lambdas), each once, a function before the lambdas inside it.
 void collect_fn_nodes_from_decl(ast::Node* decl, array<ast::Node*>& out);
+
+// The same for each of `decls` in turn. Unless `enter_every_body`, the walk
+// does not enter the body of a function whose `body_may_hold_fns` is clear,
+// which finds the same list without meeting the nodes of those bodies.
+void collect_fn_nodes(const array<ast::Node*>& decls, array<ast::Node*>& out, bool enter_every_body);
 
 }  // namespace zk

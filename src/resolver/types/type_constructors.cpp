@@ -5,7 +5,12 @@
 
 namespace zk {
 
-ast::Node* Resolver::create_node(ast::NodeType type) { return m_ctx->allocator->create_node(type); }
+ast::Node* Resolver::create_node(ast::NodeType type) {
+    ast::Node* node = m_ctx->allocator->create_node(type);
+    // The function walk must know the bodies a generated lambda sits in.
+    if (type == ast::NodeType::FnDef) m_ctx->made_fns.add(node);
+    return node;
+}
 
 ZelType* Resolver::create_type(TypeKind kind) { return m_ctx->allocator->create_type(kind); }
 
