@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,49 +33,31 @@ private:
 
 public:
 
-    class iterator {
+    template <bool Const>
+    class basic_iterator {
+        using slot_iterator = std::conditional_t<Const, typename std::vector<Slot>::const_iterator,
+                                                 typename std::vector<Slot>::iterator>;
+        using entry = std::conditional_t<Const, const value_type, value_type>;
+
     public:
-        iterator(typename std::vector<Slot>::iterator at, typename std::vector<Slot>::iterator end)
-            : m_at(at), m_end(end) {
-            skip();
-        }
-        value_type& operator*() const { return m_at->entry; }
-        value_type* operator->() const { return &m_at->entry; }
-        iterator& operator++() {
+        basic_iterator(slot_iterator at, slot_iterator end) : m_at(at), m_end(end) { skip(); }
+        entry& operator*() const { return m_at->entry; }
+        entry* operator->() const { return &m_at->entry; }
+        basic_iterator& operator++() {
             ++m_at;
             skip();
             return *this;
         }
-        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+        bool operator==(const basic_iterator& other) const { return m_at == other.m_at; }
 
     private:
         void skip() {
             while (m_at != m_end && m_at->hash == 0) ++m_at;
         }
-        typename std::vector<Slot>::iterator m_at, m_end;
+        slot_iterator m_at, m_end;
     };
-    class const_iterator {
-    public:
-        const_iterator(typename std::vector<Slot>::const_iterator at,
-                       typename std::vector<Slot>::const_iterator end)
-            : m_at(at), m_end(end) {
-            skip();
-        }
-        const value_type& operator*() const { return m_at->entry; }
-        const value_type* operator->() const { return &m_at->entry; }
-        const_iterator& operator++() {
-            ++m_at;
-            skip();
-            return *this;
-        }
-        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
-
-    private:
-        void skip() {
-            while (m_at != m_end && m_at->hash == 0) ++m_at;
-        }
-        typename std::vector<Slot>::const_iterator m_at, m_end;
-    };
+    using iterator = basic_iterator<false>;
+    using const_iterator = basic_iterator<true>;
 
     bool empty() const { return m_size == 0; }
     size_t size() const { return m_size; }
