@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +23,6 @@ namespace zk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<fs::path> zel_files_below(const fs::path& dir) {
     std::vector<fs::path> files;
@@ -89,8 +80,7 @@ TEST_P(ModuleFunctionsOfFile, MatchTheWalkThroughEveryBody) {
     analyzer.build_runtime();
     ast::Package* package = analyzer.add_package("app");
     package->src_path = path.parent_path().string();
-    const std::string text = read_file(path);
-    io::Buffer src = io::Buffer::from_string(text);
+    io::Buffer src = io::Buffer::from_file(path.string());
     ASSERT_NE(analyzer.process_source(package, &src, path.string()), nullptr);
     // The runtime and the document at least.
     EXPECT_GE(expect_same_functions(analyzer, path.filename().string()), 2u);
