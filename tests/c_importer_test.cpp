@@ -555,7 +555,7 @@ TEST_F(NativeModuleDocuments, AHeaderThatCannotBeUsedIsADiagnosticOfItsModule) {
     ast::Module* module = process("import { f } from \"bad\";\n");
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(module->errors.size(), 1u);
-    EXPECT_EQ(module->errors[0].message, "symbol 'f' not found in module 'bad'");
+    EXPECT_EQ(module->errors[0].message, "symbol 'f' not found in module '<virtual:bad>'");
     ast::Module* native = *ctx->module_map.get("bad");
     std::vector<std::string> messages;
     for (const Error& error : native->errors) messages.push_back(error.message);

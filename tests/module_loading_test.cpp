@@ -101,13 +101,14 @@ TEST_F(ModuleLoadingTest, SiblingAndStdImportsResolveTheirSymbols) {
 }
 
 TEST_F(ModuleLoadingTest, MissingSymbolAndMissingModuleAreReportedAtTheirNodes) {
-    tree.file("util.zs", "export func helper() {}\n");
+    tree.file("lib/util.zs", "export func helper() {}\n");
     tree.file("main.zs",
-              "import { nothing } from \"./util\";\n"
+              "import { nothing } from \"./lib/util\";\n"
               "import { x } from \"./absent\";\n");
     ast::Module* main = process_file("main.zs");
     ASSERT_EQ(main->errors.size(), 2u);
-    EXPECT_EQ(main->errors[0].message, "symbol 'nothing' not found in module './util'");
+    // The module is named by its path: the directory that holds its file.
+    EXPECT_EQ(main->errors[0].message, "symbol 'nothing' not found in module '" + tree.str("lib") + "'");
     EXPECT_EQ(main->errors[0].pos.line, 0);
     EXPECT_EQ(main->errors[1].message, "module './absent' not found");
     EXPECT_EQ(main->errors[1].pos.line, 1);
@@ -443,9 +444,9 @@ TEST_F(ImportRulesTest, WhatEachImportFormBringsIn) {
         const char* message;        // the one diagnostic, or null
         const char* at;             // the text the diagnostic points at
     };
-    // The module is named as the import wrote it.
-    const std::string not_found_hidden = "symbol 'hidden' not found in module './lib'";
-    const std::string not_found_pattern = "symbol 'nope*' not found in module './lib'";
+    // The module is named by its path, the directory that holds lib.zs.
+    const std::string not_found_hidden = "symbol 'hidden' not found in module '" + tree.str() + "'";
+    const std::string not_found_pattern = "symbol 'nope*' not found in module '" + tree.str() + "'";
     const Case cases[] = {
         {"import lib from \"./lib\";", "getX,getY,set", "", nullptr, nullptr},
         {"import * as lib from \"./lib\";", "getX,getY,set", "", nullptr, nullptr},
@@ -567,9 +568,9 @@ TEST_F(ImportRulesTest, ReExportErrors) {
     };
     const Case cases[] = {
         {"export * from \"./absent\";", "module './absent' not found", "export"},
-        {"export { hidden } from \"./lib\";", "symbol 'hidden' not found in module './lib'",
+        {"export { hidden } from \"./lib\";", "symbol 'hidden' not found in module '" + tree.str() + "'",
          "hidden"},
-        {"export { zz* } from \"./lib\";", "symbol 'zz*' not found in module './lib'", "zz"},
+        {"export { zz* } from \"./lib\";", "symbol 'zz*' not found in module '" + tree.str() + "'", "zz"},
     };
     int index = 0;
     for (const Case& c : cases) {

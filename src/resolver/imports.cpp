@@ -292,10 +292,9 @@ ZelType* Resolver::case_import_symbol(ast::Node* node, ResolveScope&, uint32_t) 
         if (!found && module->import_scope) found = module->import_scope->find_one(name, false);
     }
     if (!found) {
-        // The module is named as the import wrote it: its file's directory
-        // would not tell which of the modules there was meant.
-        const Token* path = import->data.import_decl->path;
-        error(node, "symbol '{}' not found in module '{}'", name, path ? path->str : module->path);
+        // The module is named by its path: the directory that holds its file,
+        // or "<virtual:name>" for a module built from C headers.
+        error(node, "symbol '{}' not found in module '{}'", name, module->path);
         return create_type(TypeKind::Unknown);
     }
     data->resolved_decl = found;

@@ -61,7 +61,7 @@ for (const [name, addon] of Object.entries(addons)) {
     // Only names the patterns select are there.
     const unselected = 'import { size_t } from "shapes";\n';
     assert.deepEqual(analyze(unselected).errors.map((e) => e.message), [
-      "symbol 'size_t' not found in module 'shapes'",
+      "symbol 'size_t' not found in module '<virtual:shapes>'",
     ]);
     assert.equal(fs.existsSync(path.join(dir, 'pwned')), false);
   });
@@ -128,7 +128,7 @@ test('headers that are no regular file, too large or oddly named answer at once,
     assert.equal(child.stdout, '');
     // The module is there, empty: its headers were refused, not read.
     assert.deepEqual(JSON.parse(child.stderr), {
-      errors: [{ message: "symbol 'f' not found in module 'bad'", offset: 9, range: 1 }],
+      errors: [{ message: "symbol 'f' not found in module '<virtual:bad>'", offset: 9, range: 1 }],
     });
   }
 });

@@ -3,8 +3,10 @@
 
 import { Square } from "./nope";  // error@1: module './nope' not found
 import { helper } from "acme/util/x";  // error@1: cannot import module 'acme/util/x' directly from package 'acme/util'; import the package instead
-import { Circle } from "./lib/shapes";  // error@10: symbol 'Circle' not found in module './lib/shapes'
-import { round* } from "./lib/shapes";  // error@10: symbol 'round*' not found in module './lib/shapes'
+// A module built from a C header is named by its virtual path.
+extern "C" {
+    import { counter_reset, Circle } from "lib/counter.h";  // error@14: symbol 'counter_reset' not found in module '<virtual:lib/counter.h>'  // error@29: symbol 'Circle' not found in module '<virtual:lib/counter.h>'
+}
 
 func use_them(square: Square) {
     let side: string = square.side;
