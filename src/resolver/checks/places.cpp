@@ -13,6 +13,8 @@ bool Resolver::is_addressable(ast::Node* node) {
             case ast::NodeType::Identifier:
             case ast::NodeType::DotExpr:
             case ast::NodeType::IndexExpr:
+            // A literal is a place too: `&1` and `&move 2` refer to storage
+            // made for the value.
             case ast::NodeType::LiteralExpr:
                 return true;
             case ast::NodeType::ParenExpr:

@@ -13,11 +13,6 @@ namespace zk {
 
 namespace {
 
-bool is_literal_operand(const ast::Node* node) {
-    while (node && node->type == ast::NodeType::ParenExpr) node = node->data.child_expr;
-    return node && node->type == ast::NodeType::LiteralExpr;
-}
-
 bool is_number(const ZelType* type) {
     return type->kind == TypeKind::Int || type->kind == TypeKind::Float || type->kind == TypeKind::Byte ||
            type->kind == TypeKind::Rune;
@@ -71,9 +66,7 @@ ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint
     switch (op) {
         case TokenType::KW_MOVE:
         case TokenType::MOVEREF: {
-            if (!is_addressable(operand) || (op == TokenType::MOVEREF && is_literal_operand(operand))) {
-                report_plain(node, errors::UNADDRESSABLE);
-            }
+            if (!is_addressable(operand)) report_plain(node, errors::UNADDRESSABLE);
             if (m_ctx->revision == Revision::Later && find_nonowning_deref(operand)) {
                 report_plain(node, errors::MOVE_OUT_OF_NONOWNING);
             }
@@ -92,7 +85,7 @@ ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint
         }
         case TokenType::AND:
         case TokenType::MUTREF: {
-            if (!is_addressable(operand) || is_literal_operand(operand)) report_plain(node, errors::UNADDRESSABLE);
+            if (!is_addressable(operand)) report_plain(node, errors::UNADDRESSABLE);
             if (ast::Node* root = find_operand_root(operand)) {
                 if (scope.move_outlet && fn && !scope.is_unsafe_block) {
                     ast::Node* outlet = scope.move_outlet->type == ast::NodeType::VarDecl

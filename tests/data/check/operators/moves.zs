@@ -22,5 +22,5 @@ func places(n: int) {
     let literal = move 1;
     let sum = move (n + 1);  // error@15: cannot take reference of unaddressable value
     let by_ref = &move n;
-    let by_ref_literal = &move 2;  // error@26: cannot take reference of unaddressable value
+    let by_ref_literal = &move 2;
 }

@@ -1,4 +1,4 @@
-// Unary operators: references need a place, dereferencing a raw pointer needs
+// Unary operators: references need a place (a literal is one), dereferencing a raw pointer needs
 // an unsafe block, writing through `&` is refused, and the signs, `~`, `!`,
 // `++` and `--` apply to their kinds only.
 
@@ -7,7 +7,10 @@ func references(n: int, r: &int, m: &mut int, p: *int) {
     var local = n;
     let shared: &int = &local;
     let exclusive: &mut int = &mut local;
-    let literal = &1;  // error@19: cannot take reference of unaddressable value
+    let literal = &1;
+    let literal_mut = &mut 2;
+    let parenthesised = &(3);
+    let sum = &(n + 1);  // error@15: cannot take reference of unaddressable value
     let read: int = *r;
     *r = 2;  // error@6: immutable reference &int cannot be modified
     *m = 3;
