@@ -367,9 +367,8 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
         return;
     }
 
-    // Inside the arm the subject is the variant the clause names, when
-    // that variant carries a payload to reach (or a pattern binds one).
-    if (!pattern && get_enum_payload_fields(clause_type).empty()) return;
+    // Inside the arm the subject is the variant the clause names, with a
+    // payload or without one.
     ast::Node* narrowed = create_narrowed_var(subject, node, scope, clause_type);
     add_to_body(body, narrowed);
     if (!pattern || !narrowed || !body || body->type != ast::NodeType::Block) return;

@@ -76,3 +76,16 @@ func not_switchable(s: string, f: float) {
         else => {}
     }
 }
+
+// An arm of one variant clause narrows the subject to that variant, also
+// when the variant carries no payload; an arm of two clauses does not.
+func narrowed_arms(c: Color) {
+    switch c {
+        Red => {
+            let s: string = c;  // error@29: cannot convert from Color.Red to string
+        },
+        Green, Blue => {
+            let t: string = c;  // error@29: cannot convert from Color to string
+        },
+    }
+}

@@ -40,14 +40,15 @@ func asserted(a: ?int) {
     need(a);
 }
 
-// A variant without a payload leaves the subject as it is: it may be moved.
+// A variant without a payload narrows the subject too: the alias cannot be
+// moved from there either.
 func switched(m: Message) {
     switch m {
         Write => {
             let t: string = m.text;
         },
         Quit => {
-            let quit = move m;
+            let quit = move m;  // error@24: cannot move from non-owning alias 'm'
         },
     }
 }
