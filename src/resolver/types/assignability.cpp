@@ -305,12 +305,38 @@ bool Resolver::can_assign_fn(ZelType* from_fn, ZelType* to_fn, bool is_explicit)
 namespace {
 
 // Also a type built around an unknown one (`?&unknown` from an operand that
-// failed): it stands for the same earlier fault.
+// failed, `Tuple<int, unknown>` from an element that failed, an instance
+// or a function type with an unknown part): it stands for the same earlier
+// fault. Types share their parts, so the walk looks at a bounded number of
+// parts and keeps its pending parts in a fixed stack: a huge type costs no
+// more than a small one, and past the bound it counts as known.
 bool is_unknown(const ZelType* type) {
-    for (int depth = 0; type && depth < 64; ++depth) {
-        if (type->kind == TypeKind::Unknown) return true;
-        if (!type->has_elem()) return false;
-        type = type->get_elem();
+    constexpr int kMaxParts = 256;
+    constexpr size_t kStackSize = 32;
+    const ZelType* pending[kStackSize];
+    size_t count = 0;
+    auto push = [&](const ZelType* part) {
+        if (part && count < kStackSize) pending[count++] = part;
+    };
+    auto push_all = [&](const TypeList& parts) {
+        for (const ZelType* part : parts) push(part);
+    };
+    push(type);
+    for (int visited = 0; count > 0 && visited < kMaxParts; ++visited) {
+        const ZelType* part = pending[--count];
+        switch (part->kind) {
+            case TypeKind::Unknown: return true;
+            case TypeKind::Tuple: push_all(part->data.tuple->elements); break;
+            case TypeKind::Subtype: push_all(part->data.subtype->args); break;
+            case TypeKind::Fn:
+                push(part->data.fn->return_type);
+                push_all(part->data.fn->params);
+                break;
+            case TypeKind::FnLambda: push(part->data.fn_lambda->fn); break;
+            default:
+                if (part->has_elem()) push(part->get_elem());
+                break;
+        }
     }
     return false;
 }
