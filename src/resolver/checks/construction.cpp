@@ -147,6 +147,10 @@ bool names_expected_variant(Resolver& resolver, ast::Node* written, ZelType* bui
     }
 
     if (data->is_new) return {resolver.get_pointer_type(type, TypeKind::MoveRef), type};
+    // `&T{...}` (or `&mut`, `&move`, `*`) builds a fresh T in place and
+    // gives a reference to it: the fields written are those of the new
+    // value, never fields reached through a reference.
+    if (type->is_pointer_like() && type->get_elem()) return {type, type->get_elem()};
     return {type, type};
 }
 

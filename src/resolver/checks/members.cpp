@@ -423,9 +423,16 @@ ZelStructMember* Resolver::get_struct_member_access(ast::Node* node, ZelType* st
     const bool later = m_ctx->revision == Revision::Later;
     ast::Node* path = later ? access_path_of(node) : nullptr;
     ZelType* mutability_type = access_type ? access_type : struct_type;
+    // The later revision names the receiver as written; an access without
+    // one (a field initialiser), or one that prints as nothing, names the
+    // type, so no message goes out with an empty name.
+    auto receiver_text = [&] {
+        std::string text = path ? format_node_to_string(path, Revision::Later) : std::string();
+        return text.empty() ? format_type_display(struct_type) : text;
+    };
     if (is_write && !is_struct_access_mutable(mutability_type, scope, path)) {
         if (later) {
-            error(node, errors::IMMUTABLE_REFERENCE, format_node_to_string(path, Revision::Later));
+            error(node, errors::IMMUTABLE_REFERENCE, receiver_text());
         } else {
             error(node, errors::IMMUTABLE_REFERENCE, format_type_display(struct_type));
         }
@@ -451,8 +458,7 @@ ZelStructMember* Resolver::get_struct_member_access(ast::Node* node, ZelType* st
     }
     if (is_mutating && !is_struct_access_mutable(mutability_type, scope, path)) {
         if (later) {
-            error(node, errors::MUTATING_METHOD_ON_IMMUTABLE_QUOTED, field_name,
-                  format_node_to_string(path, Revision::Later));
+            error(node, errors::MUTATING_METHOD_ON_IMMUTABLE_QUOTED, field_name, receiver_text());
         } else {
             error(node, errors::MUTATING_METHOD_ON_IMMUTABLE, field_name, format_type_display(struct_type));
         }

@@ -14,3 +14,9 @@ func write(p: *Point, owned: Point) {
     var local = Point{x: 0};
     local.x = 2;
 }
+
+// A construction whose expected type is a shared reference writes fields it
+// cannot reach: with no receiver written, the message names the type.
+func expected_reference() {
+    let r: &Point = {x: 3};  // error@22: immutable reference &Point cannot be modified
+}
