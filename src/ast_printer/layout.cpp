@@ -380,21 +380,14 @@ void AstPrinter::print_root(Node* node) {
         Token* first = first_token(decl);
         if (i > 0) {
             const Node* prev = decls[i - 1];
-            int64_t end_line = -1;
-            if (prev->end_token) {
-                end_line = prev->end_token->pos.line;
-            } else if (prev->token) {
-                end_line = prev->token->pos.line;
-            } else if (prev->start_token) {
-                end_line = prev->start_token->pos.line;
-            }
+            const int64_t prev_end = end_line(prev);
             int64_t start_line = first ? first->pos.line : -1;
             if (m_comments && m_comment_idx < m_comments->size() && first &&
                 (*m_comments)[m_comment_idx].pos.offset < first->pos.offset) {
                 start_line = (*m_comments)[m_comment_idx].pos.line;
             }
-            if (end_line >= 0 && start_line >= 0) {
-                int64_t newlines = std::max<int64_t>(0, start_line - end_line - 1);
+            if (prev_end >= 0 && start_line >= 0) {
+                int64_t newlines = std::max<int64_t>(0, start_line - prev_end - 1);
                 if (decl_emits_trailing_newline(prev)) newlines = std::max<int64_t>(0, newlines - 1);
                 for (int64_t k = 0; k < newlines; ++k) emit("\n");
             }
@@ -777,7 +770,10 @@ void AstPrinter::print_member_lines(const array<Node*>& members, bool kind_rule)
                 emit("\n");
                 break;
             default:
-                emit("\n");
+                // An implement block ends its own line, like a function
+                // with a body: another newline would be a blank line the
+                // next formatting counts as the source's.
+                if (!decl_emits_trailing_newline(member)) emit("\n");
                 break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "ast_printer/printer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "include/enum.h"
@@ -108,6 +109,34 @@ Token* AstPrinter::last_token(const Node* node) {
     return node->end_token ? node->end_token : node->token;
 }
 
+int64_t AstPrinter::end_line(const Node* node) {
+    if (!node) return -1;
+    if (node->end_token) return node->end_token->pos.line;
+    if (node->type == NodeType::ImportDecl || node->type == NodeType::ExportDecl) {
+        // An import has no end token and may span many lines (a wrapped
+        // symbol list): it ends with its path, its alias or its last
+        // symbol, whichever comes last.
+        const ast::ImportDecl* decl = node->data.import_decl;
+        int64_t line = node->token ? node->token->pos.line : -1;
+        auto take = [&line](const Token* token) {
+            if (token) line = std::max(line, token->pos.line);
+        };
+        take(decl->path);
+        take(decl->alias);
+        take(decl->match_all);
+        if (!decl->symbols.empty()) {
+            const Node* symbol = decl->symbols.last();
+            take(symbol->token);
+            take(symbol->data.import_symbol->name);
+            take(symbol->data.import_symbol->alias);
+        }
+        return line;
+    }
+    if (node->token) return node->token->pos.line;
+    if (node->start_token) return node->start_token->pos.line;
+    return -1;
+}
+
 std::string get_sigil_symbol(ast::SigilKind sigil) {
     switch (sigil) {
         case ast::SigilKind::Pointer: return "*";
@@ -159,16 +188,7 @@ void AstPrinter::flush_trailing_comment(const Node* node) {
 }
 
 bool AstPrinter::has_blank_line_between(const Node* prev, const Node* next) const {
-    int64_t end_line = -1;
-    if (prev) {
-        if (prev->end_token) {
-            end_line = prev->end_token->pos.line;
-        } else if (prev->token) {
-            end_line = prev->token->pos.line;
-        } else if (prev->start_token) {
-            end_line = prev->start_token->pos.line;
-        }
-    }
+    const int64_t prev_end = end_line(prev);
     if (!next) return false;
     int64_t start_line = -1;
     const Token* next_first = first_token(next);
@@ -183,7 +203,7 @@ bool AstPrinter::has_blank_line_between(const Node* prev, const Node* next) cons
     } else {
         return false;
     }
-    return end_line >= 0 && start_line >= 0 && start_line - end_line > 1;
+    return prev_end >= 0 && start_line >= 0 && start_line - prev_end > 1;
 }
 
 // ---- Free predicates -------------------------------------------------------

@@ -67,6 +67,8 @@ public:
     void print_indent(int level);
     static Token* first_token(const ast::Node* node);
     static Token* last_token(const ast::Node* node);
+    // The source line a node ends on (-1 when it has no token).
+    static int64_t end_line(const ast::Node* node);
 
     // ---- Comments ----
     void flush_comments_before(const Pos& pos);
