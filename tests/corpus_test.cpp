@@ -154,10 +154,10 @@ TEST(Corpus, EveryPrefixParsesToCompletion) {
     }
 }
 
-// A failed `expect` at the end of input steps back onto the last real token.
-// Each text here ends inside a construct whose loop used to read that token
-// again without end (a hang while a file is being typed); now each parse
-// ends with an error.
+// A failed `expect` at the end of input once stepped back onto the last real
+// token. Each text here ends inside a construct whose loop then read that
+// token again without end (a hang while a file is being typed); now each
+// parse ends with an error.
 TEST(Corpus, ConstructsCutOffByTheEndOfInputTerminate) {
     const char* const cases[] = {
         "struct",

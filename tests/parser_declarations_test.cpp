@@ -67,6 +67,44 @@ TEST(ParserDeclarations, TypedefAndExternTrees) {
     for (const auto& c : cases) EXPECT_EQ(dump_module(c.source), c.tree) << c.source;
 }
 
+// An extern block cut off right after `import` or `export` (someone typing
+// at the end of the file): the block ends with one end-of-file error, and
+// no loop turns without consuming a token (a failed expect at the end once
+// stepped back onto the keyword, which the block then read again forever).
+TEST(ParserDeclarations, ExternBlockCutOffInsideImportOrExport) {
+    const ErrorCase cases[] = {
+        {"extern \"C\" { import",
+         {"0:0: expected identifier, '*', '{', or module path in import declaration", "0:0: expected ';', got 'END'",
+          "0:0: unexpected end-of-file"}},
+        {"extern \"C\" { export",
+         {"0:0: expected '*' or '{' in export declaration", "0:0: expected ';', got 'END'",
+          "0:0: unexpected end-of-file"}},
+        {"extern \"C\" { import \"m\"", {"1:24: expected ';', got 'END'", "1:24: unexpected end-of-file"}},
+        {"extern \"C\" { export *", {"0:0: expected 'KW_FROM', got 'END'", "0:0: expected string literal, got 'END'",
+                                      "0:0: expected ';', got 'END'", "0:0: unexpected end-of-file"}},
+        {"extern \"C\" { import { a", {"0:0: expected '}', got 'END'", "0:0: expected 'KW_FROM', got 'END'",
+                                        "0:0: expected string literal, got 'END'", "0:0: expected ';', got 'END'",
+                                        "0:0: unexpected end-of-file"}},
+    };
+    for (const ErrorCase& c : cases) {
+        for (bool format_mode : {false, true}) {
+            ParseOptions options;
+            options.format_mode = format_mode;
+            ParseHarness h(c.source, options);
+            Node* root = h.parse_module();
+            ASSERT_NE(root, nullptr) << c.source;
+            EXPECT_EQ(h.parser().stalled_loops(), 0u) << c.source;
+            ASSERT_EQ(root->data.root->top_level_decls.size(), 1u) << c.source;
+            Node* block = root->data.root->top_level_decls[0];
+            EXPECT_EQ(block->data.extern_decl->imports.size() + block->data.extern_decl->exports.size(), 1u)
+                << c.source;
+            if (!format_mode) {
+                EXPECT_EQ(h.errors(), c.errors) << c.source;
+            }
+        }
+    }
+}
+
 TEST(ParserDeclarations, NodeFields) {
     ParseHarness h("func f<'a, T>(x: &'a T) {}\ntypedef Id = int;\nexport extern \"C\" { func g(); }");
     h.parse_module();

@@ -232,8 +232,10 @@ TEST(ParserFrameworkTest, CursorAndExpectAtEndOfInput) {
     EXPECT_EQ(got->type, TokenType::END);
     EXPECT_EQ(h.errors(), Errors{"0:0: expected ';', got 'END'"});
     EXPECT_EQ(h.error_records()[0].pos.offset, -1);
-    // The failed expect stepped back onto the last real token.
-    EXPECT_EQ(p.get(), x);
+    // The failed expect leaves the cursor where it was: at the end, never
+    // back on the last real token (a loop would read it again forever).
+    EXPECT_EQ(p.get()->type, TokenType::END);
+    EXPECT_EQ(p.lookahead(-1), x);
 }
 
 TEST(ParserFrameworkTest, ExpectedGotDescriptions) {

@@ -60,17 +60,15 @@ void Parser::parse_struct_block(Node* decl) {
     m_ctx->resolver->push_scope(decl);
     for (Node* param : data->type_params) add_to_scope(param);
     expect(TokenType::LBRACE);
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::RBRACE) {
-            m_ctx->resolver->pop_scope();
             expect(TokenType::RBRACE);
-            return;
+            break;
         }
         if (token->type == TokenType::END) {
             error(token, msg::UNEXPECTED_EOF);
-            m_ctx->resolver->pop_scope();
-            return;
+            break;
         }
         uint64_t start = m_toki;
         Node* member = parse_struct_member(data->kind, decl);
@@ -81,6 +79,7 @@ void Parser::parse_struct_block(Node* decl) {
             next();
         }
     }
+    m_ctx->resolver->pop_scope();
 }
 
 Node* Parser::parse_struct_member(ContainerKind kind, Node* parent) {
@@ -134,7 +133,7 @@ Node* Parser::parse_implement_block() {
     }
 
     expect(TokenType::LBRACE);
-    while (!next_is(TokenType::RBRACE)) {
+    for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
         if (next_is(TokenType::END)) {
             error(get(), msg::UNEXPECTED_EOF);
             break;
@@ -187,17 +186,15 @@ void Parser::parse_enum_block(Node* decl) {
     for (Node* param : data->type_params) add_to_scope(param);
     expect(TokenType::LBRACE);
     bool variants_ended = false;
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::RBRACE) {
-            m_ctx->resolver->pop_scope();
             expect(TokenType::RBRACE);
-            return;
+            break;
         }
         if (token->type == TokenType::END) {
             error(token, msg::UNEXPECTED_EOF);
-            m_ctx->resolver->pop_scope();
-            return;
+            break;
         }
         if (token->type == TokenType::SEMICOLON) {
             next();
@@ -216,21 +213,20 @@ void Parser::parse_enum_block(Node* decl) {
         if (keyword->type != TokenType::KW_STRUCT) {
             error(keyword, msg::EXPECTED_STRUCT, keyword->message_text());
             next();
-            m_ctx->resolver->pop_scope();
-            return;
+            break;
         }
         next();
         // Without its "{" the base struct would read past the enum's end.
         if (!next_is(TokenType::LBRACE)) {
             expect(TokenType::LBRACE);
-            m_ctx->resolver->pop_scope();
-            return;
+            break;
         }
         Node* base = create_struct_node(get(), fmt::format("{}.BaseStruct", decl->name));
         data->base_struct = base;
         parse_struct_block(base);
         variants_ended = true;
     }
+    m_ctx->resolver->pop_scope();
 }
 
 Node* Parser::parse_enum_member(Node* enum_decl) {
@@ -248,7 +244,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
         data->is_tuple_form = true;
         ast::StructDecl* body_data = body->data.struct_decl;
         int position = 0;
-        for (;;) {
+        for (Progress progress(this); progress.turn();) {
             Token* token = get();
             if (token->type == TokenType::RPAREN) break;
             if (token->type == TokenType::END) {
@@ -292,7 +288,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
         // struct): fields are still entered in it and a function written
         // here stays a top-level one, as without the scope.
         m_ctx->resolver->push_scope(variant);
-        while (!next_is(TokenType::RBRACE)) {
+        for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
             if (next_is(TokenType::END)) {
                 error(get(), msg::UNEXPECTED_EOF);
                 break;

@@ -110,7 +110,7 @@ Node* Parser::parse_attribute_term() {
     Node* call = create_node(NodeType::FnCallExpr, first);
     call->data.fn_call_expr->fn_ref_expr = term;
     expect(TokenType::LPAREN);
-    while (!next_is(TokenType::RPAREN) && !next_is(TokenType::END)) {
+    for (Progress progress(this); progress.turn() && !next_is(TokenType::RPAREN) && !next_is(TokenType::END);) {
         call->data.fn_call_expr->args.add(parse_attribute_term());
         if (m_attr_unwinding) return call;
         if (!next_is(TokenType::COMMA)) break;
@@ -126,7 +126,7 @@ bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>*
                                    array<Node*>* lifetime_params) {
     const bool allows_lifetimes = form == TypeParamForm::Function || form == TypeParamForm::Struct;
     const bool allows_default = form != TypeParamForm::Function;
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::END) {
             error(token, msg::UNEXPECTED_EOF);
@@ -278,7 +278,8 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
     expect(TokenType::RPAREN);
 
     TokenType t = get()->type;
-    bool has_return_type = t != TokenType::LBRACE && t != TokenType::SEMICOLON && t != TokenType::ARROW;
+    bool has_return_type =
+        t != TokenType::LBRACE && t != TokenType::SEMICOLON && t != TokenType::ARROW && t != TokenType::END;
     // A declaration keyword or "}" cannot start a return type: it belongs to
     // what follows a half-typed prototype and must not be consumed as a type.
     // `func` starts a function type unless a name follows it.
@@ -294,7 +295,7 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
 }
 
 bool Parser::parse_fn_params(array<Node*>* params) {
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::END) {
             error(token, msg::UNEXPECTED_EOF);
@@ -465,7 +466,7 @@ Node* Parser::parse_extern_decl(ast::DeclSpec* spec) {
     expect(TokenType::LBRACE);
 
     constexpr uint32_t inherited = ast::DECL_PRIVATE | ast::DECL_UNSAFE | ast::DECL_EXPORTED;
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         switch (token->type) {
             case TokenType::END:
@@ -515,6 +516,7 @@ Node* Parser::parse_extern_decl(ast::DeclSpec* spec) {
         if (fn_spec->is_exported()) m_ctx->module->exports.add(fn);
         if (m_toki == start) unexpected(get());
     }
+    return node;
 }
 
 }  // namespace zk

@@ -19,7 +19,7 @@ namespace msg = parser_messages;
 // ended inside the list (reported once).
 template <typename ParseItem>
 bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allow_pack, ParseItem parse_item) {
-    while (!next_is(close)) {
+    for (Progress progress(this); progress.turn() && !next_is(close);) {
         Token* item = get();
         if (item->type == TokenType::END) {
             if (!quiet_at_end()) error(item, msg::UNEXPECTED_EOF);
@@ -110,7 +110,7 @@ Node* Parser::skip_overflowed_nesting() {
     // A top-level declaration that starts a line ends the skip as well.
     Token* at = get();
     int depth = 0;
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         TokenType t = token->type;
         if (t == TokenType::END) {
@@ -183,7 +183,7 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
 
     Node* left = (!lhs && is_construct_expr_with_type()) ? parse_postfix_expr(parse_construct_expr(), false, parent)
                                                          : parse_unary_expr(lhs, parent);
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         TokenType op = token->type;
         if (op == TokenType::END) {
@@ -277,6 +277,7 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
         data->op2 = right;
         left = node;
     }
+    return left;
 }
 
 Node* Parser::parse_unary_expr(bool lhs, Node* parent) {
@@ -463,7 +464,7 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
                 node = create_node(NodeType::ConstructExpr, token);
                 node->data.construct_expr->is_array_literal = true;
             }
-            while (!next_is(closer)) {
+            for (Progress progress(this); progress.turn() && !next_is(closer);) {
                 Token* item = get();
                 if (item->type == TokenType::END) {
                     if (!quiet_at_end()) error(item, msg::UNEXPECTED_EOF);
@@ -534,8 +535,7 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
         skip_overflowed_nesting();
         return false;
     };
-    for (;;) {
-        const uint64_t start = m_toki;
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         switch (token->type) {
             case TokenType::LNOT:
@@ -596,14 +596,12 @@ Node* Parser::parse_postfix_expr(Node* node, bool lhs, Node* parent) {
             default:
                 return node;
         }
-        // A suffix cut off by the end of input (`a.` as the last tokens)
-        // steps back onto its first token; reading it again would loop.
-        if (m_toki <= start) return node;
     }
+    return node;
 }
 
 Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         // Each member access wraps the chain built so far.
         if (!add_chain_link(get())) {
             skip_overflowed_nesting();
@@ -628,8 +626,7 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
         member->semantic_node = node;
         data->field = member;
         expr = node;
-        // At the end of input the failed member read stepped back onto the
-        // dot; looking at it again would repeat this forever.
+        // Cut off by the end of input: no member, and nothing follows.
         if (member->type == TokenType::END) return node;
         if (next_is(TokenType::DOT)) {
             is_optional_chain = false;
@@ -639,6 +636,7 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
             return node;
         }
     }
+    return expr;
 }
 
 Node* Parser::parse_index_expr(Node* expr) {
@@ -727,7 +725,7 @@ Node* Parser::parse_construct_expr() {
     if (!next_is(TokenType::LBRACE)) data->type = parse_type_expr(true);
     expect_unless_unwinding(TokenType::LBRACE);
 
-    while (!next_is(TokenType::RBRACE)) {
+    for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
         Token* token = get();
         TokenType t = token->type;
         TokenType after = lookahead(1)->type;
@@ -826,7 +824,7 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
     data->type = callee;
     data->is_tuple_enum_construct = true;
     expect_unless_unwinding(TokenType::LPAREN);
-    while (!next_is(TokenType::RPAREN)) {
+    for (Progress progress(this); progress.turn() && !next_is(TokenType::RPAREN);) {
         Token* token = get();
         if (token->type == TokenType::END) {
             if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);

@@ -18,7 +18,7 @@ Node* Parser::add_import_symbol(Node* decl, Token* token) {
 }
 
 void Parser::parse_import_items(Node* decl, bool patterns) {
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::RBRACE || token->type == TokenType::END || token->type == TokenType::SEMICOLON) {
             break;

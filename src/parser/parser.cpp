@@ -54,8 +54,7 @@ Node* Parser::parse_root() {
 }
 
 void Parser::parse_top_level_decls(array<Node*>* decls) {
-    while (!next_is(TokenType::END)) {
-        const uint64_t start = m_toki;
+    for (Progress progress(this); progress.turn() && !next_is(TokenType::END);) {
         TokenType t = get()->type;
         if (!is_declaration_start(t) && t != TokenType::KW_INLINE) {
             unexpected(get());
@@ -71,10 +70,6 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
             decl = parse_top_level_decl(nullptr);
         }
         decls->add(decl);
-        // A failed `expect` at the end of input steps back onto the last real
-        // token; a declaration cut off there (`struct` as the last token) has
-        // then not moved the cursor, and reading it again would loop forever.
-        if (m_toki <= start) jump_to(start + 1);
 
         bool exported = false;
         switch (decl->type) {
@@ -124,7 +119,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
 }
 
 Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         switch (token->type) {
             case TokenType::KW_VAR:
@@ -171,6 +166,7 @@ Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
                 return create_recovery_error_node();
         }
     }
+    return create_recovery_error_node();
 }
 
 // ---- Cursor ----------------------------------------------------------------
@@ -319,12 +315,17 @@ void Parser::expected_got(TokenType expected, Token* got) {
     }
 }
 
+// A token that is not the one expected stays in place. Only a match moves
+// the cursor: at the end of input next() stays on the END token, and
+// stepping back after it would put the cursor on the last real token again,
+// where a caller's loop would read the same declaration forever.
 Token* Parser::expect(TokenType t) {
-    Token* token = next();
+    Token* token = get();
     if (token->type != t) {
-        unread();
         expected_got(t, token);
+        return token;
     }
+    next();
     return token;
 }
 
@@ -342,7 +343,7 @@ bool Parser::at_comma(TokenType end) {
 }
 
 Token* Parser::expect_identifier() {
-    Token* token = next();
+    Token* token = get();
     switch (token->type) {
         case TokenType::IDEN:
         case TokenType::KW_NEW:
@@ -356,10 +357,10 @@ Token* Parser::expect_identifier() {
             token->type = TokenType::IDEN;
             break;
         default:
-            unread();
             expected_got(TokenType::IDEN, token);
-            break;
+            return token;
     }
+    next();
     return token;
 }
 
@@ -392,7 +393,7 @@ void Parser::skip_block() {
     }
     bool has_brace = expect(TokenType::LBRACE)->type == TokenType::LBRACE;
     int depth = 1;
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         // Without its "{" the body is not really there: stop before the
         // next declaration or the enclosing "}" rather than swallow them.
         if (!has_brace && depth == 1 && (next_is(TokenType::RBRACE) || is_declaration_start(get()->type))) return;
@@ -446,7 +447,7 @@ void Parser::report_eof(Token* at) {
 
 void Parser::skip_nested_group() {
     int depth = 0;
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         TokenType t = get()->type;
         if (t == TokenType::END) return;
         if (depth == 0 && (t == TokenType::SEMICOLON || t == TokenType::RBRACE)) return;
@@ -461,11 +462,22 @@ void Parser::skip_nested_group() {
 
 // ---- Recovery --------------------------------------------------------------
 
+bool Parser::Progress::stalled() const {
+#ifndef NDEBUG
+    const Token* at = m_parser->get();
+    panic("parser loop made no progress at token {} ({}:{})", m_parser->m_toki, at->pos.line_number(),
+          at->pos.col_number());
+#else
+    ++m_parser->m_stalled_loops;
+    return false;
+#endif
+}
+
 // Also stops at "}" and at declaration starts: an editor sees half-typed
 // code, and swallowing the enclosing block's end or the next declaration
 // would turn one error into many.
 void Parser::recover_to_statement_boundary() {
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         TokenType t = get()->type;
         if (t == TokenType::END || t == TokenType::RBRACE || is_statement_start(t) || is_declaration_start(t)) return;
         next();
@@ -473,7 +485,9 @@ void Parser::recover_to_statement_boundary() {
 }
 
 void Parser::recover_to_declaration_boundary() {
-    while (!next_is(TokenType::END) && !is_declaration_start(get()->type)) next();
+    for (Progress progress(this); progress.turn() && !next_is(TokenType::END) && !is_declaration_start(get()->type);) {
+        next();
+    }
 }
 
 Node* Parser::create_recovery_error_node() {
@@ -485,7 +499,7 @@ Node* Parser::create_recovery_error_node() {
 }
 
 void Parser::recover_to_synchronization_point() {
-    while (!is_synchronization_point(get()->type)) next();
+    for (Progress progress(this); progress.turn() && !is_synchronization_point(get()->type);) next();
 }
 
 // ---- Scopes ----------------------------------------------------------------

@@ -105,7 +105,6 @@ public:
         if (index < 0 || index >= static_cast<int64_t>(m_ctx->tokens.size())) return m_eof_token;
         return m_ctx->tokens[static_cast<size_t>(index)];
     }
-    void unread() { --m_toki; }
     void jump_to(unsigned long pos) { m_toki = pos; }
     bool next_is(TokenType t) { return get()->type == t; }
     Scope* get_scope();
@@ -192,6 +191,32 @@ public:
         ChainScope(const ChainScope&) = delete;
         ChainScope& operator=(const ChainScope&) = delete;
     };
+    // The progress of a loop over tokens: every turn must consume a token or
+    // leave the loop, or half-typed input (a keyword at the end of input, a
+    // token no branch takes) makes it spin forever, growing the tree on
+    // each turn. `turn()` opens a turn and checks the one before it; a turn
+    // that consumed nothing is a parser fault: builds with assertions stop
+    // there (panic), the others count it (stalled_loops) and answer false,
+    // and the loop leaves.
+    //   for (Progress progress(this); progress.turn();) { ... }
+    class Progress {
+    public:
+        explicit Progress(Parser* p) : m_parser(p) {}
+        bool turn() {
+            const auto at = static_cast<int64_t>(m_parser->m_toki);
+            if (at <= m_start) return stalled();
+            m_start = at;
+            return true;
+        }
+
+    private:
+        bool stalled() const;
+        Parser* m_parser;
+        int64_t m_start = -1;  // where the open turn started; none yet
+    };
+    // Loops left because a turn consumed nothing (see Progress); always 0
+    // unless the parser has a fault.
+    uint32_t stalled_loops() const { return m_stalled_loops; }
     // One more link on the open chain, about to be built at `at`: false
     // (reported once) when it would pass the limit, and the chain must stop.
     bool add_chain_link(Token* at);
@@ -341,6 +366,7 @@ private:
     int m_lookahead_depth = 0;
     // A nesting overflow skipped to the end of input.
     bool m_overflow_hit_end = false;
+    uint32_t m_stalled_loops = 0;
     // Set once "unexpected end-of-file" has been reported (see report_eof).
     bool m_eof_reported = false;
     // Set when an attribute term hit the nesting limit, so the enclosing

@@ -98,7 +98,7 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
     bool pushed = scope == nullptr;
     data->scope = pushed ? m_ctx->resolver->push_scope(block) : scope;
 
-    for (;;) {
+    for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::END) {
             report_eof(token);
@@ -109,13 +109,8 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
             block->end_token = token;
             break;
         }
-        const uint64_t start = m_toki;
         bool as_expr = false;
         Node* stmt = parse_stmt(&as_expr);
-        // Cut off by the end of input, a statement can step back onto its
-        // first token (see parse_top_level_decls): skip it, or the block
-        // would parse it again forever.
-        if (m_toki <= start) jump_to(start + 1);
         if (!stmt) {
             recover_to_statement_boundary();
             continue;
@@ -482,7 +477,7 @@ Node* Parser::parse_destructure_pattern(VarKind kind) {
     Node* pattern = create_node(NodeType::DestructureDecl, expect(TokenType::LBRACE));
     ast::DestructureDecl* data = pattern->data.destructure_decl;
     data->kind = kind;
-    while (!next_is(TokenType::RBRACE) && !next_is(TokenType::END)) {
+    for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE) && !next_is(TokenType::END);) {
         ast::SigilKind sigil = read_binding_sigil(this);
         Token* f = expect(TokenType::IDEN);
         if (f->type != TokenType::IDEN) break;
@@ -523,7 +518,7 @@ Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, 
     data->is_array = is_array;
     data->is_tuple = !is_array;
     data->kind = kind;
-    while (!next_is(end) && !next_is(TokenType::END)) {
+    for (Progress progress(this); progress.turn() && !next_is(end) && !next_is(TokenType::END);) {
         bool rest = false;
         ast::SigilKind sigil = ast::SigilKind::None;
         if (next_is(TokenType::ELLIPSIS)) {

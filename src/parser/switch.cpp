@@ -171,12 +171,10 @@ Node* Parser::parse_switch_expr(bool require_value) {
     }
     data->expr = subject;
 
-    // At the end of input the failed "{" steps back onto the last real
-    // token; reading cases from there would parse it again (for `switch` as
-    // the last token, recursively without end).
+    // Cut off by the end of input, the switch has no cases to read.
     const bool cut_off = expect(TokenType::LBRACE)->type == TokenType::END;
-    while (!cut_off && !next_is(TokenType::RBRACE) && !next_is(TokenType::END) &&
-           !next_is(TokenType::SEMICOLON)) {
+    for (Progress progress(this); progress.turn() && !cut_off && !next_is(TokenType::RBRACE) &&
+                                  !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON);) {
         if (Node* c = parse_case_expr(data->is_type_switch)) data->cases.add(c);
         if (!at_comma(TokenType::RBRACE)) break;
         next();

@@ -118,7 +118,7 @@ Node* Parser::parse_type_expr(bool type_only) {
             Node* subtype = create_node(NodeType::SubtypeExpr, token);
             ast::SubtypeExpr* data = subtype->data.subtype_expr;
             data->type = name;
-            while (!next_is(TokenType::GT)) {
+            for (Progress progress(this); progress.turn() && !next_is(TokenType::GT);) {
                 Token* arg = get();
                 if (arg->type == TokenType::END) {
                     if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
@@ -203,7 +203,7 @@ Node* Parser::parse_fn_type(Token* func) {
     proto->is_type_expr = true;
 
     if (next_is(TokenType::LT)) {
-        for (;;) {
+        for (Progress progress(this); progress.turn();) {
             next();  // the "<" or a separator
             Token* token = get();
             if (token->type == TokenType::END || token->type == TokenType::GT) {
