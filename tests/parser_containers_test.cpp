@@ -117,8 +117,8 @@ TEST(ParserContainers, Messages) {
         {"enum E { A { x: int; x: int; } }", {"1:23: 'x' redeclared"}},
         {"struct S<T, T> {}", {"1:14: 'T' redeclared"}},
         {"struct S {}\nenum S {}", {"2:7: 'S' redeclared"}},
-        // Both passes meet the end of input in the body.
-        {"struct S {", {"1:11: unexpected end-of-file", "1:11: unexpected end-of-file"}},
+        // Both passes meet the end of input in the body: one error.
+        {"struct S {", {"1:11: unexpected end-of-file"}},
         {"struct S {}\nstruct S {}", {"2:2: 'S' redeclared"}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;

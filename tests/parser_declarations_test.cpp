@@ -158,11 +158,9 @@ TEST(ParserDeclarations, Messages) {
           "1:7: expected an identifier, got 'delete'", "1:7: unexpected 'delete'"}},
         {"func f(a: int",
          {"0:0: unexpected 'END'", "0:0: unexpected end-of-file", "0:0: expected ')', got 'END'",
-          "0:0: expected '{', got 'END'", "0:0: unexpected end-of-file"}},
+          "0:0: expected '{', got 'END'"}},
         // The prototype ends at the end of the type-parameter list.
-        {"func f<T",
-         {"0:0: unexpected 'END'", "0:0: unexpected end-of-file", "0:0: expected '{', got 'END'",
-          "0:0: unexpected end-of-file"}},
+        {"func f<T", {"0:0: unexpected 'END'", "0:0: unexpected end-of-file", "0:0: expected '{', got 'END'"}},
         {"extern \"C\" { func a() { x; } func b(); }", {"1:24: expected ';', got '{'", "1:24: unexpected '{'"}},
         {"extern \"C\" { func a();", {"1:23: unexpected end-of-file"}},
         {"typedef T<A = int;",

@@ -379,10 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"c ? x y;", "(?: c (block :arrow :nobraces :ret x) (block :arrow :nobraces :ret y))",
                   {"1:8: expected ':', got 'y'"}},
         ErrorCase{"a = b = c;", "(= a b)", {}},
-        // The end of input: each open level reports it; a failed `expect`
-        // there steps back onto the last real token.
-        ErrorCase{"f(a", "(call f a)", {"0:0: unexpected end-of-file", "0:0: unexpected 'END'",
-                                        "0:0: unexpected end-of-file", "0:0: unexpected end-of-file"}},
+        // The end of input: each message once, however many open levels
+        // meet it there.
+        ErrorCase{"f(a", "(call f a)", {"0:0: unexpected end-of-file", "0:0: unexpected 'END'"}},
         ErrorCase{"(a", "(paren a)", {"0:0: unexpected end-of-file", "0:0: expected ')', got 'END'"}}),
     zk::test::SourceName());
 

@@ -67,7 +67,7 @@ void Parser::parse_struct_block(Node* decl) {
             break;
         }
         if (token->type == TokenType::END) {
-            error(token, msg::UNEXPECTED_EOF);
+            report_eof(token);
             break;
         }
         uint64_t start = m_toki;
@@ -135,7 +135,7 @@ Node* Parser::parse_implement_block() {
     expect(TokenType::LBRACE);
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
         if (next_is(TokenType::END)) {
-            error(get(), msg::UNEXPECTED_EOF);
+            report_eof(get());
             break;
         }
         uint64_t start = m_toki;
@@ -193,7 +193,7 @@ void Parser::parse_enum_block(Node* decl) {
             break;
         }
         if (token->type == TokenType::END) {
-            error(token, msg::UNEXPECTED_EOF);
+            report_eof(token);
             break;
         }
         if (token->type == TokenType::SEMICOLON) {
@@ -248,7 +248,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
             Token* token = get();
             if (token->type == TokenType::RPAREN) break;
             if (token->type == TokenType::END) {
-                error(token, msg::UNEXPECTED_EOF);
+                report_eof(token);
                 break;
             }
             // An unclosed list stops at the enum's "}".
@@ -290,7 +290,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
         m_ctx->resolver->push_scope(variant);
         for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
             if (next_is(TokenType::END)) {
-                error(get(), msg::UNEXPECTED_EOF);
+                report_eof(get());
                 break;
             }
             uint64_t start = m_toki;

@@ -129,7 +129,7 @@ bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>*
     for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::END) {
-            error(token, msg::UNEXPECTED_EOF);
+            report_eof(token);
             return false;
         }
         if (token->type == TokenType::GT) break;
@@ -298,7 +298,7 @@ bool Parser::parse_fn_params(array<Node*>* params) {
     for (Progress progress(this); progress.turn();) {
         Token* token = get();
         if (token->type == TokenType::END) {
-            error(token, msg::UNEXPECTED_EOF);
+            report_eof(token);
             return true;
         }
         if (token->type == TokenType::RPAREN) break;
@@ -470,7 +470,7 @@ Node* Parser::parse_extern_decl(ast::DeclSpec* spec) {
         Token* token = get();
         switch (token->type) {
             case TokenType::END:
-                error(token, msg::UNEXPECTED_EOF);
+                report_eof(token);
                 return node;
             case TokenType::RBRACE:
                 next();

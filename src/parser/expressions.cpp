@@ -22,7 +22,7 @@ bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allo
     for (Progress progress(this); progress.turn() && !next_is(close);) {
         Token* item = get();
         if (item->type == TokenType::END) {
-            if (!quiet_at_end()) error(item, msg::UNEXPECTED_EOF);
+            if (!quiet_at_end()) report_eof(item);
             return false;
         }
         if (allow_pack && item->type == TokenType::ELLIPSIS) {
@@ -187,7 +187,7 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
         Token* token = get();
         TokenType op = token->type;
         if (op == TokenType::END) {
-            if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);
+            if (!quiet_at_end()) report_eof(token);
             return left;
         }
         if (op == TokenType::GT && lookahead(1)->type == TokenType::GT) {
@@ -467,7 +467,7 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             for (Progress progress(this); progress.turn() && !next_is(closer);) {
                 Token* item = get();
                 if (item->type == TokenType::END) {
-                    if (!quiet_at_end()) error(item, msg::UNEXPECTED_EOF);
+                    if (!quiet_at_end()) report_eof(item);
                     return node;
                 }
                 node->data.construct_expr->items.add(parse_child_expr_construct(false, node));
@@ -730,7 +730,7 @@ Node* Parser::parse_construct_expr() {
         TokenType t = token->type;
         TokenType after = lookahead(1)->type;
         if (t == TokenType::END) {
-            if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);
+            if (!quiet_at_end()) report_eof(token);
             return node;
         }
         if (t == TokenType::ELLIPSIS) {
@@ -827,7 +827,7 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RPAREN);) {
         Token* token = get();
         if (token->type == TokenType::END) {
-            if (!quiet_at_end()) error(token, msg::UNEXPECTED_EOF);
+            if (!quiet_at_end()) report_eof(token);
             return node;
         }
         Node* value = nullptr;

@@ -275,6 +275,13 @@ bool Parser::is_synchronization_point(TokenType t) {
 // ---- Errors ----------------------------------------------------------------
 
 void Parser::report(Token* at, std::string message) {
+    // Every construct still open at the end of input fails there, at one
+    // position: a message already given there says nothing new.
+    if (at->type == TokenType::END) {
+        std::pair<int64_t, std::string> key{at->pos.offset, message};
+        if (std::find(m_end_messages.begin(), m_end_messages.end(), key) != m_end_messages.end()) return;
+        m_end_messages.push_back(std::move(key));
+    }
     if (m_ctx->error_handler) {
         Error error;
         error.message = std::move(message);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -367,6 +369,8 @@ private:
     // A nesting overflow skipped to the end of input.
     bool m_overflow_hit_end = false;
     uint32_t m_stalled_loops = 0;
+    // The offsets and messages reported at an END token so far (see report).
+    std::vector<std::pair<int64_t, std::string>> m_end_messages;
     // Set once "unexpected end-of-file" has been reported (see report_eof).
     bool m_eof_reported = false;
     // Set when an attribute term hit the nesting limit, so the enclosing

@@ -121,7 +121,7 @@ Node* Parser::parse_type_expr(bool type_only) {
             for (Progress progress(this); progress.turn() && !next_is(TokenType::GT);) {
                 Token* arg = get();
                 if (arg->type == TokenType::END) {
-                    if (!quiet_at_end()) error(arg, msg::UNEXPECTED_EOF);
+                    if (!quiet_at_end()) report_eof(arg);
                     return subtype;
                 }
                 if (arg->type == TokenType::LIFETIME) {
