@@ -8,7 +8,8 @@
 #                     fuzz/corpus, fuzz/analyze_corpus and the standard library
 #
 # fuzz/analyze_regressions holds inputs too slow to be fuzzing seeds (a
-# 5,000-module import chain, a FIFO named like a module): they run once only.
+# 5,000-module import chain, a FIFO named like a module, generics that expand
+# without end or exponentially): they run once only.
 #
 # Settings: ZK_FUZZ_SECONDS, the fuzzing time of both targets together
 # (default 60); ZK_FUZZ_ANALYZE_SECONDS, the analyze target's part of it
