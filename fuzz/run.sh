@@ -13,8 +13,9 @@
 # that takes over 10 s or 2 GB is a failure, as a crash is.
 #
 # fuzz/analyze_regressions holds inputs too slow to be fuzzing seeds (a
-# 5,000-module import chain, a FIFO named like a module): they run once only,
-# with a time bound of their own.
+# 5,000-module import chain, a FIFO named like a module, generics that expand
+# without end or exponentially): they run once only, with a time bound of
+# their own.
 #
 # Settings: ZK_FUZZ_SECONDS, the fuzzing time of both targets together
 # (default 60); ZK_FUZZ_ANALYZE_SECONDS, the analyze target's part of it

@@ -374,6 +374,65 @@ TEST_F(GenericsTest, DepthNinetyNineIsBuiltAndDepthOneHundredIsReportedAtEachAtt
     EXPECT_NE(box->data.struct_->subtypes[0]->data.subtype->final_type, nullptr);
 }
 
+// ---- Runaway instantiation ---------------------------------------------------------
+
+TEST_F(GenericsTest, AnInstanceThatWrapsItsArgumentEndsWithOneDiagnosticAtItsUse) {
+    // struct S<T> { next: ?&S<Array<T>>; }: the generic depth of every
+    // instance is one, the wrappers grow by one per instance.
+    ZelType* s = generic_struct("S", {"T"});
+    ZelType* grown = sub(s, {resolver.get_array_type(param(s, 0))});
+    ZelType* next = resolver.get_pointer_type(resolver.get_pointer_type(grown, TypeKind::Reference), TypeKind::Optional);
+    field(s, "next", next);
+
+    resolver.resolve_subtype(sub(s, {int_}), at(4));
+    rctx.generics.resolve_pending(&resolver);
+    rctx.generics.resolve_pending(&resolver);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "generic instantiation of 'S' nests too deeply");
+    EXPECT_EQ(errors[0].pos.line, 4);
+    // One instance per Array added, up to the bound.
+    EXPECT_LE(s->data.struct_->subtypes.size(), 200u);
+}
+
+TEST_F(GenericsTest, InstancesThatMultiplyStopAtTheBudgetWithOneDiagnostic) {
+    // Each instance makes two larger ones: the count, not the depth, ends it.
+    ZelType* s = generic_struct("S", {"T"});
+    ZelType* t = param(s, 0);
+    field(s, "a", resolver.get_pointer_type(sub(s, {resolver.get_array_type(t)}), TypeKind::Optional));
+    field(s, "b", resolver.get_pointer_type(sub(s, {resolver.get_pointer_type(t, TypeKind::Optional)}), TypeKind::Optional));
+
+    resolver.resolve_subtype(sub(s, {int_}), at(6));
+    rctx.generics.resolve_pending(&resolver);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "generic instantiation of 'S' makes too many instances");
+    EXPECT_EQ(errors[0].pos.line, 6);
+    EXPECT_LE(rctx.generics.instances_made, MAX_INSTANCES + 3);
+}
+
+TEST_F(GenericsTest, InstancesThatShareTheirPartsKeepShortIdsAndCutText) {
+    // P<T, T> over P<T, T> forty deep: a million paths, forty instances.
+    ZelType* pair = generic_struct("P", {"A", "B"});
+    ZelType* nested = int_;
+    for (int i = 0; i < 40; i++) nested = sub(pair, {nested, nested});
+    EXPECT_EQ(nested->subtype_depth(), 40);
+    EXPECT_EQ(nested->nesting_depth(), 40);
+    EXPECT_LE(nested->global_id.size(), Resolver::MAX_GLOBAL_ID_LENGTH);
+
+    const std::string text = resolver.format_type_display(nested);
+    EXPECT_EQ(text.size(), TypeFormatter::MAX_DISPLAY_LENGTH + 3);
+    EXPECT_EQ(text.rfind("P<P<P<", 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+
+    // The same arguments find the same instances, level by level, and
+    // types built over equal ids stay equal.
+    ZelType* again = int_;
+    for (int i = 0; i < 40; i++) again = sub(pair, {again, again});
+    EXPECT_EQ(again, nested);
+    ZelType* array = resolver.get_array_type(nested);
+    EXPECT_TRUE(resolver.is_same_type(array, resolver.get_array_type(again)));
+    EXPECT_FALSE(resolver.is_same_type(array, resolver.get_array_type(sub(pair, {nested, int_}))));
+}
+
 TEST_F(GenericsTest, DepthErrorGoesToTheOriginElseTheInstanceOriginElseTheDeclaration) {
     ZelType* box = generic_struct("Box", {"T"});
     box->data.struct_->node->token = at(3)->token;

@@ -8,6 +8,8 @@ namespace zk::errors {
 // Generic instantiation.
 inline constexpr const char* GENERIC_DEPTH_EXCEEDED =
     "generic type '{}' exceeds maximum nesting depth ({}); this likely indicates infinite type expansion";
+inline constexpr const char* GENERIC_NESTS_TOO_DEEPLY = "generic instantiation of '{}' nests too deeply";
+inline constexpr const char* TOO_MANY_GENERIC_INSTANCES = "generic instantiation of '{}' makes too many instances";
 inline constexpr const char* MISSING_TYPE_ARGUMENTS = "type arguments are required for generic type '{}'";
 inline constexpr const char* UNKNOWN_TYPE_PARAMETER = "unknown type parameter '{}'";
 

@@ -95,6 +95,9 @@ struct ResolveContext {
     map<ZelType*, ZelType*> promise_of;
     map<ZelType*, ZelType*> shared_of;
     name_map<ZelType*> tuple_types;
+    // Global ids too long to be carried whole (Resolver::compact_global_id)
+    // to the number that stands for each.
+    name_map<uint32_t> long_global_ids;
     // "{module global id}.{declaration name}" to symbol.
     IntrinsicNameTable intrinsic_symbols;
     map<IntrinsicSymbol, ast::Node*> intrinsic_decls;

@@ -133,6 +133,13 @@ public:
     bool is_struct_type(ZelType* type);
     ZelStructMember* get_struct_member(ZelType* type, const std::string& name);
 
+    // A global id as types carry it: an id longer than MAX_GLOBAL_ID_LENGTH
+    // becomes its generic's part with a number that stands for the whole
+    // text, the same number for the same text, so equal ids stay equal
+    // while ids built from ids stay short (Pair<T, T> nested twenty deep
+    // would otherwise spell out a million arguments).
+    static constexpr size_t MAX_GLOBAL_ID_LENGTH = 1024;
+    void compact_global_id(std::string& id);
     std::string format_type(ZelType* type, bool for_display);
     std::string format_type(ZelType* type, FormatOptions options);
     std::string format_type_display(ZelType* type) { return format_type(type, true); }
@@ -182,6 +189,10 @@ public:
     // in the lookup index, and records it when it is concrete (with the
     // from_method_sig rule); `type_params` are the generic's parameters.
     void add_instance(ZelType* generic, ZelType* instance, const TypeList& type_params);
+    // Whether an instance may not be built: it nests too deeply or the
+    // request has made too many instances. When so, the use that started
+    // it (its origin) gets the diagnostic, once per use.
+    bool refuses_instance(ZelType* subtype, ast::Node* origin);
 
     // ---- Type substitution and type-argument inference ---------------------
     // (owned by the work on substitution and inference)

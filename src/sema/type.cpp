@@ -135,16 +135,28 @@ bool ZelType::has_unresolved_subtype(pointer_map<ZelType, bool>* memo) const {
     return result;
 }
 
+namespace {
+
+// Whether the parts of a type of this kind stay as they were made, so that
+// a depth computed once holds.
+bool depth_is_fixed(TypeKind kind) {
+    return kind == TypeKind::Subtype || kind == TypeKind::Tuple || kind == TypeKind::Array;
+}
+
+}  // namespace
+
 int ZelType::subtype_depth() const {
+    if (cached_subtype_depth >= 0) return cached_subtype_depth;
     auto depth = [](const ZelType* type) { return type ? type->subtype_depth() : 0; };
     auto deepest = [&](const TypeList& list, int start) {
         int result = start;
         for (const ZelType* type : list) result = std::max(result, depth(type));
         return result;
     };
+    int result = 0;
     switch (kind) {
-        case TypeKind::Subtype: return 1 + deepest(data.subtype->args, 0);
-        case TypeKind::Fn: return deepest(data.fn->params, depth(data.fn->return_type));
+        case TypeKind::Subtype: result = 1 + deepest(data.subtype->args, 0); break;
+        case TypeKind::Fn: result = deepest(data.fn->params, depth(data.fn->return_type)); break;
         case TypeKind::Pointer:
         case TypeKind::Reference:
         case TypeKind::MutRef:
@@ -152,11 +164,41 @@ int ZelType::subtype_depth() const {
         case TypeKind::Optional:
         case TypeKind::Array:
         case TypeKind::FixedArray:
-        case TypeKind::Span: return depth(get_elem());
-        case TypeKind::FnLambda: return depth(data.fn_lambda->fn);
-        case TypeKind::Tuple: return deepest(data.tuple->elements, 0);
-        default: return 0;
+        case TypeKind::Span: result = depth(get_elem()); break;
+        case TypeKind::FnLambda: result = depth(data.fn_lambda->fn); break;
+        case TypeKind::Tuple: result = deepest(data.tuple->elements, 0); break;
+        default: break;
     }
+    if (depth_is_fixed(kind)) cached_subtype_depth = result;
+    return result;
+}
+
+int ZelType::nesting_depth() const {
+    if (cached_nesting_depth >= 0) return cached_nesting_depth;
+    auto depth = [](const ZelType* type) { return type ? type->nesting_depth() : 0; };
+    auto deepest = [&](const TypeList& list, int start) {
+        int result = start;
+        for (const ZelType* type : list) result = std::max(result, depth(type));
+        return result;
+    };
+    int result = 0;
+    switch (kind) {
+        case TypeKind::Subtype: result = 1 + deepest(data.subtype->args, 0); break;
+        case TypeKind::Fn: result = 1 + deepest(data.fn->params, depth(data.fn->return_type)); break;
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::Array:
+        case TypeKind::FixedArray:
+        case TypeKind::Span: result = 1 + depth(get_elem()); break;
+        case TypeKind::FnLambda: result = depth(data.fn_lambda->fn); break;
+        case TypeKind::Tuple: result = 1 + deepest(data.tuple->elements, 0); break;
+        default: break;
+    }
+    if (depth_is_fixed(kind)) cached_nesting_depth = result;
+    return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -261,6 +261,12 @@ struct ZelType {
     std::optional<std::string> name;
     bool is_placeholder = false;
     TypeId id;
+    // Both depths, remembered for the kinds whose parts are fixed once made
+    // (instances, tuples, arrays), so that a type built from one part used
+    // many times (Pair<T, T> over Pair<T, T> ...) is walked once per part,
+    // not once per path. -1 until asked.
+    mutable int32_t cached_subtype_depth = -1;
+    mutable int32_t cached_nesting_depth = -1;
     std::optional<std::string> display_name;
     std::string global_id;
     Data data;
@@ -287,7 +293,15 @@ struct ZelType {
     // is remembered there, so that a part shared by many types is looked at
     // once.
     bool has_unresolved_subtype(pointer_map<ZelType, bool>* memo = nullptr) const;
+    // How many generic instances nest inside each other here; wrappers
+    // (pointers, optionals, arrays, tuples, function types) count nothing.
     int subtype_depth() const;
+    // How many type constructors nest inside each other here: an instance,
+    // a pointer or reference, an optional, an array, span or fixed array, a
+    // tuple and a function type each count one. A generic that wraps its own
+    // argument on every instantiation grows this without bound even where
+    // subtype_depth stays put.
+    int nesting_depth() const;
 
     bool is_raw_pointer() const { return kind == TypeKind::Pointer; }
     bool is_pointer_like() const {

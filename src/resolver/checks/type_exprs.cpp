@@ -10,6 +10,7 @@
 #include "context/context.h"
 #include "errors/errors.h"
 #include "resolver/resolver.h"
+#include "util/scope_guard.h"
 
 namespace zk {
 
@@ -52,6 +53,12 @@ bool is_unknown(const ZelType* type) { return !type || type->kind == TypeKind::U
 
 ZelType* Resolver::case_subtype_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::SubtypeExpr* expr = node->data.subtype_expr;
+    // The instances this type makes, and those that building them makes in
+    // turn, name the outermost written type as the use that caused them: a
+    // runaway instantiation is reported there.
+    ast::Node* const saved_origin = m_subtype_origin;
+    ScopeExit keep_origin([&] { m_subtype_origin = saved_origin; });
+    if (!m_subtype_origin) m_subtype_origin = node;
     for (ast::Node* lifetime : expr->lifetime_args) resolve_named_lifetime(lifetime, scope, lifetime->name);
     ZelType* written = resolve(expr->type, scope, 0);
     if (ast::Node* typedef_decl = generic_typedef_of(expr->type)) {

@@ -302,6 +302,7 @@ ZelType* Resolver::get_enum_subtype(ZelType* generic, const TypeList& type_args)
         if (arg && arg->is_placeholder) instance->is_placeholder = true;
     }
     instance->global_id = fmt::format("{}<{}>", generic->global_id, format_type_list(type_args, false));
+    compact_global_id(instance->global_id);
     source->subtypes.add(instance);
     add_instance(generic, instance, source->type_params);
 
@@ -329,6 +330,7 @@ void Resolver::ensure_enum_subtype_final_type(ZelType* generic, ZelType* subtype
     if (source->type_params.empty() || !base_source || base_source->kind != TypeKind::EnumValue) return;
     if (is_being_built(m_building_enums, subtype) || defers_to_shallower_build(m_building_enums, subtype)) return;
     if (subtype->subtype_depth() > MAX_SUBTYPE_DEPTH) return;
+    if (refuses_instance(subtype, nullptr)) return;
 
     // A stale enum is out of sight while its replacement is built, or
     // substitution would hand back its types; it stays if no new one comes.

@@ -31,8 +31,12 @@ namespace zk {
 
 namespace {
 
-// Deeper types are compared one by one rather than hashed.
+// Deeper types are compared one by one rather than hashed, and so are
+// types whose structure has more parts than MAX_HASH_VISITS: a type that
+// shares its parts (Tuple<T, T> nested twenty deep) has few objects but
+// exponentially many paths.
 constexpr int MAX_HASH_DEPTH = 64;
+constexpr int MAX_HASH_VISITS = 4096;
 
 uint64_t mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 
@@ -64,8 +68,8 @@ const ZelType* unwrap(const ZelType* type, const ZelType* runtime_string) {
     return type;
 }
 
-bool hash_type(const ZelType* raw, const ZelType* runtime_string, int depth, uint64_t& out) {
-    if (depth > MAX_HASH_DEPTH) return false;
+bool hash_type(const ZelType* raw, const ZelType* runtime_string, int depth, int& visits, uint64_t& out) {
+    if (depth > MAX_HASH_DEPTH || ++visits > MAX_HASH_VISITS) return false;
     const ZelType* type = unwrap(raw, runtime_string);
     if (!type) {
         out = NULL_TAG;
@@ -73,7 +77,7 @@ bool hash_type(const ZelType* raw, const ZelType* runtime_string, int depth, uin
     }
     auto element = [&](const ZelType* elem, uint64_t tag) {
         uint64_t inner = 0;
-        if (!hash_type(elem, runtime_string, depth + 1, inner)) return false;
+        if (!hash_type(elem, runtime_string, depth + 1, visits, inner)) return false;
         out = mix(tag, inner);
         return true;
     };
@@ -81,7 +85,7 @@ bool hash_type(const ZelType* raw, const ZelType* runtime_string, int depth, uin
         h = mix(h, types.size());
         for (const ZelType* item : types) {
             uint64_t inner = 0;
-            if (!hash_type(item, runtime_string, depth + 1, inner)) return false;
+            if (!hash_type(item, runtime_string, depth + 1, visits, inner)) return false;
             h = mix(h, inner);
         }
         out = h;
@@ -118,7 +122,7 @@ bool hash_type(const ZelType* raw, const ZelType* runtime_string, int depth, uin
         case TypeKind::Fn: {
             if (has_global_id) return false;
             uint64_t ret = 0;
-            if (!hash_type(type->data.fn->return_type, runtime_string, depth + 1, ret)) return false;
+            if (!hash_type(type->data.fn->return_type, runtime_string, depth + 1, visits, ret)) return false;
             return list(type->data.fn->params, mix(kind_tag(TypeKind::Fn), ret));
         }
 
@@ -144,9 +148,10 @@ bool hash_type(const ZelType* raw, const ZelType* runtime_string, int depth, uin
 
 bool hash_type_list(const TypeList& args, const ZelType* runtime_string, uint64_t& out) {
     uint64_t h = mix(0x7a6b, args.size());
+    int visits = 0;
     for (const ZelType* arg : args) {
         uint64_t inner = 0;
-        if (!hash_type(arg, runtime_string, 0, inner)) return false;
+        if (!hash_type(arg, runtime_string, 0, visits, inner)) return false;
         h = mix(h, inner);
     }
     out = finish(h);

@@ -17,6 +17,10 @@ class Resolver;
 // Instances nested deeper than this are never built: past it a generic
 // expands itself without end. The uses of such an instance report it.
 constexpr int MAX_SUBTYPE_DEPTH = 99;
+// The struct, enum and function instances one request may make; past it no
+// further instance is built, so that generics whose instances multiply
+// (each making several larger ones) end too.
+constexpr uint32_t MAX_INSTANCES = 20000;
 
 // One recorded concrete instance of a generic.
 struct TypeEnvEntry {
@@ -49,9 +53,11 @@ public:
     // Prints every recorded instance to standard output.
     void dump(Resolver* resolver) const;
     // Resolves every recorded struct instance that still lacks its final
-    // type, sweeping again while a sweep resolves one (the module passes
-    // call it before and after the bodies). Only the records still pending
-    // are visited; records made during a sweep are seen by the next.
+    // type (the module passes call it before and after the bodies). Each
+    // record is visited once, in recording order, records made meanwhile
+    // included: one the pass cannot build now (too deep, over the budget,
+    // made inside a shallower instance of its generic) it never builds, and
+    // the direct use that builds such an instance builds it there.
     void resolve_pending(Resolver* resolver);
 
     // ---- State of instantiation, shared by the resolvers of the context ----
@@ -63,6 +69,12 @@ public:
     map<ZelType*, ZelType*> building;
     // Generic structs whose default instance is being made.
     array<ZelType*> defaulting;
+    // Instances made in this request, against MAX_INSTANCES.
+    uint32_t instances_made = 0;
+    // The uses that have had their diagnostic for runaway instantiation: a
+    // use that starts one reports it once, however many instances pass it.
+    // Null stands for the request's one diagnostic of too many instances.
+    map<const ast::Node*, bool> runaway_reported;
 
 private:
     // Records that may still need resolve_pending, in recording order.

@@ -25,6 +25,12 @@ namespace {
 // The pairing walk of method instances stops at this depth.
 constexpr int MAX_PAIRING_DEPTH = 256;
 
+// Instances whose type constructors (wrappers included, see
+// ZelType::nesting_depth) nest deeper than this are never built either: a
+// generic that wraps its own argument (S<T> holding S<Array<T>>) grows this
+// on every instantiation while its generic nesting stays at one.
+constexpr int MAX_INSTANCE_NESTING = 128;
+
 bool has_placeholder(const TypeList& args) {
     for (const ZelType* arg : args) {
         if (arg && arg->is_placeholder) return true;
@@ -148,7 +154,30 @@ ZelType* Resolver::find_instance(ZelType* generic, const TypeList& args, bool co
     return found < 0 ? nullptr : (*list)[static_cast<size_t>(found)];
 }
 
+bool Resolver::refuses_instance(ZelType* subtype, ast::Node* origin) {
+    GenericResolver& generics = m_ctx->generics;
+    const bool too_deep =
+        subtype->nesting_depth() > MAX_INSTANCE_NESTING || subtype->subtype_depth() > MAX_SUBTYPE_DEPTH;
+    if (!too_deep && generics.instances_made <= MAX_INSTANCES) return false;
+    ZelTypeSubtype* data = subtype->data.subtype;
+    ast::Node* at = origin ? origin : data->origin_node ? data->origin_node : data->root_node;
+    // A use that starts a runaway hears of it once; the count is passed
+    // once per request (filed under no node).
+    const ast::Node* key = too_deep ? at : nullptr;
+    if (at && generics.runaway_reported.try_emplace(key, true).second) {
+        ast::Node* decl = declaration_of(data->generic);
+        std::string name = decl ? decl->name : format_type_display(data->generic);
+        if (too_deep) {
+            error(at, errors::GENERIC_NESTS_TOO_DEEPLY, name);
+        } else {
+            error(at, errors::TOO_MANY_GENERIC_INSTANCES, name);
+        }
+    }
+    return true;
+}
+
 void Resolver::add_instance(ZelType* generic, ZelType* instance, const TypeList& type_params) {
+    m_ctx->generics.instances_made++;
     if (TypeList* list = instance_list(generic)) {
         const ZelType* runtime_string = to_value_type(m_ctx->rt_string_type);
         auto args_at = subtype_args_at(list);
@@ -201,34 +230,19 @@ bool GenericResolver::record_struct(const std::string& id, std::string name, Zel
 }
 
 void GenericResolver::resolve_pending(Resolver* resolver) {
-    while (!m_pending.empty()) {
-        array<TypeEnvEntry*> sweep;
-        sweep.swap(m_pending);
-        size_t next = 0;
-        // Whatever this sweep has not finished stays pending, also when an
-        // exception leaves it.
-        ScopeExit keep_rest([&] {
-            for (size_t i = next; i < sweep.size(); i++) m_pending.add(sweep[i]);
-        });
-        bool progressed = false;
-        for (; next < sweep.size(); next++) {
-            TypeEnvEntry* entry = sweep[next];
-            ZelType* subtype = entry->subtype;
-            if (!subtype || subtype->kind != TypeKind::Subtype || subtype->data.subtype->final_type) continue;
-            // Too deep to be built, ever: dropped without a word (the
-            // instance's own uses report it).
-            if (subtype->subtype_depth() > MAX_SUBTYPE_DEPTH) continue;
-            if (!entry->from_method_sig) {
-                resolver->resolve_subtype(subtype, nullptr);
-                if (subtype->data.subtype->final_type) {
-                    progressed = true;
-                    continue;
-                }
-            }
-            m_pending.add(entry);
-        }
-        if (!progressed) return;
+    // A work list: resolving one record may add more at its end, and each
+    // is looked at once, so the pass costs time in proportion to the
+    // instances made, however they chain.
+    for (size_t next = 0; next < m_pending.size(); next++) {
+        TypeEnvEntry* entry = m_pending[next];
+        ZelType* subtype = entry->subtype;
+        if (!subtype || subtype->kind != TypeKind::Subtype || subtype->data.subtype->final_type) continue;
+        // Never built here; a runaway gets its diagnostic at the use that
+        // started it.
+        if (resolver->refuses_instance(subtype, nullptr)) continue;
+        if (!entry->from_method_sig) resolver->resolve_subtype(subtype, nullptr);
     }
+    m_pending.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -258,6 +272,7 @@ ZelType* Resolver::get_subtype(ZelType* generic, const TypeList& type_args) {
     instance->global_id += '<';
     instance->global_id += format_type_list(type_args, false);
     instance->global_id += '>';
+    compact_global_id(instance->global_id);
     record->subtypes.add(instance);
     add_instance(generic, instance, record->type_params);
     return instance;
@@ -285,8 +300,11 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
     if (subtype->subtype_depth() > MAX_SUBTYPE_DEPTH) {
         ast::Node* at = origin ? origin : data->origin_node ? data->origin_node : data->root_node;
         error_with_notes(at, {}, errors::GENERIC_DEPTH_EXCEEDED, format_type_display(subtype), MAX_SUBTYPE_DEPTH);
+        // The use has its diagnostic: the pending pass adds none there.
+        generics.runaway_reported.try_emplace(at, true);
         return subtype;
     }
+    if (refuses_instance(subtype, origin)) return subtype;
 
     ZelType* generic = data->generic;
     if (!generic) return subtype;
@@ -485,6 +503,15 @@ ast::Node* Resolver::get_fn_variant(ZelType* generic_fn, const TypeList& type_ar
     auto accept = [](size_t) { return true; };
     int64_t found = find_first_instance(*this, variants, variants->size(), variant_args_at(variants), accept, type_args);
     if (found >= 0) return (*variants)[static_cast<size_t>(found)];
+    GenericResolver& generics = m_ctx->generics;
+    if (generics.instances_made > MAX_INSTANCES) {
+        ast::Node* at = m_subtype_origin ? m_subtype_origin : fn_node;
+        if (generics.runaway_reported.try_emplace(nullptr, true).second) {
+            error(at, errors::TOO_MANY_GENERIC_INSTANCES, fn_node->name);
+        }
+        return variants->empty() ? stub() : (*variants)[0];
+    }
+    generics.instances_made++;
 
     ZelType* subtype = create_type(TypeKind::Subtype);
     ZelTypeSubtype* data = subtype->data.subtype;

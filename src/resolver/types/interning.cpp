@@ -34,6 +34,18 @@ void append_pointer(std::string& out, const void* pointer) {
 
 }  // namespace
 
+void Resolver::compact_global_id(std::string& id) {
+    if (id.size() <= MAX_GLOBAL_ID_LENGTH) return;
+    auto [it, inserted] = m_ctx->long_global_ids.try_emplace(id, static_cast<uint32_t>(m_ctx->long_global_ids.size()));
+    const uint32_t number = it->second;
+    size_t open = id.find('<');
+    id.resize(open == std::string::npos || open > MAX_GLOBAL_ID_LENGTH / 2 ? 0 : open + 1);
+    // '#' never occurs in a declared name, so the short form is no other id.
+    id += '#';
+    fmt::format_to(std::back_inserter(id), "{}", number);
+    id += '>';
+}
+
 ZelType* Resolver::get_array_type(ZelType* elem) {
     auto [it, inserted] = m_ctx->array_of.try_emplace(elem, nullptr);
     if (!inserted) return it->second;
@@ -45,6 +57,7 @@ ZelType* Resolver::get_array_type(ZelType* elem) {
     type->global_id = "runtime.Array<";
     TypeFormatter(this, element_key_options()).write(type->global_id, elem);
     type->global_id += '>';
+    compact_global_id(type->global_id);
     if (m_ctx->rt_array_type && !type->is_placeholder) {
         type->data.array.internal = get_subtype(to_value_type(m_ctx->rt_array_type), TypeList{elem});
     }
@@ -60,6 +73,7 @@ void fill_span(Resolver* resolver, ZelType* type, ZelType* elem, bool is_mut) {
     type->global_id = "runtime.__ZkSpan<";
     TypeFormatter(resolver, element_key_options()).write(type->global_id, elem);
     type->global_id += '>';
+    resolver->compact_global_id(type->global_id);
 }
 
 }  // namespace
@@ -97,6 +111,7 @@ ZelType* Resolver::get_fixed_array_type(ZelType* elem, uint32_t size) {
     type->global_id = key;
     type->is_placeholder = elem && elem->is_placeholder;
     m_ctx->fixed_array_of.emplace(type->global_id, type);
+    compact_global_id(type->global_id);
     return type;
 }
 

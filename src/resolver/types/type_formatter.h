@@ -40,7 +40,14 @@ public:
     void write_data(std::string& out, TypeKind kind, ZelType::Data* data);
     void write_list(std::string& out, const TypeList& list, const char* separator = ",");
 
+    // Display text longer than this is cut (at a character boundary) and
+    // ends in "...": a type that shares its parts (Pair<T, T> nested twenty
+    // deep) is small while its text is exponential, and the writer stops
+    // once the cut is reached instead of spelling it out first.
+    static constexpr size_t MAX_DISPLAY_LENGTH = 2048;
+
 private:
+    void write_display_bounded(std::string& out, ZelType* type);
     void write_display(std::string& out, ZelType* type);
     void write_key(std::string& out, ZelType* type);
     void write_subtype(std::string& out, ZelType* type);
@@ -52,6 +59,9 @@ private:
     // text (a This without target, a self-referential instance) is written
     // by its kind name instead of recursing for ever.
     array<ZelType*> m_active;
+    // While display text is written: the length of the output where it is
+    // cut; 0 otherwise.
+    size_t m_display_end = 0;
 };
 
 }  // namespace zk

@@ -7,6 +7,7 @@
 #include "resolver/types/type_text.h"
 #include "sema/lifetime.h"
 #include "util/panic.h"
+#include "util/scope_guard.h"
 
 // Type text: the display form read in messages and service answers, and the
 // key form that interning tables and generic instance ids are built from.
@@ -114,7 +115,7 @@ void TypeFormatter::write(std::string& out, ZelType* type) {
         return;
     }
     if (m_options.for_display) {
-        write_display(out, type);
+        write_display_bounded(out, type);
     } else {
         write_key(out, type);
     }
@@ -157,8 +158,24 @@ void TypeFormatter::write_key(std::string& out, ZelType* type) {
     out += ':';
     FormatOptions saved = m_options;
     m_options = FormatOptions{true, false};
-    write_display(out, type);
+    write_display_bounded(out, type);
     m_options = saved;
+}
+
+void TypeFormatter::write_display_bounded(std::string& out, ZelType* type) {
+    if (m_display_end != 0) {
+        // Inside a display text: nothing more once its cut is reached.
+        if (out.size() < m_display_end) write_display(out, type);
+        return;
+    }
+    m_display_end = out.size() + MAX_DISPLAY_LENGTH;
+    ScopeExit done([&] { m_display_end = 0; });
+    write_display(out, type);
+    if (out.size() <= m_display_end) return;
+    size_t end = m_display_end;
+    while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) end--;
+    out.resize(end);
+    out += "...";
 }
 
 void TypeFormatter::write_display(std::string& out, ZelType* type) {

@@ -1,0 +1,2 @@
+struct S<T> { next: ?&S<?T>; }
+func f(s: &S<int>) {}

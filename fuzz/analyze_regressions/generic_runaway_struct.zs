@@ -1,0 +1,2 @@
+struct S<T> { next: ?&S<Array<T>>; }
+func f(s: &S<int>) {}

@@ -1,0 +1,22 @@
+typedef T0 = int;
+typedef T1 = Tuple<T0, T0>;
+typedef T2 = Tuple<T1, T1>;
+typedef T3 = Tuple<T2, T2>;
+typedef T4 = Tuple<T3, T3>;
+typedef T5 = Tuple<T4, T4>;
+typedef T6 = Tuple<T5, T5>;
+typedef T7 = Tuple<T6, T6>;
+typedef T8 = Tuple<T7, T7>;
+typedef T9 = Tuple<T8, T8>;
+typedef T10 = Tuple<T9, T9>;
+typedef T11 = Tuple<T10, T10>;
+typedef T12 = Tuple<T11, T11>;
+typedef T13 = Tuple<T12, T12>;
+typedef T14 = Tuple<T13, T13>;
+typedef T15 = Tuple<T14, T14>;
+typedef T16 = Tuple<T15, T15>;
+typedef T17 = Tuple<T16, T16>;
+typedef T18 = Tuple<T17, T17>;
+typedef T19 = Tuple<T18, T18>;
+typedef T20 = Tuple<T19, T19>;
+func f(x: &T20) {}
