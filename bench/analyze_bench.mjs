@@ -7,11 +7,13 @@
 //                                [--scan-lines N]
 //
 // The build directory is `build/` unless ZK_BUILD_DIR names another one.
-// The document is about 1,000 lines of realistic Zel, made from the corpus
-// of tests/data/corpus; an empty document measures the start-up alone.
+// Two generated programs are measured, each of --lines lines (1,000 by
+// default): realistic Zel made from the corpus of tests/data/corpus, and an
+// unrelated program of generic structs, loops, lambdas and switches in other
+// proportions; an empty document measures the start-up alone.
 //
-// Then the same kind of document at each size of --scale (an empty list
-// skips this part), smallest first: median time, time per 1,000 lines, and
+// Then each program at each size of --scale (an empty list skips this
+// part), smallest first: median time, time per 1,000 lines, and
 // the growth of resident memory that the request needs (its peak, VmHWM of
 // /proc/self/status, over the resident size before it), in bytes per line.
 // Cost and memory should grow linearly: the largest size's time is compared
@@ -29,7 +31,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
-import { makeDocument } from './bench_document.mjs';
+import { makeDocument, makeProgram } from './bench_document.mjs';
 
 const require = createRequire(import.meta.url);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -49,6 +51,8 @@ const buildDir = path.resolve(root, process.env.ZK_BUILD_DIR ?? 'build');
 const addon = require(path.join(buildDir, `${options.addon}.node`));
 const zelRoot = path.join(root, 'zel-root');
 const TARGET_MS = 5;
+// The targets of the larger sizes, by line count.
+const SIZE_TARGETS_MS = new Map([[10000, 30]]);
 
 // ---- Timing --------------------------------------------------------------------
 
@@ -69,23 +73,31 @@ function time(request, count = runs, method = 'analyze') {
 
 addon.configure(JSON.stringify({ zelRoot }));
 const file = path.join(root, 'bench', 'analyze_bench_document.zs');  // not on disk, like an unsaved document
-const source = makeDocument(targetLines);
-const request = JSON.stringify({ file, source });
 const emptyRequest = JSON.stringify({ file, source: '' });
-
-const answer = JSON.parse(addon.analyze(request));
-const full = time(request);
-const empty = time(emptyRequest);
 const fmt = (ms) => `${ms.toFixed(3)} ms`;
+// The two generated programs: a mix made from the corpus, and an unrelated
+// one weighted towards generics, loops, lambdas and switches.
+const programs = [
+  { name: 'corpus mix', make: makeDocument },
+  { name: 'jobs program', make: makeProgram },
+];
 
+const empty = time(emptyRequest);
 console.log(`add-on:   ${options.addon}.node (${buildDir})`);
-console.log(`document: ${source.split('\n').length} lines, ${Buffer.byteLength(source)} bytes, ` +
-            `${answer.errors.length} diagnostics${answer.errors.length ? ` (first: ${answer.errors[0].message})` : ''}`);
 console.log(`runs:     ${runs} of each, after warm-up`);
-console.log(`analyze, document:       median ${fmt(full.median)}  (p10 ${fmt(full.p10)}, p90 ${fmt(full.p90)})`);
 console.log(`analyze, empty document: median ${fmt(empty.median)}  (p10 ${fmt(empty.p10)}, p90 ${fmt(empty.p90)})`);
-console.log(`share of runtime and standard library: ${((100 * empty.median) / full.median).toFixed(1)} %`);
-console.log(`target ${TARGET_MS} ms: ${full.median <= TARGET_MS ? 'met' : 'missed'}`);
+for (const program of programs) {
+  const source = program.make(targetLines);
+  const request = JSON.stringify({ file, source });
+  const answer = JSON.parse(addon.analyze(request));
+  const full = time(request);
+  console.log('');
+  console.log(`${program.name}: ${source.split('\n').length} lines, ${Buffer.byteLength(source)} bytes, ` +
+              `${answer.errors.length} diagnostics${answer.errors.length ? ` (first: ${answer.errors[0].message})` : ''}`);
+  console.log(`  analyze: median ${fmt(full.median)}  (p10 ${fmt(full.p10)}, p90 ${fmt(full.p90)}); ` +
+              `share of runtime and standard library ${((100 * empty.median) / full.median).toFixed(1)} %; ` +
+              `target ${TARGET_MS} ms: ${full.median <= TARGET_MS ? 'met' : 'missed'}`);
+}
 
 // ---- Growth with the document's size ------------------------------------------
 
@@ -113,29 +125,32 @@ function resetPeakRss() {
 const sizes = options.scale.split(',').filter(Boolean).map(Number).sort((a, b) => a - b);
 const scaleRuns = Number(options['scale-runs']);
 const mb = (bytes) => `${(bytes / 2 ** 20).toFixed(1)} MB`;
-const rows = [];
-for (const lines of sizes) {
-  const text = makeDocument(lines);
-  const sized = JSON.stringify({ file, source: text });
-  global.gc?.();
-  const before = process.memoryUsage().rss;
-  const fresh = resetPeakRss();
-  addon.analyze(sized);  // the first request at this size: the one that needs fresh memory
-  const peak = peakRss();
-  const timing = time(sized, scaleRuns);
-  const after = process.memoryUsage().rss;
-  rows.push({ lines, timing, growth: peak === null ? null : peak - before, fresh, after });
-}
-if (rows.length) {
+for (const program of sizes.length ? programs : []) {
+  const rows = [];
+  for (const lines of sizes) {
+    const text = program.make(lines);
+    const sized = JSON.stringify({ file, source: text });
+    global.gc?.();
+    const before = process.memoryUsage().rss;
+    const fresh = resetPeakRss();
+    addon.analyze(sized);  // the first request at this size: the one that needs fresh memory
+    const peak = peakRss();
+    const timing = time(sized, scaleRuns);
+    const after = process.memoryUsage().rss;
+    rows.push({ lines, timing, growth: peak === null ? null : peak - before, fresh, after });
+  }
   console.log('');
-  console.log(`growth with the document's size (${scaleRuns} runs each, after warm-up):`);
+  console.log(`${program.name}, growth with the document's size (${scaleRuns} runs each, after warm-up):`);
   for (const { lines, timing, growth, fresh, after } of rows) {
     const memory = growth === null
       ? 'peak resident size unknown (no /proc)'
       : `peak RSS growth ${mb(growth)}${fresh ? '' : ' (peak since start)'}, ${Math.round(growth / lines)} bytes/line`;
     console.log(`  ${String(lines).padStart(7)} lines: median ${fmt(timing.median)}, ` +
                 `${(timing.median / (lines / 1000)).toFixed(3)} ms per 1k lines, ${Math.round(timing.faults)} page faults per run; ` +
-                `${memory}; RSS after ${mb(after)}`);
+                `${memory}; RSS after ${mb(after)}` +
+                (SIZE_TARGETS_MS.has(lines)
+                  ? `; target ${SIZE_TARGETS_MS.get(lines)} ms: ${timing.median <= SIZE_TARGETS_MS.get(lines) ? 'met' : 'missed'}`
+                  : ''));
   }
   if (rows.length > 1) {
     const first = rows[0];

@@ -207,3 +207,136 @@ export function makeDocument(lineCount) {
   while (out.length < lineCount) out.push('');
   return out.join('\n');
 }
+
+// A second program, unrelated to the corpus, with other proportions: many
+// small generic structs, loops of each kind, lambdas (stored, passed and
+// nested) and switches over enums and integers. One unit of it, its names
+// suffixed with the unit's number; `makeProgram` repeats it to any size.
+function programUnit(k) {
+  return `// Unit ${k}: jobs queued, weighed and drained.
+enum Job_${k} {
+    Idle,
+    Run(int),
+    Sleep {
+        ms: int;
+        retries: int;
+    },
+    Stop(string),
+}
+
+struct Pair_${k}<A, B> {
+    first: A;
+    second: B;
+
+    func new(first: A, second: B) {
+        this.first = first;
+        this.second = second;
+    }
+
+    func swapped() Pair_${k}<B, A> {
+        return Pair_${k}<B, A>{this.second, this.first};
+    }
+}
+
+struct Queue_${k}<T> {
+    items: Array<T>;
+    taken: int = 0;
+
+    func new() {
+        this.items = [];
+    }
+
+    mut func add(item: T) {
+        this.items.push(move item);
+    }
+
+    func len() int {
+        return this.items.len() - this.taken;
+    }
+
+    func count_if(keep: func(item: &T) bool) int {
+        var n = 0;
+        for item in this.items {
+            if keep(&item) {
+                n++;
+            }
+        }
+        return n;
+    }
+
+    func each(visit: func(item: &T, index: int)) {
+        for i in 0..this.items.len() {
+            visit(&this.items[i], i);
+        }
+    }
+}
+
+func cost_${k}(job: &Job_${k}) int {
+    return switch job {
+        Idle => 0,
+        Run(n) => n * 2,
+        Sleep{ms, retries} => ms / 10 + retries,
+        Stop(why) => why.len(),
+    };
+}
+
+func bucket_${k}(n: int) int {
+    return switch n % 8 {
+        0 => 1,
+        1, 2 => 2,
+        3, 4, 5 => 3,
+        else => 4,
+    };
+}
+
+func schedule_${k}(limit: int) int {
+    var queue = Queue_${k}<int>{};
+    for var i = 0; i < limit; i++ {
+        queue.add(i * 3);
+    }
+    let small = queue.count_if((item: &int) => *item < 10);
+    var total = 0;
+    queue.each((item: &int, index: int) => {
+        total += bucket_${k}(*item + index);
+    });
+    var step = 0;
+    while step < limit {
+        let scale: func(n: int) int = (n: int) => n + bucket_${k}(n);
+        total += scale(step);
+        step += 2;
+    }
+    let pair = Pair_${k}<int, string>{small, "jobs"};
+    return total + pair.swapped().first.len();
+}
+
+func drain_${k}(jobs: &[Job_${k}]) int {
+    var spent = 0;
+    for job in jobs {
+        switch job {
+            Stop(why) => {
+                return spent + why.len();
+            },
+            Run(n) => {
+                spent += n * 2 + bucket_${k}(n);
+            },
+            else => {
+                spent += cost_${k}(&job);
+            }
+        }
+    }
+    return spent;
+}
+`;
+}
+
+// The second program: units of it until `lineCount` lines.
+export function makeProgram(lineCount) {
+  const out = ['// Generated for the analyze benchmark: jobs, queues, loops, lambdas, switches.', ''];
+  for (let k = 0; out.length < lineCount; ++k) {
+    const unit = programUnit(k).split('\n');
+    if (out.length + unit.length > lineCount) break;
+    out.push(...unit);
+  }
+  while (out.length < lineCount) out.push('');
+  return out.join('\n');
+}

@@ -25,9 +25,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 total="${ZK_FUZZ_SECONDS:-60}"
 analyze_seconds="${ZK_FUZZ_ANALYZE_SECONDS:-$((total / 2))}"
 parse_seconds=$((total > analyze_seconds ? total - analyze_seconds : 0))
-build="$root/build-fuzz"
-cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" -j "${ZK_JOBS:-$(nproc)}"
+# The fuzzers are built in the sanitizer build of scripts/test.sh, configured
+# the same way, from the engine objects its unit tests use.
+build="$root/build-san"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DZK_FUZZ=ON \
+  -DZK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${ZK_JOBS:-$(nproc)}" --target lex_parse_fuzzer analyze_fuzzer
 
 # An input that runs longer than -timeout seconds is a hang.
 common_options=(-timeout=10 -rss_limit_mb=2048 -dict="$root/fuzz/zel.dict")
