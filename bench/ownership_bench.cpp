@@ -7,6 +7,10 @@
 // The second benchmark builds the same shape of flow by hand (locals that
 // borrow, return statements, moves) and runs only the block-end and
 // module-end checks on it, whatever the recording sites record today.
+//
+// The chain benchmarks check one body of locals each taken from the one
+// before (by move, `&` or `&mut`) and one body of many lambdas; compare
+// 2,000 with 8,000: about four times, not sixteen.
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +64,48 @@ void BM_BorrowingFunctionBody(benchmark::State& state) {
     zk::bench::time_process_source(state, borrowing_function(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_BorrowingFunctionBody)->Arg(500)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// One body of `links` statements, each taking the local before it: by
+// `move`, by `&` or by `&mut`. Every local is checked at the body's end and
+// at the module's end, and each reaches the first one through all the
+// others: the checks must share that walk (a chain of 8,000 costs about
+// four times a chain of 2,000, not sixteen).
+std::string chain_function(int links, const char* first, const char* keyword, const char* take) {
+    std::string text = "func chain() {\n";
+    text += std::string(keyword) + " a0 = " + first + ";\n";
+    for (int i = 1; i <= links; ++i) {
+        text += std::string(keyword) + " a" + std::to_string(i) + " = " + take + "a" + std::to_string(i - 1) + ";\n";
+    }
+    return text + "}\n";
+}
+
+void BM_MoveChain(benchmark::State& state) {
+    zk::bench::time_process_source(state, chain_function(static_cast<int>(state.range(0)), "\"text\"", "let", "move "));
+}
+BENCHMARK(BM_MoveChain)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_BorrowChain(benchmark::State& state) {
+    zk::bench::time_process_source(state, chain_function(static_cast<int>(state.range(0)), "1", "let", "&"));
+}
+BENCHMARK(BM_BorrowChain)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_MutBorrowChain(benchmark::State& state) {
+    zk::bench::time_process_source(state, chain_function(static_cast<int>(state.range(0)), "1", "var", "&mut "));
+}
+BENCHMARK(BM_MutBorrowChain)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// One body of `count` lambdas, each capturing the same local.
+void BM_ManyLambdas(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::string text = "func lambdas() {\nlet base = 1;\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "let f" + n + " = func() int { return base + " + n + "; };\n";
+    }
+    text += "}\n";
+    zk::bench::time_process_source(state, text);
+}
+BENCHMARK(BM_ManyLambdas)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // A flow of `statements` recorded steps in blocks of seven: each block
 // declares a value and two locals borrowing it and the value before it,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ast/flow.h"
+#include "ast/flow_leaves.h"
 #include "ast/node.h"
 #include "ast/node_pool.h"
 
@@ -387,6 +388,65 @@ TEST_F(AstFlow, BorrowLeavesFollowCopiesOnlyFromNodesThatBorrowNothing) {
     EXPECT_EQ(found, (array<Node*>{a, e}));
     chain.collect_borrow_leaves(nullptr, found);
     EXPECT_EQ(found, (array<Node*>{a, e}));
+}
+
+// One walker answers many starts, reusing what earlier walks found: it
+// must give what a fresh walk gives, order included, whatever the graph
+// (shared parts, repeated edges, cycles of borrows or of copies).
+TEST_F(AstFlow, LeafWalkerGivesWhatAFreshWalkGives) {
+    struct Shape {
+        const char* what;
+        int nodes;
+        int ref_percent;   // chance of a ref edge between two nodes
+        int copy_percent;  // and of a copy edge
+        bool cycles;       // edges may also point to later nodes
+    };
+    const Shape shapes[] = {
+        {"sparse, no cycles", 40, 6, 6, false},
+        {"dense, no cycles", 25, 30, 20, false},
+        {"copies only, no cycles", 30, 0, 15, false},
+        {"sparse with cycles", 40, 4, 4, true},
+        {"dense with cycles", 20, 20, 20, true},
+    };
+    uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((seed >> 33) % 100);
+    };
+    for (const Shape& shape : shapes) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(::testing::Message() << shape.what << ", round " << round);
+            array<Node*> nodes;
+            for (int i = 0; i < shape.nodes; ++i) nodes.add(make());
+            FlowState graph;
+            for (int i = 0; i < shape.nodes; ++i) {
+                for (int j = 0; j < shape.nodes; ++j) {
+                    if (i == j || (!shape.cycles && j > i)) continue;
+                    if (next() < shape.ref_percent) graph.add_ref_edge(nodes[i], nodes[j], -1);
+                    // A repeated edge, as two borrows of one place give.
+                    if (next() < shape.ref_percent / 3) graph.add_ref_edge(nodes[i], nodes[j], -1);
+                    if (next() < shape.copy_percent) graph.copy_edges[nodes[i]].add(nodes[j]);
+                }
+            }
+            BorrowLeafWalker walker(graph);
+            // Starts in an order of their own: later walks meet parts
+            // that earlier ones kept.
+            for (int k = 0; k < shape.nodes; ++k) {
+                Node* start = nodes[static_cast<size_t>((k * 7 + round) % shape.nodes)];
+                array<Node*> fresh;
+                graph.collect_borrow_leaves(start, fresh);
+                array<Node*> reused;
+                walker.collect(start, reused);
+                ASSERT_EQ(reused, fresh) << "start " << k;
+                // Leaves already listed are not listed again.
+                array<Node*> seeded{nodes[0]};
+                array<Node*> seeded_fresh{nodes[0]};
+                walker.collect(start, seeded);
+                graph.collect_borrow_leaves(start, seeded_fresh);
+                ASSERT_EQ(seeded, seeded_fresh) << "start " << k;
+            }
+        }
+    }
 }
 
 TEST_F(AstFlow, FunctionForwardsToItsFlow) {

@@ -111,6 +111,9 @@ bool Resolver::is_borrowing_type(ZelType* type) {
         if (*state == kBorrowing) return true;
         if (*state == kNotBorrowing) return false;
     }
+    // A struct whose fields are not known yet (a signature read before the
+    // structs are laid out) does not borrow for now; it is asked again.
+    if (type->kind == TypeKind::Struct && type->data.struct_->resolve_status == ResolveStatus::None) return false;
 
     // A depth-first walk with an explicit stack. A borrowing part ends it:
     // every type on the stack reaches that part, so all of them borrow.

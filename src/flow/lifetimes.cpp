@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "ast/flow_leaves.h"
 #include "context/context.h"
 #include "errors/errors.h"
 #include "flow/ownership.h"
@@ -265,10 +266,11 @@ void Resolver::report_flow_fault(ast::Node* node, std::string message, array<Not
     report(node, std::move(message), std::move(notes));
 }
 
-void Resolver::check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::Node* terminal) {
+void Resolver::check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::BorrowLeafWalker& walker,
+                                        ast::Node* terminal) {
     ZelLifetime* required = required_lifetime(function, flow, terminal);
     array<ast::Node*> leaves;
-    flow.collect_borrow_leaves(terminal, leaves);
+    walker.collect(terminal, leaves);
     for (ast::Node* leaf : leaves) {
         if (leaf_satisfies(function, terminal, leaf, required)) continue;
         // A leaf moved or deleted away is the sink check's to report.
@@ -359,7 +361,10 @@ void Resolver::check_terminal_uses(ast::Node*, ast::FlowState& flow, ast::Node* 
 }
 
 void Resolver::check_flow_terminals(ast::Node* function, ast::FlowState& flow, const array<ast::Node*>& terminals) {
-    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, terminal);
+    // The terminals share what lies below them (a chain of locals each
+    // borrowing the one before): one walker for all of them.
+    ast::BorrowLeafWalker walker(flow);
+    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, walker, terminal);
     const bool check_sinks = !is_managed(m_module, function);
     // Sinks of every terminal first, then invalidations.
     if (check_sinks) {
@@ -379,7 +384,8 @@ void Resolver::check_lifetime_constraints(ast::Node* function, ast::FlowState& f
     if (flow.terminals.empty()) return;
     // The loop below may not see the list grow: the checks only read.
     const array<ast::Node*> terminals = flow.terminals;
-    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, terminal);
+    ast::BorrowLeafWalker walker(flow);
+    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, walker, terminal);
     check_terminal_flow_constraints(function, flow, !is_managed(m_module, function), true);
 }
 

@@ -116,6 +116,7 @@ ZelType* Resolver::case_root(ast::Node* node, ResolveScope& scope, uint32_t) {
     // 5. Lifetime signatures of functions and struct methods.
     for (ast::Node* decl : decls) {
         if (decl->type == ast::NodeType::FnDef) {
+            settle_param_borrow_lifetimes(decl);
             resolve_fn_lifetimes(decl);
         } else if (decl->type == ast::NodeType::StructDecl) {
             for (ast::Node* member : decl->data.struct_decl->members) {

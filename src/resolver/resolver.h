@@ -27,6 +27,10 @@
 
 namespace zk {
 
+namespace ast {
+class BorrowLeafWalker;
+}
+
 // Results already made within one substitution (substitution.cpp).
 struct TypeMemo;
 
@@ -359,6 +363,18 @@ public:
     ZelType* case_fn_def(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_param_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
+    // The lifetime of the borrows a parameter of a by-value type holds (a
+    // struct, tuple or optional holding a borrow, a function or lambda, a
+    // type parameter bound to a lifetime), or null for a type that holds
+    // none or is itself a reference or span (those carry their lifetime in
+    // the type).
+    ZelLifetime* value_borrow_lifetime(ast::Node* param, ZelType* type);
+    // A top-level function's signature is read before the structs of its
+    // module are laid out, so whether a struct parameter holds a borrow is
+    // known only later: once they are, the parameters it could not tell
+    // get their borrow lifetimes, and a result written without a lifetime
+    // borrows for them too (the function's type is made anew).
+    void settle_param_borrow_lifetimes(ast::Node* fn_node);
     ZelType* case_type_param(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
@@ -749,7 +765,8 @@ public:
     // The lifetime and terminal-flow checks of `terminals` (a selection of
     // the flow's terminals and of its locals that hold borrows).
     void check_flow_terminals(ast::Node* function, ast::FlowState& flow, const array<ast::Node*>& terminals);
-    void check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::Node* terminal);
+    void check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::BorrowLeafWalker& walker,
+                                  ast::Node* terminal);
     void check_terminal_uses(ast::Node* function, ast::FlowState& flow, ast::Node* terminal, bool check_sinks,
                              bool check_invalidations);
     // Reports a fault of a borrow. The flow is checked at every block end

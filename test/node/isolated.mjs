@@ -8,7 +8,8 @@ import { buildDir, zelRoot } from './addons.mjs';
 export const addonNames = ['analyzer', 'zel-language-server'];
 
 const childSource = `
-const [addonPath, zelRoot, method, requestText] = process.argv.slice(1);
+const [addonPath, zelRoot, method] = process.argv.slice(1);
+const requestText = require('node:fs').readFileSync(0, 'utf8');
 const addon = require(addonPath);
 addon.configure(JSON.stringify({ zelRoot }));
 const started = process.hrtime.bigint();
@@ -25,8 +26,9 @@ export function requestIsolated(name, method, request, { timeoutMs = 20000, memo
   const addonPath = path.join(buildDir, `${name}.node`);
   const child = spawnSync(
     process.execPath,
-    ['-e', childSource, addonPath, zelRoot, method, JSON.stringify(request)],
-    { encoding: 'utf8', timeout: timeoutMs, killSignal: 'SIGKILL', maxBuffer: 256 * 1024 * 1024 },
+    ['-e', childSource, addonPath, zelRoot, method],
+    // The request goes on standard input: an argument is limited to 128 KB.
+    { input: JSON.stringify(request), encoding: 'utf8', timeout: timeoutMs, killSignal: 'SIGKILL', maxBuffer: 256 * 1024 * 1024 },
   );
   if (child.error?.code === 'ETIMEDOUT' || child.signal === 'SIGKILL') {
     return { ok: false, reason: `no answer within ${timeoutMs} ms`, stdout: child.stdout };

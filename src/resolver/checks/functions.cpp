@@ -6,6 +6,7 @@
 
 #include "context/context.h"
 #include "errors/errors.h"
+#include "flow/ownership.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 
@@ -66,6 +67,20 @@ void build_closure_record(Resolver& resolver, Context* allocator, const SystemTy
     bound_fn->is_variadic = source->is_variadic;
     bound_fn->container_ref = source->container_ref;
     lambda->data.fn_lambda->bound_fn = bound;
+}
+
+// The lifetime of a result that borrows from one of `candidates`: the one
+// there is, or a new one that each of them outlives; null for none.
+ZelLifetime* result_lifetime(Context* allocator, const array<ZelLifetime*>& candidates) {
+    if (candidates.empty()) return nullptr;
+    if (candidates.size() == 1) return candidates[0];
+    ZelLifetime* result = allocator->create_lifetime("fn", LifetimeKind::Return, nullptr, nullptr);
+    // The one static lifetime is shared by every signature: it takes no
+    // bound of one.
+    for (ZelLifetime* candidate : candidates) {
+        if (candidate->kind != LifetimeKind::Static) candidate->outlives.add(result);
+    }
+    return result;
 }
 
 bool is_arrow_body(const ast::Node* fn_def_node) {
@@ -247,6 +262,9 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
             candidates.add(lifetime);
             type = with_first_ref_lifetime(type, lifetime);
             param->resolved_type = type;
+        } else if (ZelLifetime* lifetime = value_borrow_lifetime(param, type)) {
+            data->borrow_lifetime = lifetime;
+            candidates.add(lifetime);
         }
         param_types.add(type ? type : create_type(TypeKind::Unknown));
     }
@@ -282,13 +300,7 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
             }
             candidates.add(record->this_lifetime);
         }
-        if (candidates.size() == 1) {
-            return_type = with_first_ref_lifetime(return_type, candidates[0]);
-        } else if (candidates.size() > 1) {
-            ZelLifetime* result = m_ctx->allocator->create_lifetime("fn", LifetimeKind::Return, nullptr, nullptr);
-            for (ZelLifetime* candidate : candidates) candidate->outlives.add(result);
-            return_type = with_first_ref_lifetime(return_type, result);
-        }
+        return_type = with_first_ref_lifetime(return_type, result_lifetime(m_ctx->allocator, candidates));
     }
 
     ZelType* fn_container = (flags & IS_FN_DECL_PROTO) ? container : nullptr;
@@ -296,6 +308,67 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
                                    declared_lifetimes.empty() ? nullptr : &declared_lifetimes);
     if (!(flags & IS_FN_DECL_PROTO) || is_lambda) return get_lambda_for_fn(fn_type);
     return fn_type;
+}
+
+ZelLifetime* Resolver::value_borrow_lifetime(ast::Node* param, ZelType* type) {
+    if (!type) return nullptr;
+    switch (type->kind) {
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Span: return nullptr;
+        default: break;
+    }
+    if (!is_borrowing_type(type)) return nullptr;
+    // A function that must live for ever says so with a static lifetime
+    // parameter; a type parameter with a lifetime bound lives that long.
+    ZelType* fn = type->kind == TypeKind::FnLambda ? type->data.fn_lambda->fn : type;
+    if (fn && fn->kind == TypeKind::Fn) {
+        for (ZelLifetime* lifetime : fn->data.fn->lifetime_params) {
+            if (lifetime && lifetime->kind == LifetimeKind::Static) return lifetime;
+        }
+    }
+    if (type->kind == TypeKind::Placeholder && type->data.placeholder->lifetime_bound) {
+        return type->data.placeholder->lifetime_bound;
+    }
+    return m_ctx->allocator->create_lifetime(param->name, LifetimeKind::Param, param, nullptr);
+}
+
+void Resolver::settle_param_borrow_lifetimes(ast::Node* fn_node) {
+    if (!fn_node || fn_node->type != ast::NodeType::FnDef) return;
+    ast::Node* proto_node = fn_node->data.fn_def->fn_proto;
+    ZelType* type = fn_node->resolved_type;
+    if (!proto_node || proto_node->type != ast::NodeType::FnProto || !type || type->kind != TypeKind::Fn) return;
+    const ZelTypeFn* fn = type->data.fn;
+    ast::FnProto* proto = proto_node->data.fn_proto;
+    if (fn->container_ref || proto->params.size() > fn->params.size()) return;
+    bool found = false;
+    array<ZelLifetime*> candidates;
+    for (size_t i = 0; i < proto->params.size(); ++i) {
+        ast::Node* param = proto->params[i];
+        ast::ParamDecl* data = param->data.param_decl;
+        // The lifetime a reference parameter was given in the signature.
+        ZelLifetime* own = get_first_ref_lifetime(param->resolved_type);
+        if (own && own->owner == param && own->kind == LifetimeKind::Param) {
+            candidates.add(own);
+            continue;
+        }
+        if (!own && !data->borrow_lifetime) {
+            data->borrow_lifetime = value_borrow_lifetime(param, fn->params[i]);
+            found = found || data->borrow_lifetime;
+        }
+        if (data->borrow_lifetime) candidates.add(data->borrow_lifetime);
+    }
+    // The result takes the new candidates only when it was written without
+    // a lifetime of its own.
+    ZelType* written = proto->return_type ? to_value_type(proto->return_type->resolved_type) : nullptr;
+    if (!found || !written || !type_needs_first_ref_lifetime(written)) return;
+    ZelLifetime* result = result_lifetime(m_ctx->allocator, candidates);
+    ZelType* settled = get_fn_type(with_first_ref_lifetime(written, result), fn->params, fn->is_variadic, nullptr,
+                                   fn->is_extern, &fn->type_params,
+                                   fn->lifetime_params.empty() ? nullptr : &fn->lifetime_params);
+    fn_node->resolved_type = settled;
+    proto_node->resolved_type = settled;
 }
 
 ZelType* Resolver::case_param_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
