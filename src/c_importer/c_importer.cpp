@@ -1,8 +1,13 @@
 #include "c_importer/c_importer.h"
 
+#include <algorithm>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "c_importer/header_scan.h"
 #include "c_importer/header_source.h"
+#include "errors/errors.h"
 #include "resolver/resolver.h"
 
 namespace zk {
@@ -13,6 +18,38 @@ std::string canonical_spelling(CXType type) {
     return CImporter::to_string(clang_getTypeSpelling(clang_getCanonicalType(type)));
 }
 
+// How deeply a type nests, counted up to just past kMaxCTypeDepth: libclang
+// spells a type by recursion on the calling thread, so a type nested
+// thousands of levels (a typedef of a pointer to the one before, a thousand
+// times over) must never be spelled. Pointers and arrays are followed in a
+// loop; a function type's result and parameters count from where they are.
+size_t type_depth(CXType type, size_t depth = 0) {
+    type = clang_getCanonicalType(type);
+    while (depth <= kMaxCTypeDepth) {
+        if (type.kind == CXType_Pointer) {
+            type = clang_getPointeeType(type);
+        } else if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray ||
+                   type.kind == CXType_VariableArray) {
+            type = clang_getArrayElementType(type);
+        } else {
+            break;
+        }
+        ++depth;
+    }
+    if (depth > kMaxCTypeDepth) return depth;
+    if (type.kind == CXType_FunctionProto || type.kind == CXType_FunctionNoProto) {
+        size_t deepest = type_depth(clang_getResultType(type), depth + 1);
+        const int count = clang_getNumArgTypes(type);
+        for (int i = 0; i < count && deepest <= kMaxCTypeDepth; ++i) {
+            deepest = std::max(deepest, type_depth(clang_getArgType(type, static_cast<unsigned>(i)), depth + 1));
+        }
+        return deepest;
+    }
+    return depth;
+}
+
+bool too_deep(CXType type) { return type_depth(type) > kMaxCTypeDepth; }
+
 // Predefined and built-in macros, and the declarations the compiler makes up
 // itself, come from no file: they are no part of any header.
 bool has_file_location(CXCursor cursor) {
@@ -21,9 +58,19 @@ bool has_file_location(CXCursor cursor) {
     return file != nullptr;
 }
 
+struct FieldVisit {
+    array<CStructField>* fields;
+    bool too_deep = false;
+};
+
 CXChildVisitResult field_visitor(CXCursor cursor, CXCursor, CXClientData data) {
     if (clang_getCursorKind(cursor) == CXCursor_FieldDecl) {
-        auto* fields = static_cast<array<CStructField>*>(data);
+        auto* visit = static_cast<FieldVisit*>(data);
+        if (too_deep(clang_getCursorType(cursor))) {
+            visit->too_deep = true;
+            return CXChildVisit_Break;
+        }
+        array<CStructField>* fields = visit->fields;
         CStructField field;
         field.name = CImporter::to_string(clang_getCursorSpelling(cursor));
         field.type = canonical_spelling(clang_getCursorType(cursor));
@@ -59,6 +106,13 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
         error_ = *fault;
         faults_.add(std::move(*fault));
         return false;
+    }
+    if (!input.header_text.empty()) {
+        if (std::optional<std::string> fault = check_c_header_text(header, input.header_text)) {
+            error_ = *fault;
+            faults_.add(std::move(*fault));
+            return false;
+        }
     }
 
     std::vector<const char*> arguments;
@@ -148,10 +202,15 @@ CXChildVisitResult CImporter::visitor_callback(CXCursor cursor, CXCursor, CXClie
     return CXChildVisit_Recurse;
 }
 
+void CImporter::refuse_too_deep(const std::string& name) {
+    faults_.add(fmt::format(fmt::runtime(errors::C_TYPE_TOO_DEEP), name, kMaxCTypeDepth));
+}
+
 void CImporter::process_function(CXCursor cursor) {
     CFunction function;
     function.name = to_string(clang_getCursorSpelling(cursor));
     const CXType type = clang_getCursorType(cursor);
+    if (too_deep(type)) return refuse_too_deep(function.name);
     function.return_type = canonical_spelling(clang_getResultType(type));
     function.is_variadic = clang_isFunctionTypeVariadic(type) != 0;
     const int count = clang_Cursor_getNumArguments(cursor);
@@ -166,7 +225,9 @@ void CImporter::process_function(CXCursor cursor) {
 void CImporter::process_struct(CXCursor cursor) {
     CStruct record;
     record.name = to_string(clang_getCursorSpelling(cursor));
-    clang_visitChildren(cursor, field_visitor, &record.fields);
+    FieldVisit visit{&record.fields};
+    clang_visitChildren(cursor, field_visitor, &visit);
+    if (visit.too_deep) return refuse_too_deep(record.name);
     structs_.add(std::move(record));
 }
 
@@ -180,6 +241,7 @@ void CImporter::process_enum_constant(CXCursor cursor) {
 void CImporter::process_typedef(CXCursor cursor) {
     CTypedef record;
     record.name = to_string(clang_getCursorSpelling(cursor));
+    if (too_deep(clang_getTypedefDeclUnderlyingType(cursor))) return refuse_too_deep(record.name);
     record.underlying_type = canonical_spelling(clang_getTypedefDeclUnderlyingType(cursor));
     typedefs_.add(std::move(record));
 }

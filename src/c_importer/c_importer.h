@@ -54,6 +54,9 @@ private:
     void process_enum_constant(CXCursor cursor);
     void process_typedef(CXCursor cursor);
     void process_macro(CXCursor cursor);
+    // A declaration whose type nests too deeply to be spelled is left out,
+    // with a fault naming it.
+    void refuse_too_deep(const std::string& name);
 
     CXIndex index_;
     CXTranslationUnit tu_ = nullptr;
