@@ -1,6 +1,7 @@
 #include "c_importer/c_importer.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include <fmt/format.h>
@@ -105,12 +106,14 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
     if (std::optional<std::string> fault = prepare_c_header(header, config, input)) {
         error_ = *fault;
         faults_.add(std::move(*fault));
+        reusable_ = false;
         return false;
     }
     if (!input.header_text.empty()) {
         if (std::optional<std::string> fault = check_c_header_text(header, input.header_text)) {
             error_ = *fault;
             faults_.add(std::move(*fault));
+            reusable_ = false;
             return false;
         }
     }
@@ -138,6 +141,7 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
                                      CXTranslationUnit_DetailedPreprocessingRecord);
     if (!tu_) {
         error_ = "Failed to parse header: " + header;
+        reusable_ = false;
         return false;
     }
 
@@ -146,6 +150,7 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
         error_ = "Parse errors in header:\n";
         for (unsigned i = 0; i < diagnostic_count; ++i) {
             CXDiagnostic diagnostic = clang_getDiagnostic(tu_, i);
+            if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) reusable_ = false;
             error_ += to_string(clang_formatDiagnostic(diagnostic, CXDiagnostic_DisplaySourceLocation));
             error_ += "\n";
             clang_disposeDiagnostic(diagnostic);
@@ -153,7 +158,58 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
     }
 
     clang_visitChildren(clang_getTranslationUnitCursor(tu_), visitor_callback, this);
+    record_dependencies(input, resolve_include_dirs(config.include_paths, config.base_directory));
     return true;
+}
+
+void CImporter::add_dependency(const std::string& path) {
+    if (!dependency_paths_.insert(path).second) return;
+    std::optional<CFileIdentity> identity = identify_file(path);
+    dependencies_.add(identity ? std::move(*identity) : CFileIdentity{path});
+}
+
+// Each file libclang read is kept with its identity now, which must be the
+// one libclang saw (device, inode, whole seconds of its time, size): a file
+// that changed while it was read makes the import one not to reuse. The
+// header read ahead must still be what it was before it was read. Each
+// file's directory and the include directories are kept too, so that a
+// header appearing where the search would now find it is noticed.
+void CImporter::record_dependencies(const CHeaderInput& input, const array<std::string>& include_dirs) {
+    if (!input.header_path.empty()) {
+        const std::optional<CFileIdentity> now = identify_file(input.header_path);
+        if (!now || !input.header_identity || *now != *input.header_identity ||
+            now->size != input.header_text.size()) {
+            reusable_ = false;
+        }
+        add_dependency(input.header_path);
+        add_dependency(std::filesystem::path(input.header_path).parent_path().string());
+    }
+    struct Visit {
+        CImporter* importer;
+        const CHeaderInput* input;
+    } visit{this, &input};
+    clang_getInclusions(
+        tu_,
+        [](CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+            auto* visit = static_cast<Visit*>(data);
+            CImporter& importer = *visit->importer;
+            const std::string path = to_string(clang_getFileName(file));
+            if (path.empty() || path == visit->input->wrapper_name || path == visit->input->header_path) return;
+            const std::optional<CFileIdentity> now = identify_file(path);
+            CXFileUniqueID seen{};
+            size_t size = 0;
+            const bool has_id = clang_getFileUniqueID(file, &seen) == 0;
+            const bool has_contents = clang_getFileContents(importer.tu_, file, &size) != nullptr;
+            if (!now || !has_id || !has_contents || now->device != seen.data[0] || now->inode != seen.data[1] ||
+                static_cast<unsigned long long>(now->modified_ns / 1000000000) != seen.data[2] || now->size != size) {
+                importer.reusable_ = false;
+            }
+            importer.add_dependency(path);
+            importer.add_dependency(std::filesystem::path(path).parent_path().string());
+        },
+        &visit);
+    for (const std::string& dir : include_dirs) add_dependency(dir);
+    add_dependency("/usr/include");
 }
 
 bool CImporter::matches_filter(std::string_view name) const {
