@@ -289,7 +289,7 @@ private:
                 Frame& frame = stack.back();
                 const std::vector<size_t>& definitions = definitions_of_[frame.id];
                 bool pushed = false;
-                while (frame.definition < definitions.size() && !pushed) {
+                while (!pushed && frame.definition < definitions.size()) {
                     const std::vector<Item>& items = definitions_[definitions[frame.definition]].items;
                     while (frame.item < items.size()) {
                         const int macro = items[frame.item++].macro;
