@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "analyzer/analyzer.h"
+#include <fmt/format.h>
+
 #include "c_importer/c_importer.h"
+#include "c_importer/header_scan.h"
 #include "c_importer/header_source.h"
 #include "c_importer/native_module.h"
 #include "checked_document.h"
@@ -158,6 +161,94 @@ TEST(CImportRefusals, OnlyRegularFilesWithinTheBoundReachLibclang) {
         ASSERT_EQ(importer.faults().size(), 1u) << c.header;
         EXPECT_EQ(importer.faults()[0], c.message);
     }
+}
+
+// Texts that would exhaust libclang's stack while it parses or evaluates
+// them, next to texts of the same look that real headers hold.
+TEST(CImportRefusals, ExpressionsThatWouldExhaustLibclangAreWeighedWithTheirMacros) {
+    auto repeat = [](std::string_view piece, size_t times) {
+        std::string text;
+        for (size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    auto doubling = [](const char* step, size_t levels, bool used) {
+        std::string text = "#define F(x) (x+x)\n#define A0 1\n";
+        for (size_t i = 1; i <= levels; ++i) text += fmt::format(fmt::runtime(step), i, i - 1);
+        if (used) text += fmt::format("int used = A{};\n", levels);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"prototypes and flat initializers",
+         "int f(int a, char **b, ...);\nstatic const int t[] = {" + repeat("1, ", 5000) + "1};\n", false},
+        {"many macros that each make a declaration",
+         "#define MAKE(n) int n(void); static int n##_x = 1 + 2 + 3;\n" + repeat("MAKE(a) ", 2000), false},
+        {"a long operator chain unused in a definition", "#define SUM " + repeat("1+", 100000) + "1\n", false},
+        {"a doubling chain never used", doubling("#define A{0} A{1}+A{1}\n", 40, false), false},
+        {"nested calls of a macro that repeats its parameter",
+         "#define MAX(a, b) ((a) > (b) ? (a) : (b))\nint m = MAX(1, MAX(2, MAX(3, 4)));\n", false},
+        {"a long operator chain", "int x = " + repeat("1+", 20000) + "1;\n", true},
+        {"a long prefix chain", "int x = " + repeat("- ", 600) + "1;\n", true},
+        {"a long cast chain", "int x = " + repeat("(int)", 600) + "1;\n", true},
+        {"a long chain of stars", "int " + repeat("*", 10000) + " p;\n", true},
+        {"a doubling chain used", doubling("#define A{0} A{1}+A{1}\n", 20, true), true},
+        {"a doubling chain through a function-like macro", doubling("#define A{0} F(A{1})\n", 20, true), true},
+        {"a long operator chain in a condition", "#if " + repeat("1+", 20000) + "1\n#endif\n", true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> fault = check_c_header_text("h.h", c.text);
+        EXPECT_EQ(fault.has_value(), c.refused) << c.what;
+        if (fault) {
+            EXPECT_EQ(*fault,
+                      "C header 'h.h' is not read: an expression holds more than 512 operators once its macros are "
+                      "expanded");
+        }
+    }
+    // Real headers pass, with room to spare.
+    for (const char* header : {"/usr/include/stdio.h", "/usr/include/stdlib.h", "/usr/include/x86_64-linux-gnu/bits/byteswap.h",
+                               "/usr/include/sqlite3.h", "/usr/include/zlib.h", "/usr/include/python3.11/Python.h"}) {
+        std::string text;
+        if (io::read_regular_file(header, text, nullptr) != io::ReadStatus::ok) continue;
+        EXPECT_LT(c_expression_weight(text), kMaxCExpressionOperators / 2) << header;
+    }
+}
+
+TEST(CImportRefusals, ADeclarationWhoseTypeNestsTooDeeplyIsLeftOutWithAFault) {
+    zk_test::TempTree tree;
+    // Each typedef adds one level; no single line holds more than one star.
+    std::string text = "typedef int *deep0;\n";
+    for (int i = 1; i <= 100; ++i) text += fmt::format("typedef deep{} *deep{};\n", i - 1, i);
+    text += "deep100 too_deep_fn(void);\nvoid too_deep_param(deep100 p);\nstruct too_deep_s { deep100 f; };\n";
+    text += "deep60 shallow_fn(void);\n";
+    tree.file("deep.h", text);
+    CImportConfig config;
+    config.symbols = list({"too_deep_*", "shallow_*", "deep6?", "deep100"});
+    config.include_paths = list({tree.str().c_str()});
+    CImporter importer;
+    ASSERT_TRUE(importer.import_header_by_name("deep.h", config));
+    ASSERT_EQ(importer.functions().size(), 1u);
+    EXPECT_EQ(importer.functions()[0].name, "shallow_fn");
+    EXPECT_TRUE(importer.structs().empty());
+    std::vector<std::string> typedefs;
+    for (const CTypedef& record : importer.typedefs()) typedefs.push_back(record.name);
+    EXPECT_EQ(typedefs, (std::vector<std::string>{"deep60", "deep61", "deep62", "deep63"}));
+    EXPECT_EQ(as_vector(importer.faults()),
+              (std::vector<std::string>{
+                  "C declaration 'deep64' is not read: its type nests more than 64 levels",
+                  "C declaration 'deep65' is not read: its type nests more than 64 levels",
+                  "C declaration 'deep66' is not read: its type nests more than 64 levels",
+                  "C declaration 'deep67' is not read: its type nests more than 64 levels",
+                  "C declaration 'deep68' is not read: its type nests more than 64 levels",
+                  "C declaration 'deep69' is not read: its type nests more than 64 levels",
+                  "C declaration 'deep100' is not read: its type nests more than 64 levels",
+                  "C declaration 'too_deep_fn' is not read: its type nests more than 64 levels",
+                  "C declaration 'too_deep_param' is not read: its type nests more than 64 levels",
+                  "C declaration 'too_deep_s' is not read: its type nests more than 64 levels",
+              }));
 }
 
 // ---- What libclang reads ------------------------------------------------------

@@ -12,6 +12,8 @@
 
 namespace zk {
 
+class CImportCache;
+
 // A document read by the format road: its module (null when none was made)
 // and, for a module that parsed without any error, its canonical text.
 struct FormattedDocument {
@@ -30,6 +32,9 @@ public:
     Analyzer& operator=(const Analyzer&) = delete;
 
     CompilationContext* get_context() { return &m_ctx; }
+    // Where the records of native modules are kept between requests; none
+    // (the default) parses every header on every request. Not owned.
+    void set_c_import_cache(CImportCache* cache) { m_c_import_cache = cache; }
     // A new resolver over the context's shared resolver state.
     Resolver get_resolver() { return m_ctx.create_resolver(); }
 
@@ -102,6 +107,7 @@ public:
 
 private:
     CompilationContext m_ctx;
+    CImportCache* m_c_import_cache = nullptr;
 
 public:
     bool debug_mode = false;

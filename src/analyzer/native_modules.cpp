@@ -1,9 +1,11 @@
 // The native-module step of the document road: the modules that
 // "package.jsonc" builds from C headers.
 
+#include <memory>
 #include <utility>
 
 #include "analyzer/analyzer.h"
+#include "c_importer/c_import_cache.h"
 #include "c_importer/c_importer.h"
 #include "c_importer/native_module.h"
 #include "package_config/package_config.h"
@@ -14,20 +16,29 @@ void Analyzer::import_native_modules(ast::Package* package) {
     if (!package || !package->config || !package->config->c_interop) return;
     const PackageConfig& config = *package->config;
     // The map's order is the names' byte order. "link" and "pkg_config" are
-    // never read: the importer only reads declarations.
+    // never read: the importer only reads declarations. A module's records
+    // come from the cache while nothing they were read from has changed;
+    // the nodes are built anew for each request either way.
     for (const auto& [name, entry] : config.c_interop->native_modules) {
         CImportConfig import_config;
         import_config.symbols = entry.symbols;
         import_config.include_paths = entry.include_paths;
         import_config.base_directory = config.directory;
-        CImporter importer;
-        for (const std::string& header : entry.includes) importer.import_header_by_name(header, import_config);
-
+        const std::string key = m_c_import_cache ? c_import_key(entry.includes, import_config) : std::string();
+        std::shared_ptr<const CImportRecords> records = m_c_import_cache ? m_c_import_cache->find(key) : nullptr;
         array<std::string> faults;
-        for (const std::string& fault : importer.faults()) faults.add(fault);
-        ast::Module* module = create_native_module(&m_ctx, name, importer.functions(), importer.enum_constants(),
-                                                   importer.macros(), importer.structs(), importer.typedefs(),
-                                                   &faults);
+        if (!records) {
+            CImporter importer;
+            for (const std::string& header : entry.includes) importer.import_header_by_name(header, import_config);
+            for (const std::string& fault : importer.faults()) faults.add(fault);
+            auto fresh = std::make_shared<CImportRecords>(CImportRecords{importer.functions(), importer.enum_constants(),
+                                                                         importer.macros(), importer.structs(),
+                                                                         importer.typedefs()});
+            if (m_c_import_cache && importer.reusable()) m_c_import_cache->store(key, fresh, importer.dependencies());
+            records = std::move(fresh);
+        }
+        ast::Module* module = create_native_module(&m_ctx, name, records->functions, records->enum_constants,
+                                                   records->macros, records->structs, records->typedefs, &faults);
         for (std::string& fault : faults) {
             Error error;
             error.message = std::move(fault);

@@ -1,8 +1,14 @@
 #include "c_importer/c_importer.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "c_importer/header_scan.h"
 #include "c_importer/header_source.h"
+#include "errors/errors.h"
 #include "resolver/resolver.h"
 
 namespace zk {
@@ -13,6 +19,38 @@ std::string canonical_spelling(CXType type) {
     return CImporter::to_string(clang_getTypeSpelling(clang_getCanonicalType(type)));
 }
 
+// How deeply a type nests, counted up to just past kMaxCTypeDepth: libclang
+// spells a type by recursion on the calling thread, so a type nested
+// thousands of levels (a typedef of a pointer to the one before, a thousand
+// times over) must never be spelled. Pointers and arrays are followed in a
+// loop; a function type's result and parameters count from where they are.
+size_t type_depth(CXType type, size_t depth = 0) {
+    type = clang_getCanonicalType(type);
+    while (depth <= kMaxCTypeDepth) {
+        if (type.kind == CXType_Pointer) {
+            type = clang_getPointeeType(type);
+        } else if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray ||
+                   type.kind == CXType_VariableArray) {
+            type = clang_getArrayElementType(type);
+        } else {
+            break;
+        }
+        ++depth;
+    }
+    if (depth > kMaxCTypeDepth) return depth;
+    if (type.kind == CXType_FunctionProto || type.kind == CXType_FunctionNoProto) {
+        size_t deepest = type_depth(clang_getResultType(type), depth + 1);
+        const int count = clang_getNumArgTypes(type);
+        for (int i = 0; i < count && deepest <= kMaxCTypeDepth; ++i) {
+            deepest = std::max(deepest, type_depth(clang_getArgType(type, static_cast<unsigned>(i)), depth + 1));
+        }
+        return deepest;
+    }
+    return depth;
+}
+
+bool too_deep(CXType type) { return type_depth(type) > kMaxCTypeDepth; }
+
 // Predefined and built-in macros, and the declarations the compiler makes up
 // itself, come from no file: they are no part of any header.
 bool has_file_location(CXCursor cursor) {
@@ -21,9 +59,19 @@ bool has_file_location(CXCursor cursor) {
     return file != nullptr;
 }
 
+struct FieldVisit {
+    array<CStructField>* fields;
+    bool too_deep = false;
+};
+
 CXChildVisitResult field_visitor(CXCursor cursor, CXCursor, CXClientData data) {
     if (clang_getCursorKind(cursor) == CXCursor_FieldDecl) {
-        auto* fields = static_cast<array<CStructField>*>(data);
+        auto* visit = static_cast<FieldVisit*>(data);
+        if (too_deep(clang_getCursorType(cursor))) {
+            visit->too_deep = true;
+            return CXChildVisit_Break;
+        }
+        array<CStructField>* fields = visit->fields;
         CStructField field;
         field.name = CImporter::to_string(clang_getCursorSpelling(cursor));
         field.type = canonical_spelling(clang_getCursorType(cursor));
@@ -58,7 +106,16 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
     if (std::optional<std::string> fault = prepare_c_header(header, config, input)) {
         error_ = *fault;
         faults_.add(std::move(*fault));
+        reusable_ = false;
         return false;
+    }
+    if (!input.header_text.empty()) {
+        if (std::optional<std::string> fault = check_c_header_text(header, input.header_text)) {
+            error_ = *fault;
+            faults_.add(std::move(*fault));
+            reusable_ = false;
+            return false;
+        }
     }
 
     std::vector<const char*> arguments;
@@ -84,6 +141,7 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
                                      CXTranslationUnit_DetailedPreprocessingRecord);
     if (!tu_) {
         error_ = "Failed to parse header: " + header;
+        reusable_ = false;
         return false;
     }
 
@@ -92,6 +150,7 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
         error_ = "Parse errors in header:\n";
         for (unsigned i = 0; i < diagnostic_count; ++i) {
             CXDiagnostic diagnostic = clang_getDiagnostic(tu_, i);
+            if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) reusable_ = false;
             error_ += to_string(clang_formatDiagnostic(diagnostic, CXDiagnostic_DisplaySourceLocation));
             error_ += "\n";
             clang_disposeDiagnostic(diagnostic);
@@ -99,7 +158,58 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
     }
 
     clang_visitChildren(clang_getTranslationUnitCursor(tu_), visitor_callback, this);
+    record_dependencies(input, resolve_include_dirs(config.include_paths, config.base_directory));
     return true;
+}
+
+void CImporter::add_dependency(const std::string& path) {
+    if (!dependency_paths_.insert(path).second) return;
+    std::optional<CFileIdentity> identity = identify_file(path);
+    dependencies_.add(identity ? std::move(*identity) : CFileIdentity{path});
+}
+
+// Each file libclang read is kept with its identity now, which must be the
+// one libclang saw (device, inode, whole seconds of its time, size): a file
+// that changed while it was read makes the import one not to reuse. The
+// header read ahead must still be what it was before it was read. Each
+// file's directory and the include directories are kept too, so that a
+// header appearing where the search would now find it is noticed.
+void CImporter::record_dependencies(const CHeaderInput& input, const array<std::string>& include_dirs) {
+    if (!input.header_path.empty()) {
+        const std::optional<CFileIdentity> now = identify_file(input.header_path);
+        if (!now || !input.header_identity || *now != *input.header_identity ||
+            now->size != input.header_text.size()) {
+            reusable_ = false;
+        }
+        add_dependency(input.header_path);
+        add_dependency(std::filesystem::path(input.header_path).parent_path().string());
+    }
+    struct Visit {
+        CImporter* importer;
+        const CHeaderInput* input;
+    } visit{this, &input};
+    clang_getInclusions(
+        tu_,
+        [](CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+            auto* visit = static_cast<Visit*>(data);
+            CImporter& importer = *visit->importer;
+            const std::string path = to_string(clang_getFileName(file));
+            if (path.empty() || path == visit->input->wrapper_name || path == visit->input->header_path) return;
+            const std::optional<CFileIdentity> now = identify_file(path);
+            CXFileUniqueID seen{};
+            size_t size = 0;
+            const bool has_id = clang_getFileUniqueID(file, &seen) == 0;
+            const bool has_contents = clang_getFileContents(importer.tu_, file, &size) != nullptr;
+            if (!now || !has_id || !has_contents || now->device != seen.data[0] || now->inode != seen.data[1] ||
+                static_cast<unsigned long long>(now->modified_ns / 1000000000) != seen.data[2] || now->size != size) {
+                importer.reusable_ = false;
+            }
+            importer.add_dependency(path);
+            importer.add_dependency(std::filesystem::path(path).parent_path().string());
+        },
+        &visit);
+    for (const std::string& dir : include_dirs) add_dependency(dir);
+    add_dependency("/usr/include");
 }
 
 bool CImporter::matches_filter(std::string_view name) const {
@@ -148,10 +258,15 @@ CXChildVisitResult CImporter::visitor_callback(CXCursor cursor, CXCursor, CXClie
     return CXChildVisit_Recurse;
 }
 
+void CImporter::refuse_too_deep(const std::string& name) {
+    faults_.add(fmt::format(fmt::runtime(errors::C_TYPE_TOO_DEEP), name, kMaxCTypeDepth));
+}
+
 void CImporter::process_function(CXCursor cursor) {
     CFunction function;
     function.name = to_string(clang_getCursorSpelling(cursor));
     const CXType type = clang_getCursorType(cursor);
+    if (too_deep(type)) return refuse_too_deep(function.name);
     function.return_type = canonical_spelling(clang_getResultType(type));
     function.is_variadic = clang_isFunctionTypeVariadic(type) != 0;
     const int count = clang_Cursor_getNumArguments(cursor);
@@ -166,7 +281,9 @@ void CImporter::process_function(CXCursor cursor) {
 void CImporter::process_struct(CXCursor cursor) {
     CStruct record;
     record.name = to_string(clang_getCursorSpelling(cursor));
-    clang_visitChildren(cursor, field_visitor, &record.fields);
+    FieldVisit visit{&record.fields};
+    clang_visitChildren(cursor, field_visitor, &visit);
+    if (visit.too_deep) return refuse_too_deep(record.name);
     structs_.add(std::move(record));
 }
 
@@ -180,6 +297,7 @@ void CImporter::process_enum_constant(CXCursor cursor) {
 void CImporter::process_typedef(CXCursor cursor) {
     CTypedef record;
     record.name = to_string(clang_getCursorSpelling(cursor));
+    if (too_deep(clang_getTypedefDeclUnderlyingType(cursor))) return refuse_too_deep(record.name);
     record.underlying_type = canonical_spelling(clang_getTypedefDeclUnderlyingType(cursor));
     typedefs_.add(std::move(record));
 }

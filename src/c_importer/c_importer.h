@@ -6,10 +6,13 @@
 
 #include <clang-c/Index.h>
 
+#include "c_importer/c_import_cache.h"
 #include "c_importer/c_records.h"
 #include "util/array.h"
 
 namespace zk {
+
+struct CHeaderInput;
 
 // Reads C headers through libclang and collects the functions, enum
 // constants, integer-like macros, structs and typedefs whose names match the
@@ -43,6 +46,15 @@ public:
     // diagnostic texts, in the order met.
     const array<std::string>& faults() const { return faults_; }
 
+    // Whether every import so far can be answered again from its records
+    // while its dependencies stay unchanged: no fault, no error in a
+    // header, no file changed while it was read.
+    bool reusable() const { return reusable_ && faults_.empty(); }
+    // The files libclang read, their directories and the include
+    // directories, as they were when read; a directory that did not exist
+    // has an identity of zeros.
+    const array<CFileIdentity>& dependencies() const { return dependencies_; }
+
     // The text of a libclang string, which is released.
     static std::string to_string(CXString string);
 
@@ -54,6 +66,11 @@ private:
     void process_enum_constant(CXCursor cursor);
     void process_typedef(CXCursor cursor);
     void process_macro(CXCursor cursor);
+    // A declaration whose type nests too deeply to be spelled is left out,
+    // with a fault naming it.
+    void refuse_too_deep(const std::string& name);
+    void add_dependency(const std::string& path);
+    void record_dependencies(const CHeaderInput& input, const array<std::string>& include_dirs);
 
     CXIndex index_;
     CXTranslationUnit tu_ = nullptr;
@@ -65,6 +82,9 @@ private:
     std::set<std::string> symbol_filter_;
     std::string error_;
     array<std::string> faults_;
+    bool reusable_ = true;
+    array<CFileIdentity> dependencies_;
+    std::set<std::string> dependency_paths_;
 };
 
 }  // namespace zk

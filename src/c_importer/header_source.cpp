@@ -155,6 +155,7 @@ std::optional<std::string> prepare_c_header(std::string_view header, const CImpo
         out.wrapper_text = c_wrapper_text(header);
         return std::nullopt;
     }
+    out.header_identity = identify_file(found->string());
     if (std::optional<std::string> fault = read_header(*found, header, out.header_text)) return fault;
     out.header_path = found->lexically_normal().string();
     // The path now holds the directories too, and they come from the

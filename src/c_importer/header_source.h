@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "c_importer/c_import_cache.h"
 #include "c_importer/c_records.h"
 #include "util/array.h"
 
@@ -24,6 +25,8 @@ struct CHeaderInput {
     array<std::string> arguments;
     std::string header_path;  // empty when libclang's own system search finds the header
     std::string header_text;
+    // What the header path named just before it was read.
+    std::optional<CFileIdentity> header_identity;
 };
 
 // Whether a header name can be pasted into an #include line: quotes, angle

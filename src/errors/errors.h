@@ -190,6 +190,9 @@ inline constexpr const char* C_HEADER_BAD_NAME =
 inline constexpr const char* C_HEADER_NOT_REGULAR_FILE = "C header '{}' is not a regular file";
 inline constexpr const char* C_HEADER_TOO_LARGE = "C header '{}' is larger than 8 MB";
 inline constexpr const char* C_HEADER_UNREADABLE = "C header '{}' cannot be read: {}";
+inline constexpr const char* C_HEADER_TOO_COMPLEX =
+    "C header '{}' is not read: an expression holds more than {} operators once its macros are expanded";
+inline constexpr const char* C_TYPE_TOO_DEEP = "C declaration '{}' is not read: its type nests more than {} levels";
 inline constexpr const char* C_MACRO_OUT_OF_RANGE = "value of C macro '{}' is out of range for {}";
 
 // Lifetimes and the use of borrows.

@@ -27,6 +27,7 @@
 #include "analyzer/analyzer.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/semantic_tokens.h"
+#include "c_importer/c_import_cache.h"
 #include "analyzer/scan_method.h"
 #include "resolver/embedded_host.h"
 #include "util/io.h"
@@ -151,14 +152,27 @@ Configuration configuration_snapshot() {
     return process_configuration();
 }
 
-// Later revision: one configuration per add-on instance (each Node-API
-// environment, which one thread runs), attached as instance data.
-void finalize_binding_state(napi_env, void* data, void*) { delete static_cast<Configuration*>(data); }
+// The records of native modules kept between requests. Earlier revision:
+// one cache for the whole process, shared by every thread (it locks itself)
+// and never destroyed, like the configuration.
+zk::CImportCache& process_c_imports() {
+    static zk::CImportCache* cache = new zk::CImportCache();
+    return *cache;
+}
 
-Configuration* get_binding_state(napi_env env) {
+// Later revision: one configuration and one cache per add-on instance (each
+// Node-API environment, which one thread runs), attached as instance data.
+struct BindingState {
+    Configuration configuration;
+    zk::CImportCache c_imports;
+};
+
+void finalize_binding_state(napi_env, void* data, void*) { delete static_cast<BindingState*>(data); }
+
+BindingState* get_binding_state(napi_env env) {
     void* data = nullptr;
     if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
-    return static_cast<Configuration*>(data);
+    return static_cast<BindingState*>(data);
 }
 
 // ---- Arguments and results -------------------------------------------------
@@ -269,8 +283,9 @@ void init_analyzer(zk::Analyzer& analyzer, napi_env env, const json::object& req
     zk::CompilationContext* ctx = analyzer.get_context();
     if (ZK_BINDING_REVISION_LATER) {
         Configuration empty;
-        Configuration* state = get_binding_state(env);
-        if (!state) state = &empty;
+        BindingState* binding = get_binding_state(env);
+        Configuration* state = binding ? &binding->configuration : &empty;
+        if (binding) analyzer.set_c_import_cache(&binding->c_imports);
         std::string root;
         for (const std::string& candidate :
              {configuration_string(request, "zelRoot").value_or(std::string()), state->zel_root,
@@ -286,6 +301,7 @@ void init_analyzer(zk::Analyzer& analyzer, napi_env env, const json::object& req
         if (!root.empty()) ctx->root_path = root;
         return;
     }
+    analyzer.set_c_import_cache(&process_c_imports());
     const Configuration configuration = configuration_snapshot();
     if (!configuration.zel_root.empty()) {
         ctx->root_path = configuration.zel_root;
@@ -390,9 +406,9 @@ napi_value ConfigureMethod(napi_env env, napi_callback_info info) {
             if (values[1]) configuration.zel_root = std::move(*values[1]);
         };
         if (ZK_BINDING_REVISION_LATER) {
-            Configuration* state = get_binding_state(env);
+            BindingState* state = get_binding_state(env);
             if (!state) return null_value;
-            apply(*state);
+            apply(state->configuration);
         } else {
             std::lock_guard<std::mutex> lock(g_configuration_mutex);
             apply(process_configuration());
@@ -491,7 +507,7 @@ NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value e
     if (ZK_BINDING_REVISION_LATER) {
         // Failing to allocate the state leaves the methods without one: they
         // then answer as if nothing was configured.
-        auto* state = new (std::nothrow) Configuration();
+        auto* state = new (std::nothrow) BindingState();
         if (state && napi_set_instance_data(env, state, finalize_binding_state, nullptr) != napi_ok) delete state;
     }
     return Init(env, exports);
