@@ -93,6 +93,7 @@ bool Resolver::memo_destruction(pointer_map<Record, uint8_t>& memo, const Record
         ++m_destruction_cycle_hits;
         return false;
     }
+    if (const bool* answered = m_destruction_this_question.get(record)) return *answered;
     state = kInProgress;
     const size_t hits_before = m_destruction_cycle_hits;
     const size_t pending_before = m_destruction_pending.size();
@@ -104,6 +105,11 @@ bool Resolver::memo_destruction(pointer_map<Record, uint8_t>& memo, const Record
     bool settled = may_keep;
     for (size_t i = pending_before; settled && i < m_destruction_pending.size(); ++i) {
         if (!m_destruction_pending[i].record) settled = false;
+    }
+    // Within this question the answer stands, unless it rests on a record
+    // still in progress, which may yet end the other way.
+    if (m_destruction_depth > 0 && m_destruction_cycle_hits == hits_before) {
+        m_destruction_this_question[record] = result;
     }
     // The slot may have moved while the fields were asked about.
     uint8_t& slot = memo[record];
@@ -138,6 +144,7 @@ bool Resolver::memo_destruction(pointer_map<Record, uint8_t>& memo, const Record
             }
         }
         m_destruction_pending.clear();
+        m_destruction_this_question.clear();
         m_destruction_cycle_hits = 0;
     }
     return result;
@@ -198,10 +205,15 @@ bool Resolver::type_needs_destruction(ZelType* type) {
                 type = type->data.fn_lambda->internal;
                 continue;
             case TypeKind::Tuple:
-                for (ZelType* element : type->data.tuple->elements) {
-                    if (type_needs_destruction(element)) return true;
-                }
-                return false;
+                // Tuples are interned, so one answer serves every use; the
+                // memo also keeps a tuple of tuples from being walked once
+                // per path.
+                return memo_destruction(m_type_destruction, static_cast<const ZelType*>(type), true, [&] {
+                    for (ZelType* element : type->data.tuple->elements) {
+                        if (type_needs_destruction(element)) return true;
+                    }
+                    return false;
+                });
             default:
                 return false;
         }

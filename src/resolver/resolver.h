@@ -895,6 +895,11 @@ private:
     };
     pointer_map<ZelType, uint8_t> m_type_destruction;
     pointer_map<ZelTypeEnum, uint8_t> m_enum_destruction;
+    // Answers that may not be kept past the question being answered (a type
+    // not laid out yet) still hold until it is answered: a type whose parts
+    // share parts (typedefs of pairs of pairs) is asked about once per
+    // question, not once per path. Cleared when the outermost question ends.
+    pointer_map<void, bool> m_destruction_this_question;
     array<DestructionPending> m_destruction_pending;
     size_t m_destruction_cycle_hits = 0;
     size_t m_destruction_depth = 0;

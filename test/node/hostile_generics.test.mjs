@@ -45,6 +45,18 @@ const growing = {
   'generic only': ['struct B<T> { v: T; }\nstruct S<T> { next: ?&S<B<T>>; }\nfunc f(s: &S<int>) {}', null],
   'exponential struct typedefs': [typedefChain(20, (t) => `P<${t}, ${t}>`), null],
   'exponential tuple typedefs': [typedefChain(20, (t) => `Tuple<${t}, ${t}>`), null],
+  // Moving a value asks whether its type needs destruction: pairs of pairs
+  // share their parts, so the question must not walk every path.
+  'moved exponential struct typedefs': [
+    typedefChain(40, (t) => `P<${t}, ${t}>`).replace('{ a: A; b: B; }', '{ a: A; b: B; func get() A { return this.a; } }') +
+      '\nfunc g(x: T40) { let y = x.get(); let z = move y; }',
+    null,
+  ],
+  'moved exponential tuple typedefs': [
+    typedefChain(40, (t) => `Tuple<${t}, ${t}>`).replace('typedef T0 = int;', 'typedef T0 = string;') +
+      '\nfunc g(x: T40) { let y = x; let z = move y; }',
+    null,
+  ],
   'deep arrays in 40 functions': [
     Array.from({ length: 40 }, (_, i) => `func f${i}(a: ${deepArray}) {}`).join('\n'),
     nestsTooDeeply('Array'),
