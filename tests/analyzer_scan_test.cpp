@@ -217,12 +217,24 @@ TEST_F(CursorScan, TheScopeAtTheCursor) {
     EXPECT_NE(nested.scope, nested.block->data.block->scope);
     EXPECT_NE(nested.scope->find_one("inner", false), nullptr);
 
-    // A loop body or a lambda body keeps its enclosing block's scope.
-    for (const char* source : {"func f() {\n    while true {\n        let a = |1;\n    }\n}\n",
-                               "func f() {\n    let g = func() int {\n        return |1;\n    };\n}\n"}) {
-        ScanResult r = scan_one(source);
-        ASSERT_NE(r.block, nullptr) << source;
-        EXPECT_EQ(r.scope, r.block->data.block->scope) << source;
+    // Loop bodies and lambda bodies are entered like every other block: the
+    // names they declare (loop variables and parameters among them) are
+    // visible inside.
+    const struct {
+        const char* source;
+        const char* name;
+    } bodies[] = {
+        {"func f() {\n    while true {\n        let a = 1;\n        let b = |a;\n    }\n}\n", "a"},
+        {"func f(n: int) {\n    for i in 0..n {\n        let b = |i;\n    }\n}\n", "i"},
+        {"func f() {\n    let g = func(k: int) int {\n        return |k;\n    };\n}\n", "k"},
+        {"func f() {\n    let g = (k: int) => |k;\n}\n", "k"},
+    };
+    for (const auto& body : bodies) {
+        ScanResult r = scan_one(body.source);
+        ASSERT_NE(r.scope, nullptr) << body.source;
+        EXPECT_NE(r.scope, r.block->data.block->scope) << body.source;
+        ASSERT_NE(r.decl, nullptr) << body.source;
+        EXPECT_EQ(r.decl->name, body.name) << body.source;
     }
 
     // Methods of a struct are scanned; the method is the function.

@@ -92,23 +92,119 @@ bool spans_loosely(const Node* node, int64_t c) { return spans(node, c, true); }
 const Token* last_token(const Node* node) { return node->end_token ? node->end_token : node->token; }
 const Token* first_token(const Node* node) { return node->start_token ? node->start_token : node->token; }
 
+// ---- Children -------------------------------------------------------------------
+
+// Calls `visit` on each expression and statement child of `node` as written,
+// in source order, until it answers true; answers whether one did. Types and
+// what resolution added to the tree are not visited: the walkers follow what
+// the user typed. A function definition among them is a lambda, whose body
+// is a child like any other.
+template <typename Visit>
+bool any_child(Node* node, Visit&& visit) {
+    auto one = [&](Node* child) { return child && visit(child); };
+    auto each = [&](const array<Node*>& children) {
+        for (Node* child : children) {
+            if (one(child)) return true;
+        }
+        return false;
+    };
+    switch (node->type) {
+        case NodeType::FnDef: return one(node->data.fn_def->body);
+        case NodeType::Block: return each(node->data.block->statements) || one(node->data.block->return_expr);
+        case NodeType::ReturnStmt: return one(node->data.return_stmt->expr);
+        case NodeType::ThrowStmt: return one(node->data.throw_stmt->expr);
+        case NodeType::AwaitExpr: return one(node->data.await_expr->expr);
+        case NodeType::ParenExpr: return one(node->data.child_expr);
+        case NodeType::DotExpr: return one(node->data.dot_expr->expr);
+        case NodeType::TypeInfoExpr: return one(node->data.type_info_expr->expr);
+        case NodeType::PackExpansion: return one(node->data.pack_expansion->expr);
+        case NodeType::VarDecl: return one(node->data.var_decl->expr);
+        case NodeType::DestructureDecl: return one(node->data.destructure_decl->expr);
+        case NodeType::FieldInitExpr:
+            return one(node->data.field_init_expr->key_expr) || one(node->data.field_init_expr->value);
+        case NodeType::BinOpExpr: return one(node->data.bin_op_expr->op1) || one(node->data.bin_op_expr->op2);
+        case NodeType::UnaryOpExpr: return one(node->data.unary_op_expr->op1);
+        case NodeType::CastExpr: return one(node->data.cast_expr->expr);
+        case NodeType::PrefixExpr: return one(node->data.prefix_expr->expr);
+        case NodeType::IfExpr: {
+            const ast::IfExpr* data = node->data.if_expr;
+            return one(data->binding_clause) || one(data->binding_decl) || one(data->condition) ||
+                   one(data->then_block) || one(data->else_node);
+        }
+        case NodeType::FnCallExpr: return one(node->data.fn_call_expr->fn_ref_expr) || each(node->data.fn_call_expr->args);
+        case NodeType::ConstructExpr: {
+            const ast::ConstructExpr* data = node->data.construct_expr;
+            return each(data->items) || each(data->field_inits) || one(data->spread_expr);
+        }
+        case NodeType::IndexExpr: return one(node->data.index_expr->expr) || one(node->data.index_expr->subscript);
+        case NodeType::SliceExpr: {
+            const ast::SliceExpr* data = node->data.slice_expr;
+            return one(data->expr) || one(data->start) || one(data->end);
+        }
+        case NodeType::RangeExpr: return one(node->data.range_expr->start) || one(node->data.range_expr->end);
+        case NodeType::WhileStmt: return one(node->data.while_stmt->condition) || one(node->data.while_stmt->body);
+        case NodeType::ForStmt: {
+            const ast::ForStmt* data = node->data.for_stmt;
+            return one(data->init) || one(data->condition) || one(data->post) || one(data->expr) || one(data->body);
+        }
+        case NodeType::TryExpr: {
+            const ast::TryExpr* data = node->data.try_expr;
+            return one(data->expr) || one(data->catch_expr) || one(data->catch_block);
+        }
+        case NodeType::SwitchExpr: return one(node->data.switch_expr->expr) || each(node->data.switch_expr->cases);
+        case NodeType::CaseExpr: return each(node->data.case_expr->clauses) || one(node->data.case_expr->body);
+        case NodeType::TupleExpr: return each(node->data.tuple_expr->items);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// Expressions carry no first and last token of their own, only their main
+// token (an operator, a dot, a parenthesis); their extent is found through
+// their operands. Each step goes one level down, so the walks end within the
+// tree's depth.
+const Token* expr_first_token(const Node* node) {
+    if (!node) return nullptr;
+    if (node->start_token) return node->start_token;
+    const Token* first = node->token;
+    const Node* child_found = nullptr;
+    any_child(const_cast<Node*>(node), [&](Node* child) {
+        child_found = child;
+        return true;
+    });
+    const Token* inner = expr_first_token(child_found);
+    if (inner && (!first || inner->pos.offset < first->pos.offset)) first = inner;
+    return first;
+}
+
+const Token* expr_last_token(const Node* node) {
+    if (!node) return nullptr;
+    if (node->end_token) return node->end_token;
+    const Token* last = node->token;
+    if (node->type == NodeType::DotExpr && node->data.dot_expr->field) last = node->data.dot_expr->field;
+    const Node* child_found = nullptr;
+    any_child(const_cast<Node*>(node), [&](Node* child) {
+        child_found = child;
+        return false;
+    });
+    const Token* inner = expr_last_token(child_found);
+    if (inner && (!last || inner->pos.offset > last->pos.offset)) last = inner;
+    return last;
+}
+
+namespace {
+
+// Whether something inside `node` can stand at the cursor: a node that
+// begins after it holds nothing the walkers look for. Children come in
+// source order, so this also ends a walk over siblings early. Only a first
+// token tells where a node begins: the main token of an operator stands
+// after its left operand.
+bool begins_after(const Node* node, int64_t c) {
+    return node->start_token && node->start_token->pos.offset > c;
+}
+
 // ---- Member access -----------------------------------------------------------
-
-Node* find_dot_expr(Node* node, const Cursor& cursor);
-
-Node* first_dot_expr(std::initializer_list<Node*> nodes, const Cursor& cursor) {
-    for (Node* child : nodes) {
-        if (Node* found = find_dot_expr(child, cursor)) return found;
-    }
-    return nullptr;
-}
-
-Node* first_dot_expr(const array<Node*>& nodes, const Cursor& cursor) {
-    for (Node* child : nodes) {
-        if (Node* found = find_dot_expr(child, cursor)) return found;
-    }
-    return nullptr;
-}
 
 // A member access matches from just after its dot through the end of a
 // member name that follows the dot directly; in a chain the innermost match
@@ -116,77 +212,35 @@ Node* first_dot_expr(const array<Node*>& nodes, const Cursor& cursor) {
 Node* find_dot_expr(Node* node, const Cursor& cursor) {
     if (!node) return nullptr;
     const int64_t c = cursor.offset;
-    switch (node->type) {
-        case NodeType::DotExpr: {
-            const ast::DotExpr* data = node->data.dot_expr;
-            if (!node->token) return nullptr;
-            const int64_t d = node->token->pos.offset;
-            const int64_t w = data->field ? scan_token_width(data->field) : 0;
-            if (c == d + 1 || (d < c && c <= d + 1 + w)) {
-                Node* inner = find_dot_expr(data->expr, cursor);
-                return inner ? inner : node;
-            }
-            return find_dot_expr(data->expr, cursor);
-        }
-        case NodeType::TypeInfoExpr: {
-            const ast::TypeInfoExpr* data = node->data.type_info_expr;
-            if (!node->token) return nullptr;
-            const int64_t d = node->token->pos.offset;
+    if (node->type == NodeType::DotExpr || node->type == NodeType::TypeInfoExpr) {
+        const bool dot = node->type == NodeType::DotExpr;
+        Node* operand = dot ? node->data.dot_expr->expr : node->data.type_info_expr->expr;
+        if (!node->token) return nullptr;
+        const int64_t d = node->token->pos.offset;
+        bool match = false;
+        if (dot) {
+            const Token* field = node->data.dot_expr->field;
+            const int64_t w = field ? scan_token_width(field) : 0;
+            match = c == d + 1 || (d < c && c <= d + 1 + w);
+        } else {
             // ".(type)" is seven characters.
-            if (!cursor.later && d <= c && c <= d + 7) {
-                Node* inner = find_dot_expr(data->expr, cursor);
-                return inner ? inner : node;
-            }
-            return find_dot_expr(data->expr, cursor);
+            match = !cursor.later && d <= c && c <= d + 7;
         }
-        case NodeType::Block: return first_dot_expr(node->data.block->statements, cursor);
-        case NodeType::ReturnStmt: return find_dot_expr(node->data.return_stmt->expr, cursor);
-        case NodeType::ThrowStmt: return find_dot_expr(node->data.throw_stmt->expr, cursor);
-        case NodeType::VarDecl: return find_dot_expr(node->data.var_decl->expr, cursor);
-        case NodeType::FieldInitExpr: return find_dot_expr(node->data.field_init_expr->value, cursor);
-        case NodeType::BinOpExpr:
-            return first_dot_expr({node->data.bin_op_expr->op1, node->data.bin_op_expr->op2}, cursor);
-        case NodeType::UnaryOpExpr: return find_dot_expr(node->data.unary_op_expr->op1, cursor);
-        case NodeType::CastExpr: return find_dot_expr(node->data.cast_expr->expr, cursor);
-        case NodeType::PrefixExpr: return find_dot_expr(node->data.prefix_expr->expr, cursor);
-        case NodeType::IfExpr: {
-            const ast::IfExpr* data = node->data.if_expr;
-            return first_dot_expr(
-                {data->binding_clause, data->binding_decl, data->condition, data->then_block, data->else_node}, cursor);
-        }
-        case NodeType::FnCallExpr: {
-            const ast::FnCallExpr* data = node->data.fn_call_expr;
-            if (Node* found = find_dot_expr(data->fn_ref_expr, cursor)) return found;
-            return first_dot_expr(data->args, cursor);
-        }
-        case NodeType::ConstructExpr: return first_dot_expr(node->data.construct_expr->field_inits, cursor);
-        case NodeType::IndexExpr:
-            return first_dot_expr({node->data.index_expr->expr, node->data.index_expr->subscript}, cursor);
-        case NodeType::TryExpr: {
-            const ast::TryExpr* data = node->data.try_expr;
-            return first_dot_expr({data->expr, data->catch_expr, data->catch_block}, cursor);
-        }
-        case NodeType::AwaitExpr: return find_dot_expr(node->data.await_expr->expr, cursor);
-        case NodeType::SwitchExpr: {
-            const ast::SwitchExpr* data = node->data.switch_expr;
-            if (Node* found = find_dot_expr(data->expr, cursor)) return found;
-            return first_dot_expr(data->cases, cursor);
-        }
-        case NodeType::CaseExpr: return find_dot_expr(node->data.case_expr->body, cursor);
-        default: return nullptr;
+        Node* inner = find_dot_expr(operand, cursor);
+        return inner ? inner : match ? node : nullptr;
     }
+    Node* found = nullptr;
+    any_child(node, [&](Node* child) {
+        if (begins_after(child, c)) return true;
+        found = find_dot_expr(child, cursor);
+        return found != nullptr;
+    });
+    return found;
 }
 
 // ---- Calls -----------------------------------------------------------------------
 
 bool find_fn_call(Node* node, const Cursor& cursor, ScanResult* result);
-
-bool first_fn_call(std::initializer_list<Node*> nodes, const Cursor& cursor, ScanResult* result) {
-    for (Node* child : nodes) {
-        if (find_fn_call(child, cursor, result)) return true;
-    }
-    return false;
-}
 
 bool first_fn_call(const array<Node*>& nodes, const Cursor& cursor, ScanResult* result) {
     for (Node* child : nodes) {
@@ -203,7 +257,7 @@ bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
     const ast::FnCallExpr* data = node->data.fn_call_expr;
     const int64_t c = cursor.offset;
     Node* callee = data->fn_ref_expr;
-    const Token* callee_last = callee ? last_token(callee) : nullptr;
+    const Token* callee_last = expr_last_token(callee);
     const Token* call_last = node->end_token;
     // A call closed by its parenthesis ends there, or at the semicolon that
     // follows it when it makes a statement; any other last token is where
@@ -222,19 +276,19 @@ bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
         size_t count = data->args.size();
         if (unclosed) {
             while (count > 0) {
-                const Token* first = first_token(data->args[count - 1]);
+                const Token* first = expr_first_token(data->args[count - 1]);
                 if (first && first->pos.offset <= c) break;
                 --count;
             }
         }
         for (size_t i = 0; i < count; ++i) {
-            const Token* first = first_token(data->args[i]);
+            const Token* first = expr_first_token(data->args[i]);
             if (first && first->pos.offset <= c) result->active_param = static_cast<int>(i);
         }
         if (count > 0) {
             // After the last argument (past a trailing comma or a blank) the
             // next argument is being typed.
-            const Token* last = last_token(data->args[count - 1]);
+            const Token* last = expr_last_token(data->args[count - 1]);
             if (last && c > token_end(last)) result->active_param = static_cast<int>(count);
         }
         return true;
@@ -245,38 +299,10 @@ bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
 
 bool find_fn_call(Node* node, const Cursor& cursor, ScanResult* result) {
     if (!node) return false;
-    switch (node->type) {
-        case NodeType::FnCallExpr: return find_call_rule(node, cursor, result);
-        case NodeType::Block: return first_fn_call(node->data.block->statements, cursor, result);
-        case NodeType::ReturnStmt: return find_fn_call(node->data.return_stmt->expr, cursor, result);
-        case NodeType::ThrowStmt: return find_fn_call(node->data.throw_stmt->expr, cursor, result);
-        case NodeType::VarDecl: return find_fn_call(node->data.var_decl->expr, cursor, result);
-        case NodeType::FieldInitExpr: return find_fn_call(node->data.field_init_expr->value, cursor, result);
-        case NodeType::BinOpExpr:
-            return first_fn_call({node->data.bin_op_expr->op1, node->data.bin_op_expr->op2}, cursor, result);
-        case NodeType::UnaryOpExpr: return find_fn_call(node->data.unary_op_expr->op1, cursor, result);
-        case NodeType::CastExpr: return find_fn_call(node->data.cast_expr->expr, cursor, result);
-        case NodeType::PrefixExpr: return find_fn_call(node->data.prefix_expr->expr, cursor, result);
-        case NodeType::IfExpr: {
-            const ast::IfExpr* data = node->data.if_expr;
-            return first_fn_call(
-                {data->binding_clause, data->binding_decl, data->condition, data->then_block, data->else_node}, cursor,
-                result);
-        }
-        case NodeType::ConstructExpr: return first_fn_call(node->data.construct_expr->field_inits, cursor, result);
-        case NodeType::DotExpr: return find_fn_call(node->data.dot_expr->expr, cursor, result);
-        case NodeType::TypeInfoExpr: return find_fn_call(node->data.type_info_expr->expr, cursor, result);
-        case NodeType::IndexExpr:
-            return first_fn_call({node->data.index_expr->expr, node->data.index_expr->subscript}, cursor, result);
-        case NodeType::TryExpr: return find_fn_call(node->data.try_expr->expr, cursor, result);
-        case NodeType::SwitchExpr: {
-            const ast::SwitchExpr* data = node->data.switch_expr;
-            if (find_fn_call(data->expr, cursor, result)) return true;
-            return first_fn_call(data->cases, cursor, result);
-        }
-        case NodeType::CaseExpr: return find_fn_call(node->data.case_expr->body, cursor, result);
-        default: return false;
-    }
+    if (node->type == NodeType::FnCallExpr) return find_call_rule(node, cursor, result);
+    return any_child(node, [&](Node* child) {
+        return !begins_after(child, cursor.offset) && find_fn_call(child, cursor, result);
+    });
 }
 
 // ---- Construct expressions -------------------------------------------------------
@@ -312,77 +338,58 @@ Node* find_construct_rule(Node* node, const Cursor& cursor) {
 
 Node* find_construct_expr(Node* node, const Cursor& cursor) {
     if (!node) return nullptr;
-    switch (node->type) {
-        case NodeType::ConstructExpr: return find_construct_rule(node, cursor);
-        case NodeType::ReturnStmt: return find_construct_expr(node->data.return_stmt->expr, cursor);
-        case NodeType::VarDecl: return find_construct_expr(node->data.var_decl->expr, cursor);
-        case NodeType::BinOpExpr: {
-            if (Node* found = find_construct_expr(node->data.bin_op_expr->op1, cursor)) return found;
-            return find_construct_expr(node->data.bin_op_expr->op2, cursor);
-        }
-        case NodeType::FnCallExpr: {
-            for (Node* arg : node->data.fn_call_expr->args) {
-                if (Node* found = find_construct_expr(arg, cursor)) return found;
-            }
-            return nullptr;
-        }
-        default: return nullptr;
-    }
+    if (node->type == NodeType::ConstructExpr) return find_construct_rule(node, cursor);
+    Node* found = nullptr;
+    any_child(node, [&](Node* child) {
+        if (begins_after(child, cursor.offset)) return true;
+        found = find_construct_expr(child, cursor);
+        return found != nullptr;
+    });
+    return found;
 }
 
 // ---- Scopes ----------------------------------------------------------------------
 
-// The innermost scope at the cursor inside `node`: blocks, the branches of
-// if, catch blocks and switch cases are followed down; loops, lambdas and
-// expressions keep the scope of their enclosing block. Each step goes one
-// level down the tree, so the loop ends within the tree's depth.
-Scope* find_stmt_scope(Node* node, int64_t c, Scope* scope) {
-    while (node) {
-        Node* next = nullptr;
-        switch (node->type) {
-            case NodeType::Block: {
-                const ast::Block* data = node->data.block;
-                if (data->scope) scope = data->scope;
-                for (Node* stmt : data->statements) {
-                    if (spans_loosely(stmt, c)) {
-                        next = stmt;
-                        break;
-                    }
-                }
-                if (!next && spans_loosely(data->return_expr, c)) next = data->return_expr;
-                break;
-            }
-            case NodeType::IfExpr: {
-                const ast::IfExpr* data = node->data.if_expr;
-                // The name an if-let binds is visible from its own declaration.
-                if (spans_loosely(data->binding_decl, c) && data->then_block &&
-                    data->then_block->type == NodeType::Block && data->then_block->data.block->scope) {
-                    return data->then_block->data.block->scope;
-                }
-                if (spans_loosely(data->then_block, c)) {
-                    next = data->then_block;
-                } else if (spans_loosely(data->else_node, c)) {
-                    next = data->else_node;
-                }
-                break;
-            }
-            case NodeType::TryExpr:
-                if (spans_loosely(node->data.try_expr->catch_block, c)) next = node->data.try_expr->catch_block;
-                break;
-            case NodeType::SwitchExpr:
-                for (Node* item : node->data.switch_expr->cases) {
-                    if (spans_loosely(item, c)) {
-                        next = item;
-                        break;
-                    }
-                }
-                break;
-            case NodeType::CaseExpr: next = node->data.case_expr->body; break;
-            default: break;
-        }
-        node = next;
+// The last token of a node's extent: an arrow body without braces ends
+// where its value ends.
+const Token* extent_end(const Node* node) {
+    if (node->end_token) return node->end_token;
+    if (node->type == NodeType::Block && node->data.block->return_expr) return node->data.block->return_expr->end_token;
+    return nullptr;
+}
+
+// The scope of the innermost block inside `node` that holds the cursor, or
+// null when none does. Only statements and blocks know their extent; an
+// expression is looked through, so a block of a lambda or of a loop that
+// holds the cursor is found whatever statement or expression holds it. A
+// node whose last token is missing (the parser stopped inside it) holds
+// every cursor after its start.
+Scope* innermost_scope(Node* node, int64_t c) {
+    if (node->start_token) {
+        if (node->start_token->pos.offset > c) return nullptr;
+        const Token* end = extent_end(node);
+        if (end && c - 1 > end->pos.offset) return nullptr;
     }
-    return scope;
+    if (node->type == NodeType::IfExpr) {
+        const ast::IfExpr* data = node->data.if_expr;
+        // The name an if-let binds is visible from its own declaration.
+        if (spans_loosely(data->binding_decl, c) && data->then_block &&
+            data->then_block->type == NodeType::Block && data->then_block->data.block->scope) {
+            return data->then_block->data.block->scope;
+        }
+    }
+    Scope* found = nullptr;
+    any_child(node, [&](Node* child) {
+        found = innermost_scope(child, c);
+        return found != nullptr;
+    });
+    if (found) return found;
+    return node->type == NodeType::Block ? node->data.block->scope : nullptr;
+}
+
+Scope* find_stmt_scope(Node* node, int64_t c, Scope* scope) {
+    Scope* found = node ? innermost_scope(node, c) : nullptr;
+    return found ? found : scope;
 }
 
 // The declaration to report for `decl`: a variable whose type was never

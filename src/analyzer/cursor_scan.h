@@ -41,4 +41,10 @@ struct ScanResult {
 // and punctuation are measured without spelling them out.
 int64_t scan_token_width(const Token* token);
 
+// The first and the last token of a statement or an expression as written
+// (an expression knows only its main token; its operands give the rest), or
+// null for a node without tokens.
+const Token* expr_first_token(const ast::Node* node);
+const Token* expr_last_token(const ast::Node* node);
+
 }  // namespace zk

@@ -64,9 +64,6 @@ boost::json::object answer(std::string label, boost::json::array ranges, int64_t
     return help;
 }
 
-const Token* first_token(const Node* node) { return node->start_token ? node->start_token : node->token; }
-const Token* last_token(const Node* node) { return node->end_token ? node->end_token : node->token; }
-
 // The positional value of a construct expression at the cursor, counted as a
 // call counts its arguments: the last one beginning at or before the cursor,
 // or one past the last when the cursor stands behind it.
@@ -74,11 +71,11 @@ int64_t construct_active_param(const Node* construct, int64_t c) {
     const array<Node*>& items = construct->data.construct_expr->items;
     int64_t active = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const Token* first = items[i] ? first_token(items[i]) : nullptr;
+        const Token* first = expr_first_token(items[i]);
         if (first && first->pos.offset <= c) active = static_cast<int64_t>(i);
     }
     if (!items.empty() && items.back()) {
-        const Token* last = last_token(items.back());
+        const Token* last = expr_last_token(items.back());
         if (last && c > last->pos.offset + scan_token_width(last)) active = static_cast<int64_t>(items.size());
     }
     return active;

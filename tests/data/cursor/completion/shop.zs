@@ -85,7 +85,7 @@ async func fetch_status(conn: &Connection) Promise<int> {
 func restock(stock: &mut Stock, amount: int) {
     var added = 0;
     while added < amount {
-        stock.count = stock.count + 1;
+        stock.$4count = stock.count + 1;
         added = added + 1;
     }
 }
@@ -93,11 +93,11 @@ func restock(stock: &mut Stock, amount: int) {
 func process(stock: &Stock, orders: Array<Order>) int {
     var served = 0;
     for order in orders {
-        let taken = try reserve(stock, order.quantity) catch OutOfStock as e {
-            println("out of stock: {}", e.message());
+        let taken = try reserve(stock, order.$3quantity) catch OutOfStock as e {
+            println("out of stock: {}", e.$1message());
             return served;
         };
-        served = served + taken;
+        $5served = served + taken;
     }
     return served;
 }
@@ -113,7 +113,7 @@ func report(stock: &Stock) {
         println("price {}", price, hammer.$8describe());
     }
     let weigh = func(o: Order) int {
-        return o.quantity * 2;
+        return o.$2quantity * 2;
     };
     println("weight {}", weigh(p));
     if let slot = find(stock, "saw") {
@@ -131,6 +131,16 @@ export func main() int {
     return 0;
 }
 
+// Inside a catch block of a for loop: the caught error's members.
+//= 1: {"items": [{"label": "name", "kind": "Field"}, {"label": "message", "kind": "Method"}]}
+// Inside a lambda body: the parameter's fields.
+//= 2: {"items": ["id", "quantity", "note"]}
+// The loop variable inside the loop.
+//= 3: {"items": ["id", "quantity", "note"]}
+// Inside a while body.
+//= 4: {"items": [{"label": "items", "kind": "Field"}, {"label": "count", "kind": "Field"}, {"label": "total", "kind": "Method"}]}
+// Names in a for body: the loop variable among them.
+//= 5: {"has": ["taken", "order", "served"], "lacks": ["slot", "price"]}
 // The name an if-let binds, in its body.
 //= 6: {"has": [{"label": "slot", "kind": "variable", "detail": "int"}, "hammer"], "lacks": ["price"]}
 // A member access as the argument of a generic call.
