@@ -25,35 +25,36 @@ const std::string kRoot = ZK_SOURCE_DIR "/zel-root";
 
 // ---- Cursor conversion --------------------------------------------------------
 
-TEST(ScanCursor, Utf16UnitsBecomeByteOffsetsOnCharacterBoundariesOnly) {
+TEST(ScanCursor, Utf16UnitsBecomeByteOffsetsOnTheNearestBoundary) {
     struct Case {
         const char* what;
         std::string text;
         int64_t units;
-        std::optional<int64_t> bytes;
+        int64_t bytes;
     };
     const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600: 4 bytes, 2 units
     const Case cases[] = {
         {"start of an empty text", "", 0, 0},
-        {"past an empty text", "", 1, std::nullopt},
+        {"past an empty text", "", 1, 0},
         {"start", "abc", 0, 0},
         {"inside ASCII", "abc", 2, 2},
         {"end of the text", "abc", 3, 3},
-        {"past the end", "abc", 4, std::nullopt},
-        {"far past the end", "abc", INT64_MAX, std::nullopt},
-        {"negative", "abc", -1, std::nullopt},
-        {"most negative", "abc", INT64_MIN, std::nullopt},
+        // An editor's text a keystroke ahead of ours: the nearest end.
+        {"past the end", "abc", 4, 3},
+        {"far past the end", "abc", INT64_MAX, 3},
+        {"negative", "abc", -1, 0},
+        {"most negative", "abc", INT64_MIN, 0},
         {"after a 2-byte character", "\xC3\xA9x", 1, 2},
         {"after a 3-byte character", "\xE2\x82\xACx", 1, 3},
         {"after a surrogate pair", "a" + emoji + "b", 3, 5},
         {"after the character that follows a pair", "a" + emoji + "b", 4, 6},
-        {"between the units of a pair", "a" + emoji + "b", 2, std::nullopt},
-        {"between the units of a pair at the end", emoji, 1, std::nullopt},
+        // Between the two units of a pair: past the pair's character.
+        {"between the units of a pair", "a" + emoji + "b", 2, 5},
+        {"between the units of a pair at the end", emoji, 1, 4},
         {"a pair ending the text", emoji, 2, 4},
-        // A sequence cut short by the end of the text would put the cursor
-        // past the end, inside a character the text does not hold whole.
-        {"after a cut 4-byte sequence", "a\xF0\x9F", 2, std::nullopt},
-        {"after a cut 3-byte sequence", "\xE2\x82", 1, std::nullopt},
+        // A sequence cut short by the end of the text ends at the end.
+        {"after a cut 4-byte sequence", "a\xF0\x9F", 2, 3},
+        {"after a cut 3-byte sequence", "\xE2\x82", 1, 2},
         {"before a cut sequence", "a\xF0\x9F", 1, 1},
         // A stray continuation byte is a character of its own.
         {"after a stray continuation byte", "\x80x", 1, 1},
