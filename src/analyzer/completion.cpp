@@ -69,7 +69,7 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
     NameSet visible;
     if (colon && result.scope) {
         for (const Node* decl : scopes.get_all_symbols(result.scope)) {
-            if (decl) visible.insert(decl->name);
+            if (decl) visible.insert(symbol_name(decl));
         }
     }
 
@@ -228,8 +228,9 @@ boost::json::array build_completions(const ScanResult& result, Resolver& resolve
     int64_t counter = 0;
     for (Node* decl : scopes.get_all_symbols(result.scope)) {
         if (!decl) continue;
-        in_scope.insert(decl->name);
-        boost::json::object entry = item(decl->name, get_symbol_kind(decl), decl->resolved_type, resolver);
+        const std::string& name = symbol_name(decl);
+        in_scope.insert(name);
+        boost::json::object entry = item(name, get_symbol_kind(decl), decl->resolved_type, resolver);
         entry["data"] = ++counter;
         items.push_back(std::move(entry));
     }

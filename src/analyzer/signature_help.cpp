@@ -3,6 +3,8 @@
 // cursor.
 #include "analyzer/signature_help.h"
 
+#include "analyzer/symbol_info.h"
+
 #include <string>
 
 #include "resolver/resolver.h"
@@ -87,7 +89,8 @@ Node* get_fn_decl_from_call(const Node* call) {
     if (!call || call->type != NodeType::FnCallExpr) return nullptr;
     const Node* callee = call->data.fn_call_expr->fn_ref_expr;
     if (!callee) return nullptr;
-    if (callee->type == NodeType::Identifier) return callee->data.identifier->decl;
+    // An imported function shows the declaration the import resolved to.
+    if (callee->type == NodeType::Identifier) return imported_declaration(callee->data.identifier->decl);
     if (callee->type == NodeType::DotExpr) return callee->data.dot_expr->resolved_decl;
     return nullptr;
 }

@@ -139,8 +139,9 @@ export func main() int {
 //= 3: {"items": ["id", "quantity", "note"]}
 // Inside a while body.
 //= 4: {"items": [{"label": "items", "kind": "Field"}, {"label": "count", "kind": "Field"}, {"label": "total", "kind": "Method"}]}
-// Names in a for body: the loop variable among them.
-//= 5: {"has": ["taken", "order", "served"], "lacks": ["slot", "price"]}
+// Names in a for body: the loop variable among them; imported names with the
+// kind of their declaration, a whole-module import by its alias.
+//= 5: {"has": ["taken", "order", "served", {"label": "println", "kind": "function"}, {"label": "connect", "kind": "function"}, {"label": "Connection", "kind": "struct"}, {"label": "reflect", "kind": "interface"}], "lacks": ["", "slot", "price"]}
 // The name an if-let binds, in its body.
 //= 6: {"has": [{"label": "slot", "kind": "variable", "detail": "int"}, "hammer"], "lacks": ["price"]}
 // A member access as the argument of a generic call.
