@@ -23,13 +23,12 @@
 //   the mark, or null for a token left uncoloured.
 //
 // A first line "// revision: earlier" or "// revision: later" limits a
-// fixture to that revision's add-on. A folder `<name>.package/` next to a
-// fixture is copied into a fresh directory and the document is read as
-// `main.zs` in it (for a "package.jsonc" with C headers).
+// fixture to that revision's add-on. A fixture with a folder
+// `<name>.package/` beside it is read as `main.zs` in that folder, under its
+// "package.jsonc" (C headers, for instance).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { addons, root, zelRoot } from './addons.mjs';
 
@@ -97,14 +96,11 @@ function collectFixtures() {
   return fixtures;
 }
 
-// The document's path: beside its package when it has one.
-function documentPath(t, fixture) {
+// The document's path: inside its package folder when it has one (the
+// document itself is never written there).
+function documentPath(fixture) {
   const pkg = fixture.file.replace(/\.zs$/, '.package');
-  if (!fs.existsSync(pkg)) return '/nowhere/fixture/main.zs';
-  const dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'zk-cursor-')));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  fs.cpSync(pkg, dir, { recursive: true });
-  return path.join(dir, 'main.zs');
+  return fs.existsSync(pkg) ? path.join(pkg, 'main.zs') : '/nowhere/fixture/main.zs';
 }
 
 // The keys of `want` compared with the same keys of `item`.
@@ -174,7 +170,7 @@ function lineAndColumn(source, offset) {
 // One subtest per mark, so that a fixture reports every mark that fails.
 async function runFixture(t, addonName, addon, fixture, parsed) {
   addon.configure(JSON.stringify({ zelRoot }));
-  const file = documentPath(t, fixture);
+  const file = documentPath(fixture);
   const { source } = parsed;
   let tokens = null;
   for (const [mark, offset] of parsed.marks) {
