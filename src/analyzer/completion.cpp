@@ -55,17 +55,24 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
     ZelTypeStruct* record = resolver.resolve_struct_type(construct->resolved_type);
     if (!record) return items;
 
-    NameSet initialised;
-    for (const Node* init : construct->data.construct_expr->field_inits) {
-        if (init && init->type == NodeType::FieldInitExpr && init->data.field_init_expr->field) {
-            initialised.insert(init->data.field_init_expr->field->str);
-        }
-    }
-
     // Right after a field initialiser's colon, a field named like a visible
     // variable can take that variable as its value.
     const int64_t p = result.pos.offset;
     const bool colon = p >= 1 && p <= static_cast<int64_t>(text.size()) && text[static_cast<size_t>(p - 1)] == ':';
+
+    // The fields initialised already; after a colon, the field whose colon
+    // it is (the last one named before the cursor) is the one being typed.
+    NameSet initialised;
+    const Token* typed = nullptr;
+    for (const Node* init : construct->data.construct_expr->field_inits) {
+        if (!init || init->type != NodeType::FieldInitExpr || !init->data.field_init_expr->field) continue;
+        const Token* field = init->data.field_init_expr->field;
+        if (colon && field->pos.offset < p && (!typed || field->pos.offset > typed->pos.offset)) typed = field;
+    }
+    for (const Node* init : construct->data.construct_expr->field_inits) {
+        if (!init || init->type != NodeType::FieldInitExpr || !init->data.field_init_expr->field) continue;
+        if (init->data.field_init_expr->field != typed) initialised.insert(init->data.field_init_expr->field->str);
+    }
     NameSet visible;
     if (colon && result.scope) {
         for (const Node* decl : scopes.get_all_symbols(result.scope)) {
