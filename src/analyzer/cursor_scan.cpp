@@ -10,6 +10,8 @@
 #include <array>
 
 #include "analyzer/analyzer.h"
+#include "analyzer/symbol_info.h"
+#include "resolver/resolver.h"
 #include "resolver/scope_resolver.h"
 
 namespace zk {
@@ -444,6 +446,155 @@ Node* declaration_of(Node* node, Resolver& resolver) {
     }
 }
 
+// ---- Half-typed text ------------------------------------------------------------
+
+// A name chain `a.b.c` of tokens, looked up from a scope: the first name's
+// declaration (or the node the parser made of it, when typed), then each
+// member by name. The declaration and type of the last name; nulls when a
+// link is missing.
+struct ChainEnd {
+    Node* decl = nullptr;
+    ZelType* type = nullptr;
+};
+
+ChainEnd resolve_chain(const array<Token*>& tokens, size_t first, size_t last, Scope* scope, Resolver& resolver,
+                       ScopeResolver& scopes) {
+    ChainEnd end;
+    const Token* head = tokens[first];
+    Node* made = head->node;
+    if (made && made->resolved_type && (made->type == NodeType::Identifier || head->type == TokenType::KW_THIS)) {
+        end.decl = made->type == NodeType::Identifier ? made->data.identifier->decl : made;
+        end.type = made->resolved_type;
+    } else if (head->type == TokenType::IDEN) {
+        end.decl = imported_declaration(scopes.find_symbol(head->str, scope));
+        end.type = end.decl ? end.decl->resolved_type : nullptr;
+    }
+    for (size_t k = first + 2; k <= last && end.type; k += 2) {
+        ZelTypeStruct* record = resolver.resolve_struct_type(end.type);
+        ChainEnd next;
+        if (record) {
+            for (ZelStructMember* member : record->members) {
+                if (member && member->node && member->get_name() == tokens[k]->str) {
+                    next = {member->node, member->resolved_type};
+                    break;
+                }
+            }
+        }
+        end = next;
+    }
+    return end;
+}
+
+// The first token of the name chain that ends at `last` (a name or `this`).
+size_t chain_start(const array<Token*>& tokens, size_t last, size_t floor) {
+    size_t k = last;
+    while (k >= floor + 2 && tokens[k - 1]->type == TokenType::DOT &&
+           (tokens[k - 2]->type == TokenType::IDEN || tokens[k - 2]->type == TokenType::KW_THIS)) {
+        k -= 2;
+    }
+    return k;
+}
+
+bool is_name(const Token* token) { return token->type == TokenType::IDEN || token->type == TokenType::KW_THIS; }
+
+// Reads the text before the cursor back to the start of the statement being
+// typed: a member-access dot right before the cursor (or before the name
+// being typed), else the innermost open call or construct, with the number
+// of commas at its level before the cursor. Runs only where the tree gave
+// none of these; one step per token back to the statement's start.
+void scan_typed_tokens(ast::Module* module, int64_t c, ScanResult* result, Resolver& resolver, ScopeResolver& scopes) {
+    const array<Token*>& tokens = module->tokens;
+    const int64_t floor_offset = result->block->start_token ? result->block->start_token->pos.offset : 0;
+    auto at = std::lower_bound(tokens.begin(), tokens.end(), c,
+                               [](const Token* t, int64_t off) { return t && t->pos.offset < off; });
+    if (at == tokens.begin()) return;
+    size_t i = static_cast<size_t>(at - tokens.begin()) - 1;
+    size_t floor = i;
+    while (floor > 0 && tokens[floor]->pos.offset > floor_offset) --floor;
+
+    // A member access: `a.b.` or `a.b.pa` with the cursor in `pa` (a name
+    // right after its dot, as the tree's accesses match).
+    size_t dot = i;
+    if (tokens[dot]->type == TokenType::IDEN && token_end(tokens[dot]) >= c && dot > floor &&
+        token_end(tokens[dot - 1]) == tokens[dot]->pos.offset) {
+        --dot;
+    }
+    if (tokens[dot]->type == TokenType::DOT && dot > floor && is_name(tokens[dot - 1])) {
+        const size_t last = dot - 1;
+        const size_t start = chain_start(tokens, last, floor);
+        const ChainEnd end = resolve_chain(tokens, start, last, result->scope, resolver, scopes);
+        if (end.type) {
+            result->dot_type = end.type;
+            result->is_dot = true;
+        }
+        // The call around the access is read on from before it.
+        if (start <= floor) return;
+        i = start - 1;
+    }
+
+    int parens = 0, brackets = 0, braces = 0, commas = 0;
+    for (size_t k = i + 1; k-- > floor + 1;) {
+        const Token* t = tokens[k];
+        const bool level = parens == 0 && brackets == 0 && braces == 0;
+        switch (t->type) {
+            case TokenType::RPAREN: ++parens; break;
+            case TokenType::RBRACK: ++brackets; break;
+            case TokenType::RBRACE: ++braces; break;
+            case TokenType::LBRACK:
+                // Inside an array literal its commas are not the call's.
+                if (brackets > 0) --brackets; else commas = 0;
+                break;
+            case TokenType::COMMA:
+                if (level) ++commas;
+                break;
+            case TokenType::SEMICOLON:
+                if (level) return;
+                break;
+            case TokenType::LPAREN: {
+                if (parens > 0) {
+                    --parens;
+                    break;
+                }
+                if (!is_name(tokens[k - 1])) {
+                    commas = 0;  // a parenthesised expression
+                    break;
+                }
+                const ChainEnd end =
+                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, resolver, scopes);
+                if (end.decl && end.decl->type == NodeType::FnDef) {
+                    result->callee = end.decl;
+                    result->active_param = commas;
+                }
+                return;
+            }
+            case TokenType::LBRACE: {
+                if (braces > 0) {
+                    --braces;
+                    break;
+                }
+                // `T{`, but not a block after a return type, a catch or a
+                // loop's range (`-> T {`, `catch E {`, `in n {`).
+                const Token* name = tokens[k - 1];
+                const Token* before = k >= 2 ? tokens[k - 2] : nullptr;
+                if (name->type != TokenType::IDEN || (before && (before->type == TokenType::RPAREN ||
+                                                                 before->type == TokenType::KW_CATCH ||
+                                                                 before->type == TokenType::KW_AS))) {
+                    return;
+                }
+                const ChainEnd end =
+                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, resolver, scopes);
+                if (end.decl && end.decl->type == NodeType::StructDecl && end.type) {
+                    result->construct_type = end.type;
+                    result->construct_open = t;
+                    result->active_param = commas;
+                }
+                return;
+            }
+            default: break;
+        }
+    }
+}
+
 }  // namespace
 
 bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit) {
@@ -531,6 +682,19 @@ ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
     }
 
     const int64_t c = pos.offset;
+    // Text being typed that the parser could not build, or built without
+    // types (the statement after the cursor taken into it), is read from
+    // the tokens before the cursor.
+    const Node* operand = !result.dot_expr                                    ? nullptr
+                          : result.dot_expr->type == NodeType::DotExpr ? result.dot_expr->data.dot_expr->expr
+                                                                          : result.dot_expr->data.type_info_expr->expr;
+    const bool untyped_dot = result.dot_expr && !(operand && operand->resolved_type);
+    const bool untyped_construct = result.construct_expr && !result.construct_expr->resolved_type;
+    if (result.block && !result.fn_call && (!result.dot_expr || untyped_dot) &&
+        (!result.construct_expr || untyped_construct)) {
+        scan_typed_tokens(module, c, &result, resolver, scopes);
+        if (result.construct_type) result.construct_expr = nullptr;
+    }
     Token* token = token_at(module, c);
     result.token = token;
     if (!token || !names_declaration(token->type)) return result;

@@ -64,9 +64,9 @@ boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, int64_t
     } else if (operation == "signatureHelp") {
         // Inside a call's parentheses the call answers, even with nothing to
         // show; a construct answers only with a constructor to show.
-        if (result.fn_call) {
+        if (result.fn_call || result.callee) {
             answer["signatureHelp"] = build_signature_help(result, resolver);
-        } else if (result.construct_expr) {
+        } else if (result.construct_expr || result.construct_type) {
             boost::json::object help = build_construct_signature_help(result, resolver);
             if (!help.empty()) answer["signatureHelp"] = std::move(help);
         }

@@ -96,8 +96,8 @@ Node* get_fn_decl_from_call(const Node* call) {
 }
 
 boost::json::object build_signature_help(const ScanResult& result, Resolver& resolver) {
-    if (!result.fn_call) return {};
-    const Node* fn = get_fn_decl_from_call(result.fn_call);
+    if (!result.fn_call && !result.callee) return {};
+    const Node* fn = result.fn_call ? get_fn_decl_from_call(result.fn_call) : result.callee;
     if (!fn || fn->type != NodeType::FnDef || !fn->resolved_type || fn->resolved_type->kind != TypeKind::Fn) return {};
     const ZelTypeFn* signature = fn->resolved_type->data.fn;
 
@@ -114,19 +114,22 @@ boost::json::object build_signature_help(const ScanResult& result, Resolver& res
 
 boost::json::object build_construct_signature_help(const ScanResult& result, Resolver& resolver) {
     const Node* construct = result.construct_expr;
-    if (!construct || !construct->resolved_type) return {};
-    const ZelTypeStruct* record = resolver.resolve_struct_type(construct->resolved_type);
+    ZelType* type = construct ? construct->resolved_type : result.construct_type;
+    if (!type) return {};
+    const ZelTypeStruct* record = resolver.resolve_struct_type(type);
     if (!record) return {};
     const ZelStructMember* constructor = record->get_constructor();
     if (!constructor || !constructor->resolved_type || constructor->resolved_type->kind != TypeKind::Fn) return {};
     const Node* fn = constructor->node;
     if (!fn || fn->type != NodeType::FnDef) return {};
 
-    std::string label = resolver.format_type(construct->resolved_type, true) + "{";
+    std::string label = resolver.format_type(type, true) + "{";
     boost::json::array ranges;
     append_params(label, ranges, constructor->resolved_type->data.fn, fn, false, resolver);
     label += "}";
-    return answer(std::move(label), std::move(ranges), construct_active_param(construct, result.pos.offset));
+    // Text the parser could not build counts its commas instead.
+    const int64_t active = construct ? construct_active_param(construct, result.pos.offset) : result.active_param;
+    return answer(std::move(label), std::move(ranges), active);
 }
 
 }  // namespace zk
