@@ -198,6 +198,30 @@ TEST_F(CursorScan, TheInnermostConstructWhoseBracesHoldTheCursor) {
     EXPECT_EQ(scan_one(structs + "func f() {\n    if Q{n: |1}.n == 1 {}\n}\n").construct_expr, nullptr);
 }
 
+TEST_F(CursorScan, TextTheParserCouldNotBuildIsReadFromTheTokensBeforeTheCursor) {
+    const std::string decls = "struct P {\n    x: int;\n}\nfunc g(a: int, p: P) int {\n    return a;\n}\n";
+    // A member access typed as the last argument of an unclosed call, the
+    // next statement right behind it: the operand's type and the call.
+    ScanResult member = scan_one(decls + "func f(p: P) {\n    g(1, p.|\n    let z = 1;\n}\n");
+    EXPECT_TRUE(member.is_dot);
+    EXPECT_NE(member.dot_type, nullptr);
+    ASSERT_NE(member.callee, nullptr);
+    EXPECT_EQ(member.callee->name, "g");
+    EXPECT_EQ(member.active_param, 1);
+    // An unclosed construct: its struct's type.
+    ScanResult construct = scan_one(decls + "func f() {\n    let q = P{x: 1, |\n    let z = 1;\n}\n");
+    EXPECT_TRUE(construct.construct_type != nullptr || construct.construct_expr != nullptr);
+    // Blocks opened after a condition, a catch or a return type are no
+    // constructs, and a name after a blank is not a member being typed.
+    for (const char* body : {"    while p.x > 0 {\n        |\n    }\n", "    let h = func() P {\n        |\n    };\n",
+                             "    let v = p. x|;\n"}) {
+        ScanResult r = scan_one(decls + "func f(p: P) {\n" + body + "}\n");
+        EXPECT_EQ(r.construct_type, nullptr) << body;
+        EXPECT_EQ(r.callee, nullptr) << body;
+        EXPECT_EQ(r.dot_type, nullptr) << body;
+    }
+}
+
 TEST_F(CursorScan, TheScopeAtTheCursor) {
     // Module level: no function, the module's scope; the token and its
     // declaration are still found.
