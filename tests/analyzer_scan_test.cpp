@@ -25,35 +25,36 @@ const std::string kRoot = ZK_SOURCE_DIR "/zel-root";
 
 // ---- Cursor conversion --------------------------------------------------------
 
-TEST(ScanCursor, Utf16UnitsBecomeByteOffsetsOnCharacterBoundariesOnly) {
+TEST(ScanCursor, Utf16UnitsBecomeByteOffsetsOnTheNearestBoundary) {
     struct Case {
         const char* what;
         std::string text;
         int64_t units;
-        std::optional<int64_t> bytes;
+        int64_t bytes;
     };
     const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600: 4 bytes, 2 units
     const Case cases[] = {
         {"start of an empty text", "", 0, 0},
-        {"past an empty text", "", 1, std::nullopt},
+        {"past an empty text", "", 1, 0},
         {"start", "abc", 0, 0},
         {"inside ASCII", "abc", 2, 2},
         {"end of the text", "abc", 3, 3},
-        {"past the end", "abc", 4, std::nullopt},
-        {"far past the end", "abc", INT64_MAX, std::nullopt},
-        {"negative", "abc", -1, std::nullopt},
-        {"most negative", "abc", INT64_MIN, std::nullopt},
+        // An editor's text a keystroke ahead of ours: the nearest end.
+        {"past the end", "abc", 4, 3},
+        {"far past the end", "abc", INT64_MAX, 3},
+        {"negative", "abc", -1, 0},
+        {"most negative", "abc", INT64_MIN, 0},
         {"after a 2-byte character", "\xC3\xA9x", 1, 2},
         {"after a 3-byte character", "\xE2\x82\xACx", 1, 3},
         {"after a surrogate pair", "a" + emoji + "b", 3, 5},
         {"after the character that follows a pair", "a" + emoji + "b", 4, 6},
-        {"between the units of a pair", "a" + emoji + "b", 2, std::nullopt},
-        {"between the units of a pair at the end", emoji, 1, std::nullopt},
+        // Between the two units of a pair: past the pair's character.
+        {"between the units of a pair", "a" + emoji + "b", 2, 5},
+        {"between the units of a pair at the end", emoji, 1, 4},
         {"a pair ending the text", emoji, 2, 4},
-        // A sequence cut short by the end of the text would put the cursor
-        // past the end, inside a character the text does not hold whole.
-        {"after a cut 4-byte sequence", "a\xF0\x9F", 2, std::nullopt},
-        {"after a cut 3-byte sequence", "\xE2\x82", 1, std::nullopt},
+        // A sequence cut short by the end of the text ends at the end.
+        {"after a cut 4-byte sequence", "a\xF0\x9F", 2, 3},
+        {"after a cut 3-byte sequence", "\xE2\x82", 1, 2},
         {"before a cut sequence", "a\xF0\x9F", 1, 1},
         // A stray continuation byte is a character of its own.
         {"after a stray continuation byte", "\x80x", 1, 1},
@@ -197,6 +198,30 @@ TEST_F(CursorScan, TheInnermostConstructWhoseBracesHoldTheCursor) {
     EXPECT_EQ(scan_one(structs + "func f() {\n    if Q{n: |1}.n == 1 {}\n}\n").construct_expr, nullptr);
 }
 
+TEST_F(CursorScan, TextTheParserCouldNotBuildIsReadFromTheTokensBeforeTheCursor) {
+    const std::string decls = "struct P {\n    x: int;\n}\nfunc g(a: int, p: P) int {\n    return a;\n}\n";
+    // A member access typed as the last argument of an unclosed call, the
+    // next statement right behind it: the operand's type and the call.
+    ScanResult member = scan_one(decls + "func f(p: P) {\n    g(1, p.|\n    let z = 1;\n}\n");
+    EXPECT_TRUE(member.is_dot);
+    EXPECT_NE(member.dot_type, nullptr);
+    ASSERT_NE(member.callee, nullptr);
+    EXPECT_EQ(member.callee->name, "g");
+    EXPECT_EQ(member.active_param, 1);
+    // An unclosed construct: its struct's type.
+    ScanResult construct = scan_one(decls + "func f() {\n    let q = P{x: 1, |\n    let z = 1;\n}\n");
+    EXPECT_TRUE(construct.construct_type != nullptr || construct.construct_expr != nullptr);
+    // Blocks opened after a condition, a catch or a return type are no
+    // constructs, and a name after a blank is not a member being typed.
+    for (const char* body : {"    while p.x > 0 {\n        |\n    }\n", "    let h = func() P {\n        |\n    };\n",
+                             "    let v = p. x|;\n"}) {
+        ScanResult r = scan_one(decls + "func f(p: P) {\n" + body + "}\n");
+        EXPECT_EQ(r.construct_type, nullptr) << body;
+        EXPECT_EQ(r.callee, nullptr) << body;
+        EXPECT_EQ(r.dot_type, nullptr) << body;
+    }
+}
+
 TEST_F(CursorScan, TheScopeAtTheCursor) {
     // Module level: no function, the module's scope; the token and its
     // declaration are still found.
@@ -217,12 +242,24 @@ TEST_F(CursorScan, TheScopeAtTheCursor) {
     EXPECT_NE(nested.scope, nested.block->data.block->scope);
     EXPECT_NE(nested.scope->find_one("inner", false), nullptr);
 
-    // A loop body or a lambda body keeps its enclosing block's scope.
-    for (const char* source : {"func f() {\n    while true {\n        let a = |1;\n    }\n}\n",
-                               "func f() {\n    let g = func() int {\n        return |1;\n    };\n}\n"}) {
-        ScanResult r = scan_one(source);
-        ASSERT_NE(r.block, nullptr) << source;
-        EXPECT_EQ(r.scope, r.block->data.block->scope) << source;
+    // Loop bodies and lambda bodies are entered like every other block: the
+    // names they declare (loop variables and parameters among them) are
+    // visible inside.
+    const struct {
+        const char* source;
+        const char* name;
+    } bodies[] = {
+        {"func f() {\n    while true {\n        let a = 1;\n        let b = |a;\n    }\n}\n", "a"},
+        {"func f(n: int) {\n    for i in 0..n {\n        let b = |i;\n    }\n}\n", "i"},
+        {"func f() {\n    let g = func(k: int) int {\n        return |k;\n    };\n}\n", "k"},
+        {"func f() {\n    let g = (k: int) => |k;\n}\n", "k"},
+    };
+    for (const auto& body : bodies) {
+        ScanResult r = scan_one(body.source);
+        ASSERT_NE(r.scope, nullptr) << body.source;
+        EXPECT_NE(r.scope, r.block->data.block->scope) << body.source;
+        ASSERT_NE(r.decl, nullptr) << body.source;
+        EXPECT_EQ(r.decl->name, body.name) << body.source;
     }
 
     // Methods of a struct are scanned; the method is the function.

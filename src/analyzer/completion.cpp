@@ -7,6 +7,7 @@
 // files and remembers every module for the rest of the request.
 #include "analyzer/completion.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -47,29 +48,65 @@ bool is_method_member(const ZelStructMember* member, bool is_static) {
 
 // ---- Construct fields ----------------------------------------------------------
 
+// The field-name tokens of a construct being typed that the parser could
+// not build: each name followed by a colon at the braces' own level, from
+// the opening brace to the cursor.
+array<const Token*> typed_field_names(const ast::Module* module, const Token* open, int64_t c) {
+    array<const Token*> names;
+    const array<Token*>& tokens = module->tokens;
+    auto at = std::lower_bound(tokens.begin(), tokens.end(), open->pos.offset,
+                               [](const Token* t, int64_t off) { return t && t->pos.offset < off; });
+    int depth = 0;
+    for (++at; at != tokens.end() && (*at)->pos.offset < c; ++at) {
+        const TokenType type = (*at)->type;
+        if (type == TokenType::LPAREN || type == TokenType::LBRACK || type == TokenType::LBRACE) ++depth;
+        if (type == TokenType::RPAREN || type == TokenType::RBRACK || type == TokenType::RBRACE) --depth;
+        if (depth == 0 && type == TokenType::IDEN && at + 1 != tokens.end() && (*(at + 1))->type == TokenType::COLON) {
+            names.add(*at);
+        }
+    }
+    return names;
+}
+
 boost::json::array complete_construct(const ScanResult& result, Resolver& resolver, ScopeResolver& scopes,
                                       std::string_view text) {
     boost::json::array items;
     Node* construct = result.construct_expr;
-    if (!construct->resolved_type) return items;
-    ZelTypeStruct* record = resolver.resolve_struct_type(construct->resolved_type);
+    ZelType* type = construct ? construct->resolved_type : result.construct_type;
+    if (!type) return items;
+    ZelTypeStruct* record = resolver.resolve_struct_type(type);
     if (!record) return items;
-
-    NameSet initialised;
-    for (const Node* init : construct->data.construct_expr->field_inits) {
-        if (init && init->type == NodeType::FieldInitExpr && init->data.field_init_expr->field) {
-            initialised.insert(init->data.field_init_expr->field->str);
-        }
-    }
 
     // Right after a field initialiser's colon, a field named like a visible
     // variable can take that variable as its value.
     const int64_t p = result.pos.offset;
     const bool colon = p >= 1 && p <= static_cast<int64_t>(text.size()) && text[static_cast<size_t>(p - 1)] == ':';
+
+    array<const Token*> fields;
+    if (construct) {
+        for (const Node* init : construct->data.construct_expr->field_inits) {
+            if (init && init->type == NodeType::FieldInitExpr && init->data.field_init_expr->field) {
+                fields.add(init->data.field_init_expr->field);
+            }
+        }
+    } else if (result.module && result.construct_open) {
+        fields = typed_field_names(result.module, result.construct_open, p);
+    }
+    // The fields initialised already; after a colon, the field whose colon
+    // it is (the last one named before the cursor) is the one being typed.
+    NameSet initialised;
+    const Token* typed = nullptr;
+    for (const Token* field : fields) {
+        if (colon && field->pos.offset < p && (!typed || field->pos.offset > typed->pos.offset)) typed = field;
+    }
+    for (const Token* field : fields) {
+        if (field != typed) initialised.insert(field->str);
+    }
+
     NameSet visible;
     if (colon && result.scope) {
         for (const Node* decl : scopes.get_all_symbols(result.scope)) {
-            if (decl) visible.insert(decl->name);
+            if (decl) visible.insert(symbol_name(decl));
         }
     }
 
@@ -93,11 +130,10 @@ Node* dot_operand(const Node* access) {
     return nullptr;
 }
 
-boost::json::array complete_dot(const Node* access, Resolver& resolver) {
+// The members of a value or type of `type`, offered after its dot.
+boost::json::array complete_dot(ZelType* type, Resolver& resolver) {
     boost::json::array items;
-    const Node* operand = dot_operand(access);
-    if (!operand || !operand->resolved_type) return items;
-    ZelType* type = operand->resolved_type;
+    if (!type) return items;
 
     const bool type_name = type->kind == TypeKind::TypeSymbol;
     if (type_name) {
@@ -210,11 +246,13 @@ bool is_type_export(const Node* node) {
 
 boost::json::array build_completions(const ScanResult& result, Resolver& resolver, ScopeResolver& scopes,
                                      CompilationContext& context, ast::Module* module, std::string_view text) {
-    if (result.construct_expr) return complete_construct(result, resolver, scopes, text);
+    if (result.construct_expr || result.construct_type) return complete_construct(result, resolver, scopes, text);
     if (!result.scope) return {};
 
+    if (result.is_dot && result.dot_type) return complete_dot(result.dot_type, resolver);
     if (result.is_dot && result.dot_expr) {
-        boost::json::array items = complete_dot(result.dot_expr, resolver);
+        const Node* access = dot_operand(result.dot_expr);
+        boost::json::array items = complete_dot(access ? access->resolved_type : nullptr, resolver);
         if (!items.empty()) return items;
         const Node* operand = dot_operand(result.dot_expr);
         if (operand && operand->token && operand->token->type == TokenType::IDEN) {
@@ -228,8 +266,9 @@ boost::json::array build_completions(const ScanResult& result, Resolver& resolve
     int64_t counter = 0;
     for (Node* decl : scopes.get_all_symbols(result.scope)) {
         if (!decl) continue;
-        in_scope.insert(decl->name);
-        boost::json::object entry = item(decl->name, get_symbol_kind(decl), decl->resolved_type, resolver);
+        const std::string& name = symbol_name(decl);
+        in_scope.insert(name);
+        boost::json::object entry = item(name, get_symbol_kind(decl), decl->resolved_type, resolver);
         entry["data"] = ++counter;
         items.push_back(std::move(entry));
     }

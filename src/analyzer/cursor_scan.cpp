@@ -10,6 +10,8 @@
 #include <array>
 
 #include "analyzer/analyzer.h"
+#include "analyzer/symbol_info.h"
+#include "resolver/resolver.h"
 #include "resolver/scope_resolver.h"
 
 namespace zk {
@@ -92,23 +94,119 @@ bool spans_loosely(const Node* node, int64_t c) { return spans(node, c, true); }
 const Token* last_token(const Node* node) { return node->end_token ? node->end_token : node->token; }
 const Token* first_token(const Node* node) { return node->start_token ? node->start_token : node->token; }
 
+// ---- Children -------------------------------------------------------------------
+
+// Calls `visit` on each expression and statement child of `node` as written,
+// in source order, until it answers true; answers whether one did. Types and
+// what resolution added to the tree are not visited: the walkers follow what
+// the user typed. A function definition among them is a lambda, whose body
+// is a child like any other.
+template <typename Visit>
+bool any_child(Node* node, Visit&& visit) {
+    auto one = [&](Node* child) { return child && visit(child); };
+    auto each = [&](const array<Node*>& children) {
+        for (Node* child : children) {
+            if (one(child)) return true;
+        }
+        return false;
+    };
+    switch (node->type) {
+        case NodeType::FnDef: return one(node->data.fn_def->body);
+        case NodeType::Block: return each(node->data.block->statements) || one(node->data.block->return_expr);
+        case NodeType::ReturnStmt: return one(node->data.return_stmt->expr);
+        case NodeType::ThrowStmt: return one(node->data.throw_stmt->expr);
+        case NodeType::AwaitExpr: return one(node->data.await_expr->expr);
+        case NodeType::ParenExpr: return one(node->data.child_expr);
+        case NodeType::DotExpr: return one(node->data.dot_expr->expr);
+        case NodeType::TypeInfoExpr: return one(node->data.type_info_expr->expr);
+        case NodeType::PackExpansion: return one(node->data.pack_expansion->expr);
+        case NodeType::VarDecl: return one(node->data.var_decl->expr);
+        case NodeType::DestructureDecl: return one(node->data.destructure_decl->expr);
+        case NodeType::FieldInitExpr:
+            return one(node->data.field_init_expr->key_expr) || one(node->data.field_init_expr->value);
+        case NodeType::BinOpExpr: return one(node->data.bin_op_expr->op1) || one(node->data.bin_op_expr->op2);
+        case NodeType::UnaryOpExpr: return one(node->data.unary_op_expr->op1);
+        case NodeType::CastExpr: return one(node->data.cast_expr->expr);
+        case NodeType::PrefixExpr: return one(node->data.prefix_expr->expr);
+        case NodeType::IfExpr: {
+            const ast::IfExpr* data = node->data.if_expr;
+            return one(data->binding_clause) || one(data->binding_decl) || one(data->condition) ||
+                   one(data->then_block) || one(data->else_node);
+        }
+        case NodeType::FnCallExpr: return one(node->data.fn_call_expr->fn_ref_expr) || each(node->data.fn_call_expr->args);
+        case NodeType::ConstructExpr: {
+            const ast::ConstructExpr* data = node->data.construct_expr;
+            return each(data->items) || each(data->field_inits) || one(data->spread_expr);
+        }
+        case NodeType::IndexExpr: return one(node->data.index_expr->expr) || one(node->data.index_expr->subscript);
+        case NodeType::SliceExpr: {
+            const ast::SliceExpr* data = node->data.slice_expr;
+            return one(data->expr) || one(data->start) || one(data->end);
+        }
+        case NodeType::RangeExpr: return one(node->data.range_expr->start) || one(node->data.range_expr->end);
+        case NodeType::WhileStmt: return one(node->data.while_stmt->condition) || one(node->data.while_stmt->body);
+        case NodeType::ForStmt: {
+            const ast::ForStmt* data = node->data.for_stmt;
+            return one(data->init) || one(data->condition) || one(data->post) || one(data->expr) || one(data->body);
+        }
+        case NodeType::TryExpr: {
+            const ast::TryExpr* data = node->data.try_expr;
+            return one(data->expr) || one(data->catch_expr) || one(data->catch_block);
+        }
+        case NodeType::SwitchExpr: return one(node->data.switch_expr->expr) || each(node->data.switch_expr->cases);
+        case NodeType::CaseExpr: return each(node->data.case_expr->clauses) || one(node->data.case_expr->body);
+        case NodeType::TupleExpr: return each(node->data.tuple_expr->items);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// Expressions carry no first and last token of their own, only their main
+// token (an operator, a dot, a parenthesis); their extent is found through
+// their operands. Each step goes one level down, so the walks end within the
+// tree's depth.
+const Token* expr_first_token(const Node* node) {
+    if (!node) return nullptr;
+    if (node->start_token) return node->start_token;
+    const Token* first = node->token;
+    const Node* child_found = nullptr;
+    any_child(const_cast<Node*>(node), [&](Node* child) {
+        child_found = child;
+        return true;
+    });
+    const Token* inner = expr_first_token(child_found);
+    if (inner && (!first || inner->pos.offset < first->pos.offset)) first = inner;
+    return first;
+}
+
+const Token* expr_last_token(const Node* node) {
+    if (!node) return nullptr;
+    if (node->end_token) return node->end_token;
+    const Token* last = node->token;
+    if (node->type == NodeType::DotExpr && node->data.dot_expr->field) last = node->data.dot_expr->field;
+    const Node* child_found = nullptr;
+    any_child(const_cast<Node*>(node), [&](Node* child) {
+        child_found = child;
+        return false;
+    });
+    const Token* inner = expr_last_token(child_found);
+    if (inner && (!last || inner->pos.offset > last->pos.offset)) last = inner;
+    return last;
+}
+
+namespace {
+
+// Whether something inside `node` can stand at the cursor: a node that
+// begins after it holds nothing the walkers look for. Children come in
+// source order, so this also ends a walk over siblings early. Only a first
+// token tells where a node begins: the main token of an operator stands
+// after its left operand.
+bool begins_after(const Node* node, int64_t c) {
+    return node->start_token && node->start_token->pos.offset > c;
+}
+
 // ---- Member access -----------------------------------------------------------
-
-Node* find_dot_expr(Node* node, const Cursor& cursor);
-
-Node* first_dot_expr(std::initializer_list<Node*> nodes, const Cursor& cursor) {
-    for (Node* child : nodes) {
-        if (Node* found = find_dot_expr(child, cursor)) return found;
-    }
-    return nullptr;
-}
-
-Node* first_dot_expr(const array<Node*>& nodes, const Cursor& cursor) {
-    for (Node* child : nodes) {
-        if (Node* found = find_dot_expr(child, cursor)) return found;
-    }
-    return nullptr;
-}
 
 // A member access matches from just after its dot through the end of a
 // member name that follows the dot directly; in a chain the innermost match
@@ -116,77 +214,35 @@ Node* first_dot_expr(const array<Node*>& nodes, const Cursor& cursor) {
 Node* find_dot_expr(Node* node, const Cursor& cursor) {
     if (!node) return nullptr;
     const int64_t c = cursor.offset;
-    switch (node->type) {
-        case NodeType::DotExpr: {
-            const ast::DotExpr* data = node->data.dot_expr;
-            if (!node->token) return nullptr;
-            const int64_t d = node->token->pos.offset;
-            const int64_t w = data->field ? scan_token_width(data->field) : 0;
-            if (c == d + 1 || (d < c && c <= d + 1 + w)) {
-                Node* inner = find_dot_expr(data->expr, cursor);
-                return inner ? inner : node;
-            }
-            return find_dot_expr(data->expr, cursor);
-        }
-        case NodeType::TypeInfoExpr: {
-            const ast::TypeInfoExpr* data = node->data.type_info_expr;
-            if (!node->token) return nullptr;
-            const int64_t d = node->token->pos.offset;
+    if (node->type == NodeType::DotExpr || node->type == NodeType::TypeInfoExpr) {
+        const bool dot = node->type == NodeType::DotExpr;
+        Node* operand = dot ? node->data.dot_expr->expr : node->data.type_info_expr->expr;
+        if (!node->token) return nullptr;
+        const int64_t d = node->token->pos.offset;
+        bool match = false;
+        if (dot) {
+            const Token* field = node->data.dot_expr->field;
+            const int64_t w = field ? scan_token_width(field) : 0;
+            match = c == d + 1 || (d < c && c <= d + 1 + w);
+        } else {
             // ".(type)" is seven characters.
-            if (!cursor.later && d <= c && c <= d + 7) {
-                Node* inner = find_dot_expr(data->expr, cursor);
-                return inner ? inner : node;
-            }
-            return find_dot_expr(data->expr, cursor);
+            match = !cursor.later && d <= c && c <= d + 7;
         }
-        case NodeType::Block: return first_dot_expr(node->data.block->statements, cursor);
-        case NodeType::ReturnStmt: return find_dot_expr(node->data.return_stmt->expr, cursor);
-        case NodeType::ThrowStmt: return find_dot_expr(node->data.throw_stmt->expr, cursor);
-        case NodeType::VarDecl: return find_dot_expr(node->data.var_decl->expr, cursor);
-        case NodeType::FieldInitExpr: return find_dot_expr(node->data.field_init_expr->value, cursor);
-        case NodeType::BinOpExpr:
-            return first_dot_expr({node->data.bin_op_expr->op1, node->data.bin_op_expr->op2}, cursor);
-        case NodeType::UnaryOpExpr: return find_dot_expr(node->data.unary_op_expr->op1, cursor);
-        case NodeType::CastExpr: return find_dot_expr(node->data.cast_expr->expr, cursor);
-        case NodeType::PrefixExpr: return find_dot_expr(node->data.prefix_expr->expr, cursor);
-        case NodeType::IfExpr: {
-            const ast::IfExpr* data = node->data.if_expr;
-            return first_dot_expr(
-                {data->binding_clause, data->binding_decl, data->condition, data->then_block, data->else_node}, cursor);
-        }
-        case NodeType::FnCallExpr: {
-            const ast::FnCallExpr* data = node->data.fn_call_expr;
-            if (Node* found = find_dot_expr(data->fn_ref_expr, cursor)) return found;
-            return first_dot_expr(data->args, cursor);
-        }
-        case NodeType::ConstructExpr: return first_dot_expr(node->data.construct_expr->field_inits, cursor);
-        case NodeType::IndexExpr:
-            return first_dot_expr({node->data.index_expr->expr, node->data.index_expr->subscript}, cursor);
-        case NodeType::TryExpr: {
-            const ast::TryExpr* data = node->data.try_expr;
-            return first_dot_expr({data->expr, data->catch_expr, data->catch_block}, cursor);
-        }
-        case NodeType::AwaitExpr: return find_dot_expr(node->data.await_expr->expr, cursor);
-        case NodeType::SwitchExpr: {
-            const ast::SwitchExpr* data = node->data.switch_expr;
-            if (Node* found = find_dot_expr(data->expr, cursor)) return found;
-            return first_dot_expr(data->cases, cursor);
-        }
-        case NodeType::CaseExpr: return find_dot_expr(node->data.case_expr->body, cursor);
-        default: return nullptr;
+        Node* inner = find_dot_expr(operand, cursor);
+        return inner ? inner : match ? node : nullptr;
     }
+    Node* found = nullptr;
+    any_child(node, [&](Node* child) {
+        if (begins_after(child, c)) return true;
+        found = find_dot_expr(child, cursor);
+        return found != nullptr;
+    });
+    return found;
 }
 
 // ---- Calls -----------------------------------------------------------------------
 
 bool find_fn_call(Node* node, const Cursor& cursor, ScanResult* result);
-
-bool first_fn_call(std::initializer_list<Node*> nodes, const Cursor& cursor, ScanResult* result) {
-    for (Node* child : nodes) {
-        if (find_fn_call(child, cursor, result)) return true;
-    }
-    return false;
-}
 
 bool first_fn_call(const array<Node*>& nodes, const Cursor& cursor, ScanResult* result) {
     for (Node* child : nodes) {
@@ -203,7 +259,7 @@ bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
     const ast::FnCallExpr* data = node->data.fn_call_expr;
     const int64_t c = cursor.offset;
     Node* callee = data->fn_ref_expr;
-    const Token* callee_last = callee ? last_token(callee) : nullptr;
+    const Token* callee_last = expr_last_token(callee);
     const Token* call_last = node->end_token;
     // A call closed by its parenthesis ends there, or at the semicolon that
     // follows it when it makes a statement; any other last token is where
@@ -222,19 +278,19 @@ bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
         size_t count = data->args.size();
         if (unclosed) {
             while (count > 0) {
-                const Token* first = first_token(data->args[count - 1]);
+                const Token* first = expr_first_token(data->args[count - 1]);
                 if (first && first->pos.offset <= c) break;
                 --count;
             }
         }
         for (size_t i = 0; i < count; ++i) {
-            const Token* first = first_token(data->args[i]);
+            const Token* first = expr_first_token(data->args[i]);
             if (first && first->pos.offset <= c) result->active_param = static_cast<int>(i);
         }
         if (count > 0) {
             // After the last argument (past a trailing comma or a blank) the
             // next argument is being typed.
-            const Token* last = last_token(data->args[count - 1]);
+            const Token* last = expr_last_token(data->args[count - 1]);
             if (last && c > token_end(last)) result->active_param = static_cast<int>(count);
         }
         return true;
@@ -245,38 +301,10 @@ bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
 
 bool find_fn_call(Node* node, const Cursor& cursor, ScanResult* result) {
     if (!node) return false;
-    switch (node->type) {
-        case NodeType::FnCallExpr: return find_call_rule(node, cursor, result);
-        case NodeType::Block: return first_fn_call(node->data.block->statements, cursor, result);
-        case NodeType::ReturnStmt: return find_fn_call(node->data.return_stmt->expr, cursor, result);
-        case NodeType::ThrowStmt: return find_fn_call(node->data.throw_stmt->expr, cursor, result);
-        case NodeType::VarDecl: return find_fn_call(node->data.var_decl->expr, cursor, result);
-        case NodeType::FieldInitExpr: return find_fn_call(node->data.field_init_expr->value, cursor, result);
-        case NodeType::BinOpExpr:
-            return first_fn_call({node->data.bin_op_expr->op1, node->data.bin_op_expr->op2}, cursor, result);
-        case NodeType::UnaryOpExpr: return find_fn_call(node->data.unary_op_expr->op1, cursor, result);
-        case NodeType::CastExpr: return find_fn_call(node->data.cast_expr->expr, cursor, result);
-        case NodeType::PrefixExpr: return find_fn_call(node->data.prefix_expr->expr, cursor, result);
-        case NodeType::IfExpr: {
-            const ast::IfExpr* data = node->data.if_expr;
-            return first_fn_call(
-                {data->binding_clause, data->binding_decl, data->condition, data->then_block, data->else_node}, cursor,
-                result);
-        }
-        case NodeType::ConstructExpr: return first_fn_call(node->data.construct_expr->field_inits, cursor, result);
-        case NodeType::DotExpr: return find_fn_call(node->data.dot_expr->expr, cursor, result);
-        case NodeType::TypeInfoExpr: return find_fn_call(node->data.type_info_expr->expr, cursor, result);
-        case NodeType::IndexExpr:
-            return first_fn_call({node->data.index_expr->expr, node->data.index_expr->subscript}, cursor, result);
-        case NodeType::TryExpr: return find_fn_call(node->data.try_expr->expr, cursor, result);
-        case NodeType::SwitchExpr: {
-            const ast::SwitchExpr* data = node->data.switch_expr;
-            if (find_fn_call(data->expr, cursor, result)) return true;
-            return first_fn_call(data->cases, cursor, result);
-        }
-        case NodeType::CaseExpr: return find_fn_call(node->data.case_expr->body, cursor, result);
-        default: return false;
-    }
+    if (node->type == NodeType::FnCallExpr) return find_call_rule(node, cursor, result);
+    return any_child(node, [&](Node* child) {
+        return !begins_after(child, cursor.offset) && find_fn_call(child, cursor, result);
+    });
 }
 
 // ---- Construct expressions -------------------------------------------------------
@@ -312,77 +340,58 @@ Node* find_construct_rule(Node* node, const Cursor& cursor) {
 
 Node* find_construct_expr(Node* node, const Cursor& cursor) {
     if (!node) return nullptr;
-    switch (node->type) {
-        case NodeType::ConstructExpr: return find_construct_rule(node, cursor);
-        case NodeType::ReturnStmt: return find_construct_expr(node->data.return_stmt->expr, cursor);
-        case NodeType::VarDecl: return find_construct_expr(node->data.var_decl->expr, cursor);
-        case NodeType::BinOpExpr: {
-            if (Node* found = find_construct_expr(node->data.bin_op_expr->op1, cursor)) return found;
-            return find_construct_expr(node->data.bin_op_expr->op2, cursor);
-        }
-        case NodeType::FnCallExpr: {
-            for (Node* arg : node->data.fn_call_expr->args) {
-                if (Node* found = find_construct_expr(arg, cursor)) return found;
-            }
-            return nullptr;
-        }
-        default: return nullptr;
-    }
+    if (node->type == NodeType::ConstructExpr) return find_construct_rule(node, cursor);
+    Node* found = nullptr;
+    any_child(node, [&](Node* child) {
+        if (begins_after(child, cursor.offset)) return true;
+        found = find_construct_expr(child, cursor);
+        return found != nullptr;
+    });
+    return found;
 }
 
 // ---- Scopes ----------------------------------------------------------------------
 
-// The innermost scope at the cursor inside `node`: blocks, the branches of
-// if, catch blocks and switch cases are followed down; loops, lambdas and
-// expressions keep the scope of their enclosing block. Each step goes one
-// level down the tree, so the loop ends within the tree's depth.
-Scope* find_stmt_scope(Node* node, int64_t c, Scope* scope) {
-    while (node) {
-        Node* next = nullptr;
-        switch (node->type) {
-            case NodeType::Block: {
-                const ast::Block* data = node->data.block;
-                if (data->scope) scope = data->scope;
-                for (Node* stmt : data->statements) {
-                    if (spans_loosely(stmt, c)) {
-                        next = stmt;
-                        break;
-                    }
-                }
-                if (!next && spans_loosely(data->return_expr, c)) next = data->return_expr;
-                break;
-            }
-            case NodeType::IfExpr: {
-                const ast::IfExpr* data = node->data.if_expr;
-                // The name an if-let binds is visible from its own declaration.
-                if (spans_loosely(data->binding_decl, c) && data->then_block &&
-                    data->then_block->type == NodeType::Block && data->then_block->data.block->scope) {
-                    return data->then_block->data.block->scope;
-                }
-                if (spans_loosely(data->then_block, c)) {
-                    next = data->then_block;
-                } else if (spans_loosely(data->else_node, c)) {
-                    next = data->else_node;
-                }
-                break;
-            }
-            case NodeType::TryExpr:
-                if (spans_loosely(node->data.try_expr->catch_block, c)) next = node->data.try_expr->catch_block;
-                break;
-            case NodeType::SwitchExpr:
-                for (Node* item : node->data.switch_expr->cases) {
-                    if (spans_loosely(item, c)) {
-                        next = item;
-                        break;
-                    }
-                }
-                break;
-            case NodeType::CaseExpr: next = node->data.case_expr->body; break;
-            default: break;
-        }
-        node = next;
+// The last token of a node's extent: an arrow body without braces ends
+// where its value ends.
+const Token* extent_end(const Node* node) {
+    if (node->end_token) return node->end_token;
+    if (node->type == NodeType::Block && node->data.block->return_expr) return node->data.block->return_expr->end_token;
+    return nullptr;
+}
+
+// The scope of the innermost block inside `node` that holds the cursor, or
+// null when none does. Only statements and blocks know their extent; an
+// expression is looked through, so a block of a lambda or of a loop that
+// holds the cursor is found whatever statement or expression holds it. A
+// node whose last token is missing (the parser stopped inside it) holds
+// every cursor after its start.
+Scope* innermost_scope(Node* node, int64_t c) {
+    if (node->start_token) {
+        if (node->start_token->pos.offset > c) return nullptr;
+        const Token* end = extent_end(node);
+        if (end && c - 1 > end->pos.offset) return nullptr;
     }
-    return scope;
+    if (node->type == NodeType::IfExpr) {
+        const ast::IfExpr* data = node->data.if_expr;
+        // The name an if-let binds is visible from its own declaration.
+        if (spans_loosely(data->binding_decl, c) && data->then_block &&
+            data->then_block->type == NodeType::Block && data->then_block->data.block->scope) {
+            return data->then_block->data.block->scope;
+        }
+    }
+    Scope* found = nullptr;
+    any_child(node, [&](Node* child) {
+        found = innermost_scope(child, c);
+        return found != nullptr;
+    });
+    if (found) return found;
+    return node->type == NodeType::Block ? node->data.block->scope : nullptr;
+}
+
+Scope* find_stmt_scope(Node* node, int64_t c, Scope* scope) {
+    Scope* found = node ? innermost_scope(node, c) : nullptr;
+    return found ? found : scope;
 }
 
 // The declaration to report for `decl`: a variable whose type was never
@@ -434,6 +443,155 @@ Node* declaration_of(Node* node, Resolver& resolver) {
             return data->resolved_struct_member ? data->resolved_struct_member->node : nullptr;
         }
         default: return node;
+    }
+}
+
+// ---- Half-typed text ------------------------------------------------------------
+
+// A name chain `a.b.c` of tokens, looked up from a scope: the first name's
+// declaration (or the node the parser made of it, when typed), then each
+// member by name. The declaration and type of the last name; nulls when a
+// link is missing.
+struct ChainEnd {
+    Node* decl = nullptr;
+    ZelType* type = nullptr;
+};
+
+ChainEnd resolve_chain(const array<Token*>& tokens, size_t first, size_t last, Scope* scope, Resolver& resolver,
+                       ScopeResolver& scopes) {
+    ChainEnd end;
+    const Token* head = tokens[first];
+    Node* made = head->node;
+    if (made && made->resolved_type && (made->type == NodeType::Identifier || head->type == TokenType::KW_THIS)) {
+        end.decl = made->type == NodeType::Identifier ? made->data.identifier->decl : made;
+        end.type = made->resolved_type;
+    } else if (head->type == TokenType::IDEN) {
+        end.decl = imported_declaration(scopes.find_symbol(head->str, scope));
+        end.type = end.decl ? end.decl->resolved_type : nullptr;
+    }
+    for (size_t k = first + 2; k <= last && end.type; k += 2) {
+        ZelTypeStruct* record = resolver.resolve_struct_type(end.type);
+        ChainEnd next;
+        if (record) {
+            for (ZelStructMember* member : record->members) {
+                if (member && member->node && member->get_name() == tokens[k]->str) {
+                    next = {member->node, member->resolved_type};
+                    break;
+                }
+            }
+        }
+        end = next;
+    }
+    return end;
+}
+
+// The first token of the name chain that ends at `last` (a name or `this`).
+size_t chain_start(const array<Token*>& tokens, size_t last, size_t floor) {
+    size_t k = last;
+    while (k >= floor + 2 && tokens[k - 1]->type == TokenType::DOT &&
+           (tokens[k - 2]->type == TokenType::IDEN || tokens[k - 2]->type == TokenType::KW_THIS)) {
+        k -= 2;
+    }
+    return k;
+}
+
+bool is_name(const Token* token) { return token->type == TokenType::IDEN || token->type == TokenType::KW_THIS; }
+
+// Reads the text before the cursor back to the start of the statement being
+// typed: a member-access dot right before the cursor (or before the name
+// being typed), else the innermost open call or construct, with the number
+// of commas at its level before the cursor. Runs only where the tree gave
+// none of these; one step per token back to the statement's start.
+void scan_typed_tokens(ast::Module* module, int64_t c, ScanResult* result, Resolver& resolver, ScopeResolver& scopes) {
+    const array<Token*>& tokens = module->tokens;
+    const int64_t floor_offset = result->block->start_token ? result->block->start_token->pos.offset : 0;
+    auto at = std::lower_bound(tokens.begin(), tokens.end(), c,
+                               [](const Token* t, int64_t off) { return t && t->pos.offset < off; });
+    if (at == tokens.begin()) return;
+    size_t i = static_cast<size_t>(at - tokens.begin()) - 1;
+    size_t floor = i;
+    while (floor > 0 && tokens[floor]->pos.offset > floor_offset) --floor;
+
+    // A member access: `a.b.` or `a.b.pa` with the cursor in `pa` (a name
+    // right after its dot, as the tree's accesses match).
+    size_t dot = i;
+    if (tokens[dot]->type == TokenType::IDEN && token_end(tokens[dot]) >= c && dot > floor &&
+        token_end(tokens[dot - 1]) == tokens[dot]->pos.offset) {
+        --dot;
+    }
+    if (tokens[dot]->type == TokenType::DOT && dot > floor && is_name(tokens[dot - 1])) {
+        const size_t last = dot - 1;
+        const size_t start = chain_start(tokens, last, floor);
+        const ChainEnd end = resolve_chain(tokens, start, last, result->scope, resolver, scopes);
+        if (end.type) {
+            result->dot_type = end.type;
+            result->is_dot = true;
+        }
+        // The call around the access is read on from before it.
+        if (start <= floor) return;
+        i = start - 1;
+    }
+
+    int parens = 0, brackets = 0, braces = 0, commas = 0;
+    for (size_t k = i + 1; k-- > floor + 1;) {
+        const Token* t = tokens[k];
+        const bool level = parens == 0 && brackets == 0 && braces == 0;
+        switch (t->type) {
+            case TokenType::RPAREN: ++parens; break;
+            case TokenType::RBRACK: ++brackets; break;
+            case TokenType::RBRACE: ++braces; break;
+            case TokenType::LBRACK:
+                // Inside an array literal its commas are not the call's.
+                if (brackets > 0) --brackets; else commas = 0;
+                break;
+            case TokenType::COMMA:
+                if (level) ++commas;
+                break;
+            case TokenType::SEMICOLON:
+                if (level) return;
+                break;
+            case TokenType::LPAREN: {
+                if (parens > 0) {
+                    --parens;
+                    break;
+                }
+                if (!is_name(tokens[k - 1])) {
+                    commas = 0;  // a parenthesised expression
+                    break;
+                }
+                const ChainEnd end =
+                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, resolver, scopes);
+                if (end.decl && end.decl->type == NodeType::FnDef) {
+                    result->callee = end.decl;
+                    result->active_param = commas;
+                }
+                return;
+            }
+            case TokenType::LBRACE: {
+                if (braces > 0) {
+                    --braces;
+                    break;
+                }
+                // `T{`, but not a block after a return type, a catch or a
+                // loop's range (`-> T {`, `catch E {`, `in n {`).
+                const Token* name = tokens[k - 1];
+                const Token* before = k >= 2 ? tokens[k - 2] : nullptr;
+                if (name->type != TokenType::IDEN || (before && (before->type == TokenType::RPAREN ||
+                                                                 before->type == TokenType::KW_CATCH ||
+                                                                 before->type == TokenType::KW_AS))) {
+                    return;
+                }
+                const ChainEnd end =
+                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, resolver, scopes);
+                if (end.decl && end.decl->type == NodeType::StructDecl && end.type) {
+                    result->construct_type = end.type;
+                    result->construct_open = t;
+                    result->active_param = commas;
+                }
+                return;
+            }
+            default: break;
+        }
     }
 }
 
@@ -524,6 +682,19 @@ ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
     }
 
     const int64_t c = pos.offset;
+    // Text being typed that the parser could not build, or built without
+    // types (the statement after the cursor taken into it), is read from
+    // the tokens before the cursor.
+    const Node* operand = !result.dot_expr                                    ? nullptr
+                          : result.dot_expr->type == NodeType::DotExpr ? result.dot_expr->data.dot_expr->expr
+                                                                          : result.dot_expr->data.type_info_expr->expr;
+    const bool untyped_dot = result.dot_expr && !(operand && operand->resolved_type);
+    const bool untyped_construct = result.construct_expr && !result.construct_expr->resolved_type;
+    if (result.block && !result.fn_call && (!result.dot_expr || untyped_dot) &&
+        (!result.construct_expr || untyped_construct)) {
+        scan_typed_tokens(module, c, &result, resolver, scopes);
+        if (result.construct_type) result.construct_expr = nullptr;
+    }
     Token* token = token_at(module, c);
     result.token = token;
     if (!token || !names_declaration(token->type)) return result;

@@ -7,6 +7,8 @@
 
 namespace zk {
 
+struct ZelType;
+
 // What lies under one cursor of a processed module: the input of every
 // question the editor asks about a position. The pointers point into the
 // analyzer's compilation context and live as long as it does.
@@ -35,10 +37,26 @@ struct ScanResult {
     // The innermost construct expression whose braces hold the cursor.
     ast::Node* construct_expr = nullptr;
     bool is_construct_colon = false;
+    // What the tokens before the cursor tell where the parser could not
+    // build the tree of text being typed (`f(a, b.` followed by the next
+    // statement): the type before a member-access dot, the declaration of
+    // the called function (with `active_param`), or the type of a construct
+    // and its opening brace. Set only when the tree gave no access, call or
+    // construct.
+    ZelType* dot_type = nullptr;
+    ast::Node* callee = nullptr;
+    ZelType* construct_type = nullptr;
+    const Token* construct_open = nullptr;
 };
 
 // The width of a token in bytes of its canonical spelling. Names, keywords
 // and punctuation are measured without spelling them out.
 int64_t scan_token_width(const Token* token);
+
+// The first and the last token of a statement or an expression as written
+// (an expression knows only its main token; its operands give the rest), or
+// null for a node without tokens.
+const Token* expr_first_token(const ast::Node* node);
+const Token* expr_last_token(const ast::Node* node);
 
 }  // namespace zk

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include <boost/json.hpp>
@@ -10,12 +9,12 @@
 
 namespace zk {
 
-// The byte offset in `text` (UTF-8) of a cursor given in UTF-16 code units.
-// A cursor that does not stand on a character boundary of the text has
-// none: a negative one, one past the end, one between the two units of a
-// surrogate pair, or one that a sequence cut short by the end of the text
-// would place past the end. The end of the text is a boundary.
-std::optional<int64_t> utf16_to_byte_offset(std::string_view text, int64_t units);
+// The byte offset in `text` (UTF-8) of a cursor given in UTF-16 code units,
+// for an editor whose text may be a keystroke ahead or behind: a cursor
+// before the start stands at byte 0, one past the end (or inside a sequence
+// the end cuts short) at the end, and one between the two units of a
+// surrogate pair just past that pair's character.
+int64_t utf16_to_byte_offset(std::string_view text, int64_t units);
 
 // Whether `operation` is a question that `scan` answers today.
 bool is_scan_operation(std::string_view operation);

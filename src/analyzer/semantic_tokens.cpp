@@ -76,6 +76,10 @@ Classification classify_identifier(const Node* node) {
     }
     const Node* decl = identifier->decl;
     if (!decl) return {ST_Variable, 0};
+    // A use of an imported name is coloured by what the import resolves to.
+    if (decl->type == NodeType::ImportSymbol && decl->data.import_symbol->resolved_decl) {
+        decl = decl->data.import_symbol->resolved_decl;
+    }
     switch (decl->type) {
         case NodeType::FnDef:
             return {function_type(decl), 0};
@@ -90,6 +94,8 @@ Classification classify_identifier(const Node* node) {
             return {ST_Type, 0};
         case NodeType::EnumVariant:
             return {ST_EnumMember, 0};
+        case NodeType::ImportDecl:
+            return {ST_Namespace, 0};
         default:
             return {ST_Variable, 0};
     }

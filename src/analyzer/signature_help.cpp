@@ -3,6 +3,8 @@
 // cursor.
 #include "analyzer/signature_help.h"
 
+#include "analyzer/symbol_info.h"
+
 #include <string>
 
 #include "resolver/resolver.h"
@@ -64,9 +66,6 @@ boost::json::object answer(std::string label, boost::json::array ranges, int64_t
     return help;
 }
 
-const Token* first_token(const Node* node) { return node->start_token ? node->start_token : node->token; }
-const Token* last_token(const Node* node) { return node->end_token ? node->end_token : node->token; }
-
 // The positional value of a construct expression at the cursor, counted as a
 // call counts its arguments: the last one beginning at or before the cursor,
 // or one past the last when the cursor stands behind it.
@@ -74,11 +73,11 @@ int64_t construct_active_param(const Node* construct, int64_t c) {
     const array<Node*>& items = construct->data.construct_expr->items;
     int64_t active = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const Token* first = items[i] ? first_token(items[i]) : nullptr;
+        const Token* first = expr_first_token(items[i]);
         if (first && first->pos.offset <= c) active = static_cast<int64_t>(i);
     }
     if (!items.empty() && items.back()) {
-        const Token* last = last_token(items.back());
+        const Token* last = expr_last_token(items.back());
         if (last && c > last->pos.offset + scan_token_width(last)) active = static_cast<int64_t>(items.size());
     }
     return active;
@@ -90,14 +89,15 @@ Node* get_fn_decl_from_call(const Node* call) {
     if (!call || call->type != NodeType::FnCallExpr) return nullptr;
     const Node* callee = call->data.fn_call_expr->fn_ref_expr;
     if (!callee) return nullptr;
-    if (callee->type == NodeType::Identifier) return callee->data.identifier->decl;
+    // An imported function shows the declaration the import resolved to.
+    if (callee->type == NodeType::Identifier) return imported_declaration(callee->data.identifier->decl);
     if (callee->type == NodeType::DotExpr) return callee->data.dot_expr->resolved_decl;
     return nullptr;
 }
 
 boost::json::object build_signature_help(const ScanResult& result, Resolver& resolver) {
-    if (!result.fn_call) return {};
-    const Node* fn = get_fn_decl_from_call(result.fn_call);
+    if (!result.fn_call && !result.callee) return {};
+    const Node* fn = result.fn_call ? get_fn_decl_from_call(result.fn_call) : result.callee;
     if (!fn || fn->type != NodeType::FnDef || !fn->resolved_type || fn->resolved_type->kind != TypeKind::Fn) return {};
     const ZelTypeFn* signature = fn->resolved_type->data.fn;
 
@@ -114,19 +114,22 @@ boost::json::object build_signature_help(const ScanResult& result, Resolver& res
 
 boost::json::object build_construct_signature_help(const ScanResult& result, Resolver& resolver) {
     const Node* construct = result.construct_expr;
-    if (!construct || !construct->resolved_type) return {};
-    const ZelTypeStruct* record = resolver.resolve_struct_type(construct->resolved_type);
+    ZelType* type = construct ? construct->resolved_type : result.construct_type;
+    if (!type) return {};
+    const ZelTypeStruct* record = resolver.resolve_struct_type(type);
     if (!record) return {};
     const ZelStructMember* constructor = record->get_constructor();
     if (!constructor || !constructor->resolved_type || constructor->resolved_type->kind != TypeKind::Fn) return {};
     const Node* fn = constructor->node;
     if (!fn || fn->type != NodeType::FnDef) return {};
 
-    std::string label = resolver.format_type(construct->resolved_type, true) + "{";
+    std::string label = resolver.format_type(type, true) + "{";
     boost::json::array ranges;
     append_params(label, ranges, constructor->resolved_type->data.fn, fn, false, resolver);
     label += "}";
-    return answer(std::move(label), std::move(ranges), construct_active_param(construct, result.pos.offset));
+    // Text the parser could not build counts its commas instead.
+    const int64_t active = construct ? construct_active_param(construct, result.pos.offset) : result.active_param;
+    return answer(std::move(label), std::move(ranges), active);
 }
 
 }  // namespace zk

@@ -32,7 +32,24 @@ boost::json::object position(int64_t character, int64_t line) {
 
 }  // namespace
 
+Node* imported_declaration(Node* node) {
+    if (node && node->type == NodeType::ImportSymbol && node->data.import_symbol->resolved_decl) {
+        return node->data.import_symbol->resolved_decl;
+    }
+    return node;
+}
+
+const Node* imported_declaration(const Node* node) { return imported_declaration(const_cast<Node*>(node)); }
+
+const std::string& symbol_name(const Node* node) {
+    if (node->type == NodeType::ImportDecl && node->name.empty() && node->data.import_decl->alias) {
+        return node->data.import_decl->alias->str;
+    }
+    return node->name;
+}
+
 const char* get_symbol_kind(const Node* node) {
+    node = imported_declaration(node);
     if (!node) return "interface";
     switch (node->type) {
         case NodeType::FnDef: return node->data.fn_def->fn_kind == ast::FnKind::Method ? "method" : "function";
@@ -77,11 +94,9 @@ std::string format_fn_signature(Node* fn, Resolver& resolver) {
 }
 
 std::string get_symbol_info(Node* decl, Resolver& resolver) {
-    if (decl->type == NodeType::ImportSymbol && decl->data.import_symbol->resolved_decl) {
-        decl = decl->data.import_symbol->resolved_decl;
-    }
+    decl = imported_declaration(decl);
     if (is_this_identifier(decl)) return fmt::format("(variable) this: {}", type_text(decl->resolved_type, resolver));
-    const std::string& name = decl->name.empty() ? std::string("<anonymous>") : decl->name;
+    const std::string& name = symbol_name(decl).empty() ? std::string("<anonymous>") : symbol_name(decl);
     const std::string type =
         decl->type == NodeType::FnDef ? format_fn_signature(decl, resolver) : type_text(decl->resolved_type, resolver);
     return fmt::format("({}) {}: {}", get_symbol_kind(decl), name, type);

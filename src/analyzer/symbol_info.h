@@ -12,9 +12,20 @@ namespace zk {
 
 class Resolver;
 
+// The declaration an imported name stands for: an import symbol's resolved
+// declaration; every other node (an import that did not resolve among them)
+// is itself.
+ast::Node* imported_declaration(ast::Node* node);
+const ast::Node* imported_declaration(const ast::Node* node);
+
+// The name a declaration is known by in its scope: a module imported as a
+// whole (`import "std/reflect" as reflect`) by its alias.
+const std::string& symbol_name(const ast::Node* node);
+
 // The kind word of a declaration as the editor shows it: "method",
 // "function", "constant", "variable", "struct", or "interface" for every
-// other kind (parameters among them).
+// other kind (parameters among them). An imported name has the kind of its
+// declaration.
 const char* get_symbol_kind(const ast::Node* node);
 
 // The hover text of a declaration: "(kind) name: type". A function's type is

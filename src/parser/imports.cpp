@@ -123,6 +123,8 @@ Node* Parser::parse_import_decl() {
             break;
     }
     if (!data->path) data->path = keyword;
+    // The alias is the name the import declares (`import "m" as m`).
+    if (data->alias) data->alias->semantic_node = node;
     expect(TokenType::SEMICOLON);
     return node;
 }

@@ -43,7 +43,8 @@ Node* Parser::parse_if_expr(bool require_value) {
     Scope* scope = m_ctx->resolver->push_scope(node);
 
     if (next_is(TokenType::KW_LET) || next_is(TokenType::KW_VAR)) {
-        ast::VarKind kind = next()->type == TokenType::KW_LET ? ast::VarKind::Immutable : ast::VarKind::Mutable;
+        Token* keyword = next();
+        ast::VarKind kind = keyword->type == TokenType::KW_LET ? ast::VarKind::Immutable : ast::VarKind::Mutable;
         if (starts_destructure_pattern()) {
             data->binding_decl = parse_any_destructure_pattern(kind);
         } else if (looks_like_case_pattern_clause()) {
@@ -56,6 +57,12 @@ Node* Parser::parse_if_expr(bool require_value) {
             var->data.var_decl->kind = kind;
             var->data.var_decl->identifier = iden;
             data->binding_decl = var;
+        }
+        // From the keyword through the bound names: the editor's cursor scan
+        // knows the binding's extent by these.
+        if (Node* binding = data->binding_decl) {
+            binding->start_token = keyword;
+            binding->end_token = lookahead(-1);
         }
         expect(TokenType::ASS);
     }

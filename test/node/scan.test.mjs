@@ -173,19 +173,25 @@ for (const [name, addon] of Object.entries(addons)) {
     }
   });
 
-  test(`${name}: a cursor off the text's character boundaries answers {}`, () => {
-    const text = 'func f() {\n    let s = "\u{1F600}"; let y: int = 1;\n}\n';
+  test(`${name}: a cursor off the text's character boundaries moves onto the nearest one`, () => {
+    const text = 'func f() {\n    let s = "\u{1F600}"; let y: int = 1;\n}\nfunc g() {}';
+    // Before the start: byte 0, on `func`'s keyword (no symbol); past the
+    // end: the end, right after the last `}` (no token there).
+    for (const offset of [-1, -5, -(2 ** 40)]) {
+      assert.deepEqual(scan(addon, text, offset, 'info'), scan(addon, text, 0, 'info'), `${offset}`);
+    }
+    const atEnd = 'func f() {}\nfunc g';
+    for (const offset of [atEnd.length + 1, 2 ** 40]) {
+      assert.deepEqual(scan(addon, atEnd, offset, 'completion'), scan(addon, atEnd, atEnd.length, 'completion'));
+    }
+    assert.deepEqual(scan(addon, 'func f() {}', 40, 'definition'), {});
+    // Between the two units of the pair: past the emoji, inside the string.
     const insidePair = at(text, '\u{1F600}', 0, 1);
-    for (const offset of [-1, -5, text.length + 1, 2 ** 40, insidePair]) {
-      for (const operation of ['info', 'definition']) {
-        assert.deepEqual(scan(addon, text, offset, operation), {}, `${offset} ${operation}`);
-      }
+    for (const operation of ['info', 'definition', 'signatureHelp']) {
+      assert.deepEqual(scan(addon, text, insidePair, operation), scan(addon, text, insidePair + 1, operation), operation);
     }
     // Just after the pair the units line up again.
     assert.deepEqual(scan(addon, text, at(text, 'y:'), 'info'), { info: '(variable) y: int' });
-    // The start and the end of the text are boundaries.
-    assert.deepEqual(scan(addon, text, 0, 'info'), {});
-    assert.deepEqual(scan(addon, text, text.length, 'info'), {});
     assert.deepEqual(scan(addon, 'func f() {}', 5, 'info'), { info: '(function) f: func()' });
   });
 

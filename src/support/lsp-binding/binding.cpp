@@ -434,10 +434,10 @@ napi_value AnalyzeMethod(napi_env env, napi_callback_info info) {
 
 // One question about one cursor. A request whose "offset" is not a signed
 // 64-bit integer, or whose "operation" is not a string, is not answered: it
-// gets the error result {}. So does a source holding a NUL byte. A question
-// that cannot have an answer (an operation not answered, a cursor off the
-// text's character boundaries) is answered {} without processing the
-// document.
+// gets the error result {}. So does a source holding a NUL byte. An
+// operation not answered is answered {} without processing the document. A
+// cursor off the text (before it, past it, inside a surrogate pair) is moved
+// onto the nearest boundary: the editor's text may be a keystroke ahead.
 json::value scan_document(zk::Analyzer& analyzer, const json::object& request, const std::string& input_file,
                           const std::string& source) {
     const json::value* offset = request.if_contains("offset");
@@ -445,11 +445,10 @@ json::value scan_document(zk::Analyzer& analyzer, const json::object& request, c
     const json::string* operation = string_value(request, "operation");
     if (!operation) throw InvalidRequest("invalid request: \"operation\" is not a string");
     if (contains_nul(source) || !zk::is_scan_operation(*operation)) return json::object();
-    const std::optional<int64_t> byte_offset = zk::utf16_to_byte_offset(source, offset->get_int64());
-    if (!byte_offset) return json::object();
+    const int64_t byte_offset = zk::utf16_to_byte_offset(source, offset->get_int64());
     auto buffer = zk::io::Buffer::from_string(source);
     zk::ast::Module* module = analyzer.process_document(input_file, &buffer);
-    return zk::answer_scan(analyzer, module, *byte_offset, *operation, source);
+    return zk::answer_scan(analyzer, module, byte_offset, *operation, source);
 }
 
 napi_value ScanMethod(napi_env env, napi_callback_info info) {

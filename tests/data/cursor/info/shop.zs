@@ -1,0 +1,145 @@
+// A small shop: items on the shelves, stock levels, orders and the price
+// service that keeps the prices current.
+import { println } from "std/io";
+import { Ord } from "std/ops";
+import { Connection, Response, connect } from "std/net";
+import "std/reflect" as reflect;
+
+enum Category {
+    Tool,
+    Garden,
+    Paint,
+}
+
+struct Item {
+    name: string;
+    price: int;
+    category: Category;
+
+    func new(name: string, price: int) {
+        this.name = name;
+        this.price = price;
+        this.category = Category.Tool;
+    }
+
+    func describe() string {
+        return this.name;
+    }
+}
+
+struct Stock {
+    items: Array<Item>;
+    count: int;
+
+    func total() int {
+        return this.count;
+    }
+}
+
+struct Order {
+    id: int;
+    quantity: int;
+    note: string;
+}
+
+struct OutOfStock {
+    name: string;
+
+    impl Error {
+        func message() string {
+            return this.name;
+        }
+    }
+}
+
+func max_of<T: Ord>(a: T, b: T) T {
+    if a.cmp(&b) > 0 {
+        return a;
+    }
+    return b;
+}
+
+func total_price(item: &Item, stock: &Stock) int {
+    return item.price * stock.count;
+}
+
+func reserve(stock: &Stock, quantity: int) int {
+    if quantity > stock.count {
+        throw new OutOfStock{name: "shelf"};
+    }
+    return quantity;
+}
+
+func find(stock: &Stock, name: string) ?int {
+    if stock.count > 0 {
+        return 0;
+    }
+    return null;
+}
+
+async func fetch_status(conn: &Connection) Promise<int> {
+    let response = await conn.request("GET", "/prices");
+    return response.status;
+}
+
+func restock(stock: &mut Stock, amount: int) {
+    var added = 0;
+    while added < amount {
+        stock.count = $3stock.count + 1;
+        added = added + 1;
+    }
+}
+
+func process(stock: &Stock, orders: Array<Order>) int {
+    var served = 0;
+    for order in orders {
+        let taken = try reserve(stock, $6order.quantity) catch OutOfStock as e {
+            println("out of stock: {}", $1e.$2message());
+            return served;
+        };
+        served = served + $7taken;
+    }
+    return served;
+}
+
+func report(stock: &Stock) {
+    let hammer = Item{"hammer", 12};
+    let p = Order{id: 1, quantity: 2, note: "first"};
+    if stock.count > 0 {
+        println("{} in stock", stock.count);
+    }
+    {
+        let price = total_price(&hammer, stock);
+        println("price {}", price);
+    }
+    let weigh = func(o: Order) int {
+        return $4o.quantity * 2;
+    };
+    println("weight {}", weigh(p));
+    if let slot = find(stock, "saw") {
+        println("saw at {}", $5slot);
+    }
+    let best = max_of(stock.count, p.quantity);
+    println("best {}", best);
+}
+
+export func main() int {
+    var stock = Stock{items: [], count: 3};
+    restock(&mut stock, 2);
+    report(&stock);
+    println("total {}", stock.total());
+    return 0;
+}
+
+// The caught error, and its method, in a catch block inside a for loop.
+//= 1: "(variable) e: &OutOfStock"
+//= 2: "(method) message: func() string"
+// A parameter in a while body.
+//= 3: "(interface) stock: &mut Stock"
+// A lambda's parameter in its body.
+//= 4: "(interface) o: Order"
+// The name an if-let binds, in its body.
+//= 5: "(variable) slot: int"
+// The loop variable, and a variable of the loop body.
+//= 6: "(interface) order: Order"
+//= 7: "(variable) taken: int"
