@@ -132,3 +132,89 @@ TEST(AstModule, PackageOwnsItsModules) {
 }
 
 }  // namespace
+
+// ---- One diagnostic per fault ---------------------------------------------------
+
+zk::Error diagnostic(const char* message, int64_t offset, int64_t range,
+                     std::initializer_list<std::pair<const char*, int64_t>> notes = {}) {
+    zk::Error error;
+    error.message = message;
+    error.pos = zk::Pos{0, static_cast<int32_t>(offset) + 1, offset};
+    error.range = range;
+    for (const auto& [text, at] : notes) error.notes.add(zk::Note{text, zk::Pos{0, static_cast<int32_t>(at) + 1, at}});
+    return error;
+}
+
+// "message@offset~range [note@offset, ...]" per kept diagnostic.
+std::vector<std::string> listed(const Module& module) {
+    std::vector<std::string> out;
+    for (const zk::Error& e : module.errors) {
+        std::string line = e.message + "@" + std::to_string(e.pos.offset) + "~" + std::to_string(e.range);
+        for (const zk::Note& n : e.notes) line += " [" + n.message + "@" + std::to_string(n.pos.offset) + "]";
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(AstModuleErrors, EqualDiagnosticsCollapseIntoTheFirst) {
+    struct Case {
+        const char* name;
+        std::vector<zk::Error> reported;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"the same fault three times",
+         {diagnostic("a", 4, 1, {{"here", 9}}), diagnostic("a", 4, 1, {{"here", 9}}), diagnostic("a", 4, 1)},
+         {"a@4~1 [here@9]"}},
+        {"notes it lacks are appended, in order, once",
+         {diagnostic("a", 4, 1, {{"here", 9}}), diagnostic("a", 4, 1, {{"here", 12}, {"here", 9}}),
+          diagnostic("a", 4, 1, {{"moved", 12}, {"here", 12}})},
+         {"a@4~1 [here@9] [here@12] [moved@12]"}},
+        {"message, offset and range each tell diagnostics apart",
+         {diagnostic("a", 4, 1), diagnostic("b", 4, 1), diagnostic("a", 5, 1), diagnostic("a", 4, 2)},
+         {"a@4~1", "b@4~1", "a@5~1", "a@4~2"}},
+        {"an unset position is a position like any other",
+         {diagnostic("a", -1, 0), diagnostic("a", -1, 0, {{"n", -1}})},
+         {"a@-1~0 [n@-1]"}},
+    };
+    for (const Case& c : cases) {
+        Module module;
+        for (const zk::Error& error : c.reported) module.add_error(error);
+        EXPECT_EQ(listed(module), c.kept) << c.name;
+    }
+}
+
+// The limit counts distinct diagnostics; a repeat of a kept one still adds
+// its notes when the list is full, and anything new is dropped.
+TEST(AstModuleErrors, TheLimitCountsDistinctDiagnostics) {
+    Module module;
+    for (int round = 0; round < 3; ++round) {
+        for (int64_t i = 0; i < 12; ++i) module.add_error(diagnostic("fault", i, 1));
+    }
+    ASSERT_EQ(module.errors.size(), Module::kMaxErrors);
+    for (size_t i = 0; i < module.errors.size(); ++i) EXPECT_EQ(module.errors[i].pos.offset, int64_t(i));
+
+    module.add_error(diagnostic("fault", 3, 1, {{"late note", 40}}));
+    module.add_error(diagnostic("fault", 11, 1, {{"late note", 40}}));
+    EXPECT_EQ(listed(module)[3], "fault@3~1 [late note@40]");
+    EXPECT_EQ(module.errors.size(), Module::kMaxErrors);
+
+    Module unlimited;
+    for (int64_t i = 0; i < 30; ++i) unlimited.add_error(diagnostic("fault", i % 20, 1), Module::kAllErrors);
+    EXPECT_EQ(unlimited.errors.size(), 20u);
+}
+
+// A list changed behind the index (an error put in directly, the list
+// cleared) is still never given a second equal diagnostic through it.
+TEST(AstModuleErrors, AListChangedBehindTheIndexStaysDistinct) {
+    Module module;
+    module.add_error(diagnostic("a", 1, 1));
+    module.add_error(diagnostic("b", 2, 1));
+    module.errors.clear();
+    module.errors.add(diagnostic("b", 2, 1));
+    module.add_error(diagnostic("a", 1, 1));
+    module.add_error(diagnostic("b", 2, 1, {{"n", 3}}));
+    module.errors.add(diagnostic("c", 3, 1));
+    module.add_error(diagnostic("c", 3, 1));
+    EXPECT_EQ(listed(module), (std::vector<std::string>{"b@2~1 [n@3]", "a@1~1", "c@3~1"}));
+}

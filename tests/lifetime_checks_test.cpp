@@ -236,13 +236,18 @@ TEST_F(LifetimeChecks, BorrowGraphsWithCyclesEnd) {
     EXPECT_TRUE(errors.empty()) << reported()[0];
 }
 
-TEST_F(LifetimeChecks, AFaultFoundAgainIsReportedOnce) {
+// Each check reports what it finds; the module it is collected on keeps it
+// once.
+TEST_F(LifetimeChecks, AFaultFoundAgainIsKeptOnce) {
+    rctx.error_handler = [this](Error error) { mod->add_error(std::move(error)); };
     ast::Node* ret_stmt = return_stmt(50);
     flow().add_terminal(ret_stmt);
     flow().add_ref_edge(ret_stmt, local("x", 0, 10), -1);
     check();
     check();
-    EXPECT_EQ(reported(), Lines{"'x' does not live long enough @10 | referenced here @50"});
+    ASSERT_EQ(mod->errors.size(), 1u);
+    EXPECT_EQ(mod->errors[0].message, "'x' does not live long enough");
+    EXPECT_EQ(mod->errors[0].notes.size(), 1u);
 }
 
 // ---- Borrows used after their storage went away -----------------------------
@@ -388,20 +393,27 @@ TEST_F(LifetimeChecks, FirstReferenceLifetimeOfATypeLooksThroughOptionals) {
 
 // ---- Faults found again at the enclosing block ends ------------------------------
 
-class RepeatedFlowFaults : public test_support::CheckedDocument {};
+class FlowFaultsFoundAgain : public test_support::CheckedDocument {};
 
-// A fault deep inside nested blocks is repeated at every enclosing block end,
-// up to the module's limit of diagnostics and no further.
-TEST_F(RepeatedFlowFaults, StopAtTheModuleLimit) {
-    std::string text = "func deep() &int {\n    let x = 1;\n";
+// Every block end around a dangling borrow and the function's own check find
+// it again: the module keeps it once, with the note of each place that
+// references it, and a later fault is not crowded out by the copies.
+TEST_F(FlowFaultsFoundAgain, AreKeptOnceWithEveryReference) {
+    std::string text = "func deep(c: bool) &int {\n    let x = 1;\n";
     constexpr int kLevels = 100;
     for (int i = 0; i < kLevels; ++i) text += "{\n";
-    text += "return &x;\n";
+    text += "if c { return &x; }\nreturn &x;\n";
     for (int i = 0; i < kLevels; ++i) text += "}\n";
-    text += "}\n";
+    text += "}\nfunc later() int { return missing; }\n";
     check_document(text);
-    ASSERT_EQ(module->errors.size(), ast::Module::kMaxErrors);
-    for (const Error& error : module->errors) EXPECT_EQ(error.message, "'x' does not live long enough");
+    ASSERT_EQ(module->errors.size(), 2u);
+    const Error& dangling = module->errors[0];
+    EXPECT_EQ(dangling.message, "'x' does not live long enough");
+    EXPECT_EQ(dangling.pos.offset, static_cast<int64_t>(text.find("x = 1")));
+    ASSERT_EQ(dangling.notes.size(), 2u);
+    EXPECT_EQ(dangling.notes[0].pos.offset, static_cast<int64_t>(text.find("return &x; }")));
+    EXPECT_EQ(dangling.notes[1].pos.offset, static_cast<int64_t>(text.find("return &x;\n}")));
+    EXPECT_EQ(module->errors[1].message, "undeclared identifier 'missing'");
 }
 
 }  // namespace

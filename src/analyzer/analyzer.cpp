@@ -22,7 +22,7 @@ ast::Module* Analyzer::format_file(ast::Package* package, const std::string& fil
 
 ast::Module* Analyzer::resolve_module(ast::Module* module, bool collect_only) {
     ErrorHandler handler;
-    if (collect_only && module) handler = [module](Error error) { module->errors.add(std::move(error)); };
+    if (collect_only && module) handler = [module](Error error) { module->add_error(std::move(error), ast::Module::kAllErrors); };
     // The context's previous handler comes back however resolution ends.
     ErrorHandler& slot = m_ctx.resolve_ctx.error_handler;
     ErrorHandler saved = std::exchange(slot, std::move(handler));

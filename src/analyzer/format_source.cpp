@@ -14,7 +14,7 @@ ast::Module* Analyzer::format_source(ast::Package* package, io::Buffer* src, con
     lexer.tokenize();
     module->comments = std::move(tokens.comments);
     if (tokens.error) {
-        module->errors.add(Error{*tokens.error, tokens.error_pos, 1, {}});
+        module->add_error(Error{*tokens.error, tokens.error_pos, 1, {}}, ast::Module::kAllErrors);
         return module;
     }
 
@@ -30,7 +30,7 @@ ast::Module* Analyzer::format_source(ast::Package* package, io::Buffer* src, con
     pctx.debug_mode = false;
     pctx.format_mode = true;
     pctx.revision = m_ctx.revision;
-    pctx.error_handler = [module](Error error) { module->errors.add(std::move(error)); };
+    pctx.error_handler = [module](Error error) { module->add_error(std::move(error), ast::Module::kAllErrors); };
     pctx.use_tokens(m_ctx.adopt_tokens(std::move(tokens.tokens)), std::move(tokens.braces));
     Parser parser(&pctx);
     parser.parse();

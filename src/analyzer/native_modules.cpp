@@ -31,7 +31,7 @@ void Analyzer::import_native_modules(ast::Package* package) {
         for (std::string& fault : faults) {
             Error error;
             error.message = std::move(fault);
-            module->errors.add(std::move(error));
+            module->add_error(std::move(error), ast::Module::kAllErrors);
         }
         resolve_module(module, true);
         m_ctx.module_map[name] = module;

@@ -1,6 +1,8 @@
 #include "ast/module.h"
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,7 +13,59 @@ namespace zk::ast {
 namespace {
 constexpr uint32_t kLangFlagManaged = 1;
 constexpr uint32_t kLangFlagSafe = 2;
+bool same_diagnostic(const Error& a, const Error& b) {
+    return a.pos.offset == b.pos.offset && a.range == b.range && a.message == b.message;
+}
+
+uint64_t diagnostic_hash(const Error& error) {
+    uint64_t hash = std::hash<std::string_view>()(error.message);
+    hash ^= static_cast<uint64_t>(error.pos.offset) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    hash ^= static_cast<uint64_t>(error.range) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+// The kept diagnostic equal to `error`, or null.
+Error* find_kept(Module& module, const Error& error, uint64_t hash) {
+    if (module.errors_indexed != module.errors.size()) {
+        module.error_index.clear();
+        for (size_t i = 0; i < module.errors.size(); ++i) {
+            module.error_index.try_emplace(diagnostic_hash(module.errors[i]), i);
+        }
+        module.errors_indexed = module.errors.size();
+    }
+    const size_t* at = module.error_index.get(hash);
+    if (!at) return nullptr;
+    if (same_diagnostic(module.errors[*at], error)) return &module.errors[*at];
+    // Another diagnostic of the same hash (or a list changed behind the index
+    // to the same length): only then is the list searched.
+    for (Error& kept : module.errors) {
+        if (same_diagnostic(kept, error)) return &kept;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void Module::add_error(Error error, size_t limit) {
+    const uint64_t hash = diagnostic_hash(error);
+    if (Error* kept = find_kept(*this, error, hash)) {
+        for (Note& note : error.notes) {
+            bool known = false;
+            for (const Note& had : kept->notes) {
+                if (had.pos.offset == note.pos.offset && had.message == note.message) {
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) kept->notes.add(std::move(note));
+        }
+        return;
+    }
+    if (errors.size() >= limit) return;
+    error_index.try_emplace(hash, errors.size());
+    errors.add(std::move(error));
+    errors_indexed = errors.size();
+}
 
 std::string Module::full_path() const {
     if (!filename.empty() && filename.front() == '/') return filename;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "errors/error.h"
 #include "lexer/token.h"
 #include "util/array.h"
+#include "util/lazy_map.h"
 
 namespace zk::ast {
 
@@ -31,9 +33,20 @@ struct Module {
     std::string filename;
     array<Node*> exports;
     // At most `kMaxErrors` diagnostics are kept (the collecting handler
-    // drops the rest).
+    // drops the rest). No two of them are equal in message, offset and
+    // range: every collector adds through `add_error`.
     static constexpr size_t kMaxErrors = 11;
+    // For the lists that keep every diagnostic (modules that no answer shows,
+    // and the parse of a document that is only formatted).
+    static constexpr size_t kAllErrors = SIZE_MAX;
     array<Error> errors;
+    // The kept diagnostics by the hash of their message, offset and range
+    // (the first one of each hash), so that a fault found again and again
+    // costs one lookup however long the list is. It describes the list as it
+    // was at `errors_indexed` entries; a list changed behind it (an error put
+    // in directly, the list cleared) is indexed anew at the next add.
+    lazy_map<uint64_t, size_t> error_index;
+    size_t errors_indexed = 0;
     Scope* scope = nullptr;
     Scope* import_scope = nullptr;
     std::optional<std::string> source;
@@ -50,6 +63,11 @@ struct Module {
     std::string display_path() const;
     // The module's identity across the compilation: package id, ".", module id.
     std::string global_id() const;
+    // Keeps `error` unless an equal one (same message, offset and range) is
+    // kept already: then the notes of `error` that the kept one lacks are
+    // appended to it, and nothing else changes. A new diagnostic is dropped
+    // once `limit` are kept; one equal to a kept one still gives its notes.
+    void add_error(Error error, size_t limit = kMaxErrors);
     // Language flag bits (LANG_FLAG_MANAGED 1, LANG_FLAG_SAFE 2) of the mode.
     uint32_t get_lang_flags() const;
 

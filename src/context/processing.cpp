@@ -52,9 +52,7 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
     ScopeExit restore([&] { resolve_ctx.error_handler = std::move(saved_handler); });
     ErrorHandler collect;
     if (!exit_on_error) {
-        collect = [module](Error error) {
-            if (module->errors.size() < ast::Module::kMaxErrors) module->errors.add(std::move(error));
-        };
+        collect = [module](Error error) { module->add_error(std::move(error)); };
     }
     // Without a handler every diagnostic prints itself and ends the process.
     resolve_ctx.error_handler = collect;
@@ -67,7 +65,7 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
         error.message = std::move(message);
         error.pos = Pos{1, 1, -1};
         error.range = 1;
-        module->errors.add(std::move(error));
+        module->add_error(std::move(error));
         return module;
     }
 
@@ -89,7 +87,7 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
         error.message = std::move(*tokenization.error);
         error.pos = tokenization.error_pos;
         error.range = 1;
-        module->errors.add(std::move(error));
+        module->add_error(std::move(error));
         return module;
     }
 

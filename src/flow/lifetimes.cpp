@@ -21,7 +21,6 @@
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 #include "util/pointer_map.h"
-#include "util/scope_guard.h"
 
 namespace zk {
 
@@ -260,35 +259,10 @@ void Resolver::resolve_fn_lifetimes(ast::Node* fn_node) {
 }
 
 void Resolver::report_flow_fault(ast::Node* node, std::string message, array<Note> notes) {
-    // The same message at the same place with the same notes is the same
-    // finding (a local and the temporary that holds its borrow can both
-    // lead to it); two borrows of one variable that both outlive it are
-    // two. The module's end reports again what the block ends found, each
-    // once per function.
-    const auto* at = node ? static_cast<const void*>(node->token) : nullptr;
-    std::string key = fmt::format("{}|{}", at ? at : static_cast<const void*>(node), message);
-    for (const Note& note : notes) key += fmt::format("|{}", note.pos.offset);
-    if (m_flow_check_site == FlowCheckSite::ModuleEnd) {
-        if (m_module_end_flow_faults.try_emplace(std::move(key), true).second) {
-            report(node, std::move(message), std::move(notes));
-        }
-        return;
-    }
-    if (!m_reported_flow_faults.try_emplace(std::move(key), true).second) return;
-    if (m_flow_check_site == FlowCheckSite::BlockEnd) {
-        m_block_flow_faults.add(BlockFlowFault{m_flow_check_function, node, message, notes});
-    }
+    // The flow is checked at every block end and again at the module's end,
+    // and each check reports what it finds; the module's list keeps one
+    // diagnostic of each fault (`ast::Module::add_error`).
     report(node, std::move(message), std::move(notes));
-}
-
-void Resolver::repeat_block_flow_faults(ast::Node* function, size_t first, size_t last) {
-    for (size_t i = first; i < last && i < m_block_flow_faults.size(); ++i) {
-        // Past the module's limit a repeat is dropped anyway; stopping here
-        // keeps deep nesting from costing a pass per level.
-        if (m_module && m_module->errors.size() >= ast::Module::kMaxErrors) return;
-        const BlockFlowFault& fault = m_block_flow_faults[i];
-        if (fault.function == function) report(fault.node, fault.message, fault.notes);
-    }
 }
 
 void Resolver::check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::Node* terminal) {
@@ -516,7 +490,6 @@ void Resolver::check_construct_lifetime_bounds(ast::Node* construct, ZelType* st
 // again at the module's end, with the same findings (each reported once).
 Resolver::BlockStart Resolver::block_start(const ResolveScope& scope) const {
     BlockStart start;
-    start.first_fault = m_block_flow_faults.size();
     if (const ast::FnDef* fn = scope.parent_fn_def()) start.flow_log = fn->flow.log_position();
     return start;
 }
@@ -525,18 +498,6 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
     if (!block || !scope.parent_fn_node || scope.parent_fn_node->type != ast::NodeType::FnDef) return;
     ast::Node* function = scope.parent_fn_node;
     ast::FlowState& flow = function->data.fn_def->flow;
-    const size_t found_inside = m_block_flow_faults.size();
-    const FlowCheckSite outer_site = m_flow_check_site;
-    ast::Node* const outer_function = m_flow_check_function;
-    m_flow_check_site = FlowCheckSite::BlockEnd;
-    m_flow_check_function = function;
-    ScopeExit restore([&] {
-        m_flow_check_site = outer_site;
-        m_flow_check_function = outer_function;
-    });
-    // What the inner blocks found is found again here, even when a path that
-    // left the function took its borrows out of the flow at a join.
-    repeat_block_flow_faults(function, start.first_fault, found_inside);
     if (flow.terminals.empty() && flow.ref_edges.empty() && flow.copy_edges.empty()) return;
 
     array<ast::Node*> candidates;

@@ -54,7 +54,7 @@ bool Resolver::import_extern_header(ast::Node* import_node, ResolveScope& scope)
 
     // The header's own declarations report nothing to the importing document.
     ErrorHandler& slot = m_ctx->error_handler;
-    ErrorHandler saved = std::exchange(slot, [module](Error error) { module->errors.add(std::move(error)); });
+    ErrorHandler saved = std::exchange(slot, [module](Error error) { module->add_error(std::move(error), ast::Module::kAllErrors); });
     ScopeExit restore([&] { slot = std::move(saved); });
     Resolver resolver(m_ctx);
     resolver.resolve(module);

@@ -146,11 +146,7 @@ ZelType* Resolver::case_root(ast::Node* node, ResolveScope& scope, uint32_t) {
     for (ast::Node* fn : functions) {
         if (fn->type != ast::NodeType::FnDef) continue;
         finalize_lifetime_flow(fn);
-        // This check reports everything it finds, what block ends found too.
-        m_flow_check_site = FlowCheckSite::ModuleEnd;
-        m_module_end_flow_faults.clear();
         check_lifetime_constraints(fn, fn->data.fn_def->flow);
-        m_flow_check_site = FlowCheckSite::Statement;
     }
 
     // 8. Exclusive access; managed-mode modules report none.

@@ -323,11 +323,9 @@ public:
     void compute_receiver_copy_edge_summary(ast::Node* function);
     void finalize_lifetime_flow(ast::Node* function);
     void check_lifetime_constraints(ast::Node* function, ast::FlowState& flow);
-    // Where a block began, for the check at its end: the size of
-    // `m_block_flow_faults` (the faults its inner blocks find come after
-    // it) and the position of the enclosing function's flow log.
+    // Where a block began, for the check at its end: the position of the
+    // enclosing function's flow log.
     struct BlockStart {
-        size_t first_fault = 0;
         size_t flow_log = ast::FlowState::kNoLogPosition;
     };
     BlockStart block_start(const ResolveScope& scope) const;
@@ -744,34 +742,12 @@ public:
     void check_terminal_uses(ast::Node* function, ast::FlowState& flow, ast::Node* terminal, bool check_sinks,
                              bool check_invalidations);
     // Reports a fault of a borrow. The flow is checked at every block end
-    // and once more per function at the module's end, and each of these
-    // checks reports what it finds: a fault found at a block end is
-    // reported again at the end of every enclosing block of the same
-    // function, and the module's end reports all it finds. Block ends look
-    // only at what a block can have changed (`snapshot_flow`), so a fault
-    // they found before is not reported a second time at the same block
-    // end; the enclosing ones repeat it from `m_block_flow_faults`.
+    // and once more per function at the module's end, so one fault is found
+    // by several checks; the module's list keeps one diagnostic of it.
     void report_flow_fault(ast::Node* node, std::string message, array<Note> notes);
-    // Repeats, at the end of a block of `function`, the faults its inner
-    // blocks found (`m_block_flow_faults` from `first` to `last`).
-    void repeat_block_flow_faults(ast::Node* function, size_t first, size_t last);
-    enum class FlowCheckSite : uint8_t { Statement, BlockEnd, ModuleEnd };
-    struct BlockFlowFault {
-        ast::Node* function;
-        ast::Node* node;
-        std::string message;
-        array<Note> notes;
-    };
-    FlowCheckSite m_flow_check_site = FlowCheckSite::Statement;
-    // The function whose block is being checked (for `m_block_flow_faults`).
-    ast::Node* m_flow_check_function = nullptr;
-    array<BlockFlowFault> m_block_flow_faults;
     // The registered terminals already checked at some block end: those
     // registered since are the suffix of `terminals` not in this table.
     pointer_map<ast::Node, bool> m_block_checked_terminals;
-    map<std::string, bool> m_reported_flow_faults;
-    // What the module-end check of the present function reported.
-    map<std::string, bool> m_module_end_flow_faults;
 
     // ---- Borrow sources: projections, call edges, recording sites ----------
     // (flow/borrow_sources.cpp, flow/borrow_types.cpp, flow/borrow_recording.cpp)

@@ -7,18 +7,18 @@ struct Buffer {
 
 func moved_in_then(a: Buffer, c: bool) {
     if c {
-        let taken = move a;  // note@13: moved here
+        let taken = move a;  // note#m1@13: moved here
     }
-    let after = a;  // error@17: 'a' used after move
+    let after = a;  // error#m1@17: 'a' used after move
 }
 
 func moved_in_else(a: Buffer, c: bool) {
     if c {
         let read = a;
     } else {
-        let taken = move a;  // note@13: moved here
+        let taken = move a;  // note#m2@13: moved here
     }
-    let after = a;  // error@17: 'a' used after move
+    let after = a;  // error#m2@17: 'a' used after move
 }
 
 func other_branch_unaffected(a: Buffer, c: bool) {
@@ -48,6 +48,6 @@ func moved_in_returning_else(a: Buffer, c: bool) {
 }
 
 func ternary_move(a: Buffer, b: Buffer, c: bool) {
-    let chosen = c ? move a : move b;  // note@22: moved here
-    let after = a;  // error@17: 'a' used after move
+    let chosen = c ? move a : move b;  // note#m3@22: moved here
+    let after = a;  // error#m3@17: 'a' used after move
 }

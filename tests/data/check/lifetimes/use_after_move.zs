@@ -9,8 +9,8 @@ func consume(value: Buffer) {}
 func moved_then_used() int {
     let s = Buffer{size: 1};
     let r = &s;
-    consume(move s);  // note: moved here  // note: moved here
-    return r.size;  // error: 's' used after move  // error: 's' used after move  // note: referenced here  // note: referenced here
+    consume(move s);  // note#moved: moved here
+    return r.size;  // error#moved: 's' used after move  // note: referenced here
 }
 
 func used_then_moved() int {
@@ -27,21 +27,21 @@ func in_leaving_branch(c: bool) int {
     let s = Buffer{size: 1};
     let r = &s;
     if c {
-        consume(move s);  // note: moved here  // note: moved here
-        return r.size;  // error: 's' used after move  // error: 's' used after move  // note: referenced here  // note: referenced here
+        consume(move s);  // note#in_branch: moved here
+        return r.size;  // error#in_branch: 's' used after move  // note: referenced here
     }
     return r.size;
 }
 
 // Every enclosing block end sees the same fault, and the module's end sees
-// it once more: it is reported at each of them.
+// it once more: it is one diagnostic all the same.
 func nested(c: bool) int {
     let s = Buffer{size: 1};
     let r = &s;
-    consume(move s);  // note: moved here  // note: moved here  // note: moved here  // note: moved here
+    consume(move s);  // note#nested: moved here
     {
         {
-            return r.size;  // error: 's' used after move  // error: 's' used after move  // error: 's' used after move  // error: 's' used after move  // note: referenced here  // note: referenced here  // note: referenced here  // note: referenced here
+            return r.size;  // error#nested: 's' used after move  // note: referenced here
         }
     }
 }

@@ -50,10 +50,10 @@ func moved_then_continue(a: Buffer, c: bool) {
 
 func moved_then_break(a: Buffer, c: bool) {
     while c {
-        let taken = move a;  // note@13: moved here
+        let taken = move a;  // note#m1@13: moved here
         break;
     }
-    let after = a;  // error@17: 'a' used after move
+    let after = a;  // error#m1@17: 'a' used after move
 }
 
 func moved_then_return(a: Buffer, c: bool) {
@@ -67,10 +67,10 @@ func moved_then_return(a: Buffer, c: bool) {
 func moved_in_some_round(a: Buffer, c: bool) {
     while c {
         if c {
-            let taken = move a;  // error@30: 'a' used after move  // note@17: moved here  // note@17: moved here
+            let taken = move a;  // error@30: 'a' used after move  // note@17: moved here  // note#m2@17: moved here
         }
     }
-    let after = a;  // error@17: 'a' used after move
+    let after = a;  // error#m2@17: 'a' used after move
 }
 
 func declared_in_the_round(c: bool) {

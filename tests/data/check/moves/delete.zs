@@ -9,16 +9,16 @@ func look(b: &Buffer) {}
 
 func deleted(s: string, b: Buffer, flag: bool) {
     unsafe {
-        delete s;  // note@9: deleted here
+        delete s;  // note#m1@9: deleted here
         if flag {
             delete b;
         } else {
-            delete b;  // note@13: deleted here  // note@13: deleted here
+            delete b;  // note#m2@13: deleted here  // note#m3@13: deleted here
         }
     }
-    let t = s;  // error@13: 's' used after delete
-    look(&b);  // error@11: 'b' used after delete
-    look(&b);  // error@11: 'b' used after delete
+    let t = s;  // error#m1@13: 's' used after delete
+    look(&b);  // error#m2@11: 'b' used after delete
+    look(&b);  // error#m3@11: 'b' used after delete
 }
 
 func outside_unsafe(s: string, p: *int, n: int) {

@@ -5,8 +5,8 @@ struct Buffer {
 }
 
 func moves(a: Buffer, b: Buffer) {
-    let taken = move a;  // note@9: moved here
-    let again = a;  // error@17: 'a' used after move
+    let taken = move a;  // note#m1@9: moved here
+    let again = a;  // error#m1@17: 'a' used after move
     let kept = b;
     let first = move b;
 }

@@ -7,15 +7,15 @@ struct Buffer {
 }
 
 func twice(a: Buffer) {
-    let first = move a;  // note@9: moved here
-    let second = move a;  // error@18: 'a' used after move  // error@23: 'a' used after move
+    let first = move a;  // note#m1@9: moved here
+    let second = move a;  // error@18: 'a' used after move  // error#m1@23: 'a' used after move
 }
 
 func borrow_then_read(a: Buffer, b: Buffer) {
-    let taken = move a;  // note@9: moved here
+    let taken = move a;  // note#m2@9: moved here
     var other = b;
     &mut other;
-    let after = a;  // error@17: 'a' used after move
+    let after = a;  // error#m2@17: 'a' used after move
 }
 
 func places(n: int) {

@@ -29,6 +29,6 @@ func through_lambdas() int {
         inner();
     };
     let r = b.at(0);
-    outer();  // note: invalidated here: call to lambda 'outer' requires exclusive access because it captures a borrowed value
-    return *r;  // error: borrow used after exclusive access call on 'b (variable)' // note: borrow referenced here
+    outer();  // note#m1@5: invalidated here: call to lambda 'outer' requires exclusive access because it captures a borrowed value
+    return *r;  // error#m1: borrow used after exclusive access call on 'b (variable)'  // note#m1@13: borrow referenced here
 }

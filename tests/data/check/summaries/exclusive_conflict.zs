@@ -16,27 +16,27 @@ struct Bag {
         this.first = 0;
     }
 
-    mut func put(value: &int) {  // note: function 'put' is declared mut here // note: function 'put' is declared mut here
+    mut func put(value: &int) {  // note#m1@14: function 'put' is declared mut here  // note#m2@14: function 'put' is declared mut here
         this.second = *value;
     }
 }
 
 func conflict() {
     var b = Bag{};
-    b.put(b.at(0));  // error: cannot call this function: it requires exclusive access to 'b (variable)', but the same call also passes a borrow from it // note: this call also requires exclusive access to the same array here // note: this borrow from the same array is also passed here
+    b.put(b.at(0));  // error#m1: cannot call this function: it requires exclusive access to 'b (variable)', but the same call also passes a borrow from it  // note#m1@6: this call also requires exclusive access to the same array here  // note#m1@12: this borrow from the same array is also passed here
 }
 
 func field_borrowed() {
     var b = Bag{};
-    b.put(&b.first);  // error: cannot call this function: it requires exclusive access to 'b (variable)', but the same call also passes a borrow from it // note: this call also requires exclusive access to the same array here // note: this borrow from the same array is also passed here
+    b.put(&b.first);  // error#m2: cannot call this function: it requires exclusive access to 'b (variable)', but the same call also passes a borrow from it  // note#m2@6: this call also requires exclusive access to the same array here  // note#m2@11: this borrow from the same array is also passed here
 }
 
 func through_a_lambda() {
     var b = Bag{};
     let reset = func(value: &int) {
-        b.clear();  // note: call to mut method 'clear' requires exclusive access
+        b.clear();  // note#m3@10: call to mut method 'clear' requires exclusive access
     };
-    reset(b.at(0));  // error: cannot call this function: it requires exclusive access to 'b (variable)', but the same call also passes a borrow from it // note: this call also requires exclusive access to the same array here // note: this borrow from the same array is also passed here
+    reset(b.at(0));  // error#m3: cannot call this function: it requires exclusive access to 'b (variable)', but the same call also passes a borrow from it  // note#m3@5: this call also requires exclusive access to the same array here  // note#m3@12: this borrow from the same array is also passed here
 }
 
 func separate() {

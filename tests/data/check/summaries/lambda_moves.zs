@@ -12,16 +12,16 @@ func moved_on_one_path(a: Buffer, c: bool) {
             let taken = move a;
         }
     };
-    g();  // note: moved here
-    let after = a;  // error: 'a' used after move
+    g();  // note#m1@5: moved here
+    let after = a;  // error#m1: 'a' used after move
 }
 
 func moved_on_every_path(a: Buffer) {
     let g = func() {
         let taken = move a;
     };
-    g();  // note: moved here
-    let after = a;  // error: 'a' used after move
+    g();  // note#m2@5: moved here
+    let after = a;  // error#m2: 'a' used after move
 }
 
 func captured_by_value(a: Buffer) {

@@ -35,8 +35,8 @@ struct Keeper {
 }
 
 func dangling(first: &int) {
-    var k = Keeper{view: View{r: first}};  // note: referenced here
-    let x = 1;  // error: 'x' does not live long enough
+    var k = Keeper{view: View{r: first}};  // note#m1@9: referenced here
+    let x = 1;  // error#m1: 'x' does not live long enough
     k.keep(View{r: &x});
 }
 

@@ -26,8 +26,8 @@ struct Bag {
 func stale() int {
     var b = Bag{};
     let r = b.at(0);
-    b.clear();  // note: invalidated here: call to mut method 'clear' requires exclusive access
-    return *r;  // error: borrow used after exclusive access call on 'b (variable)' // note: borrow referenced here
+    b.clear();  // note#m1@6: invalidated here: call to mut method 'clear' requires exclusive access
+    return *r;  // error#m1: borrow used after exclusive access call on 'b (variable)'  // note#m1@13: borrow referenced here
 }
 
 func read_only() int {

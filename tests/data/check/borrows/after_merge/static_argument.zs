@@ -9,7 +9,7 @@ struct Holder {
 func keep(v: &'static int) {}
 
 func local_borrow(n: int) {
-    let x = 1;  // error@9: 'x' does not live long enough  // error@9: 'x' does not live long enough
+    let x = 1;  // error@9: 'x' does not live long enough
     let h = Holder{r: &x};
-    keep(h.r);  // note: referenced here  // note: referenced here
+    keep(h.r);  // note: referenced here
 }

@@ -10,8 +10,8 @@ struct Counter {
 }
 
 func leak() &int {
-    let c = Counter{value: 1};  // error@9: 'c' does not live long enough  // error@9: 'c' does not live long enough
-    return c.get();  // note: referenced here  // note: referenced here
+    let c = Counter{value: 1};  // error@9: 'c' does not live long enough
+    return c.get();  // note: referenced here
 }
 
 func keep(c: &Counter) &int {

@@ -9,8 +9,8 @@ func look(b: &Buffer) {}
 
 func borrowed_then_moved(a: Buffer) {
     let r = &a;
-    let b = move a;  // note@9: moved here  // note@9: moved here
-    look(r);  // error@10: 'a' used after move  // error@10: 'a' used after move  // note@10: referenced here  // note@10: referenced here
+    let b = move a;  // note#moved@9: moved here
+    look(r);  // error#moved@10: 'a' used after move  // note@10: referenced here
 }
 
 func used_before_the_move(a: Buffer) {
