@@ -19,6 +19,7 @@
 #include "resolver/resolver.h"
 #include "temp_tree.h"
 #include "util/io.h"
+#include "util/pattern.h"
 
 namespace zk {
 namespace {

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "analyzer/analyzer.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace zk {
 
@@ -514,7 +514,7 @@ ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
     if (!module || !module->root || module->root->type != NodeType::Root) return result;
 
     Resolver resolver = get_resolver();
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
 
     const array<Node*>& decls = module->root->data.root->top_level_decls;
     for (size_t i = 0; i < decls.size(); ++i) {

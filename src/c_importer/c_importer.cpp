@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "c_importer/header_source.h"
-#include "resolver/resolver.h"
+#include "util/pattern.h"
 
 namespace zk {
 

@@ -28,7 +28,7 @@
 #include "analyzer/diagnostics.h"
 #include "analyzer/semantic_tokens.h"
 #include "analyzer/scan_method.h"
-#include "resolver/embedded_host.h"
+#include "errors/embedded_host.h"
 #include "util/io.h"
 #include "util/panic.h"
 
