@@ -12,7 +12,7 @@
 #include "parser/parser.h"
 #include "resolver/resolve_context.h"
 #include "resolver/resolver.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Parsed {
     zk::CompilationContext cc;
     zk::ResolveContext rctx{&cc, zk::Revision::Earlier};
     zk::Resolver resolver{&rctx};
-    zk::ScopeResolver scopes{&resolver};
+    zk::ScopeResolver scopes{resolver.context()->allocator, resolver.context()->builtins};
     zk::Tokenization tokens;
     zk::ParseContext pctx;
     zk::ast::Node* root = nullptr;

@@ -13,7 +13,7 @@
 #include "parser/parser.h"
 #include "resolver/resolve_context.h"
 #include "resolver/resolver.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ struct Request {
     zk::CompilationContext cc;
     zk::ResolveContext rctx{&cc, zk::Revision::Earlier};
     zk::Resolver resolver{&rctx};
-    zk::ScopeResolver scopes{&resolver};
+    zk::ScopeResolver scopes{resolver.context()->allocator, resolver.context()->builtins};
     zk::ParseContext pctx;
     size_t errors = 0;
 

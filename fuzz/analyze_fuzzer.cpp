@@ -38,7 +38,7 @@
 #include "analyzer/package_config_search.h"
 #include "analyzer/semantic_tokens.h"
 #include "analyzer/scan_method.h"
-#include "resolver/embedded_host.h"
+#include "errors/embedded_host.h"
 
 #ifndef ZK_FUZZ_ZEL_ROOT
 #error "ZK_FUZZ_ZEL_ROOT must name the project's zel-root directory"

@@ -11,7 +11,8 @@
 #include "context/compilation_context.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
-#include "resolver/scope_resolver.h"
+#include "resolver/resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ ParseSummary parse_once(const std::string& text, zk::Revision revision, bool for
     zk::CompilationContext ctx(revision);
     zk::Resolver resolver = ctx.create_resolver();
     resolver.context_init_primitives();
-    zk::ScopeResolver scopes(&resolver);
+    zk::ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     zk::ast::Package* package = ctx.packages.create();
     package->kind = zk::ast::PackageKind::DEFAULT;
     zk::ast::Module* module = package->add_module();

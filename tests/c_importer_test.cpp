@@ -22,6 +22,7 @@
 #include "resolver/resolver.h"
 #include "temp_tree.h"
 #include "util/io.h"
+#include "util/pattern.h"
 
 namespace zk {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "parser_harness.h"
-#include "resolver/embedded_host.h"
+#include "errors/embedded_host.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "analyzer/analyzer.h"
 #include "parser/parser.h"
 #include "temp_tree.h"
+#include "util/pattern.h"
 
 namespace zk {
 namespace {
@@ -374,7 +375,7 @@ TEST(ModuleFiles, ImportChainsDeeperThanTheBoundAreCut) {
         } else {
             EXPECT_TRUE(last->errors.empty());
         }
-        EXPECT_EQ(a.ctx->module_load_depth, 0u);
+        EXPECT_EQ(a.ctx->module_load_depth(), 0u);
     }
 }
 

@@ -479,7 +479,7 @@ TEST(ParserFrameworkDeathTest, NoHandlerPrintsAndExits) {
             ParseHarness h("func f() {}\n  }", options);
             h.parse_module();
         },
-        testing::ExitedWithCode(1), "test\\.zs:2:4: error: unexpected '}'");
+        testing::ExitedWithCode(1), "test\\.zs:2:3: error: unexpected '}'");
 }
 
 TEST(ParserFrameworkDeathTest, NoHandlerDebugModePanics) {
@@ -493,7 +493,7 @@ TEST(ParserFrameworkDeathTest, NoHandlerDebugModePanics) {
             ParseHarness h("}", options);
             h.parse_module();
         },
-        testing::KilledBySignal(SIGABRT), "test\\.zs:1:2: error: unexpected '}'\nparser error");
+        testing::KilledBySignal(SIGABRT), "test\\.zs:1:1: error: unexpected '}'\nparser error");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ ParseHarness::ParseHarness(const std::string& source, ParseOptions options) {
     m_rctx = std::make_unique<ResolveContext>(m_cc.get(), options.revision);
     m_resolver = std::make_unique<Resolver>(m_rctx.get());
     if (options.primitives) m_resolver->context_init_primitives();
-    m_scopes = std::make_unique<ScopeResolver>(m_resolver.get());
+    m_scopes = std::make_unique<ScopeResolver>(m_resolver->context()->allocator, m_resolver->context()->builtins);
 
     ast::Package* package = m_cc->packages.create();
     package->kind = options.package_kind;

@@ -28,7 +28,7 @@
 #include "parser/parser.h"
 #include "resolver/resolve_context.h"
 #include "resolver/resolver.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "util/revision.h"
 
 namespace zk::test {

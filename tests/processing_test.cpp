@@ -11,7 +11,7 @@
 #include "analyzer/analyzer.h"
 #include "context/compilation_context.h"
 #include "parser_harness.h"
-#include "resolver/embedded_host.h"
+#include "errors/embedded_host.h"
 #include "resolver/resolver.h"
 #include "temp_tree.h"
 #include "util/io.h"

@@ -15,7 +15,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "resolver/resolver.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "temp_tree.h"
 
 namespace zk {
@@ -46,7 +46,7 @@ protected:
         lexer.tokenize();
         EXPECT_FALSE(tokens.error) << *tokens.error;
         Resolver scope_owner(&ctx.resolve_ctx);
-        ScopeResolver scopes(&scope_owner);
+        ScopeResolver scopes(scope_owner.context()->allocator, scope_owner.context()->builtins);
         module->scope = scopes.get_scope();
         module->import_scope = ctx.create_scope(module->scope);
         ParseContext pctx;

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "resolver/embedded_host.h"
+#include "errors/embedded_host.h"
 #include "resolver_fixture.h"
 
 namespace {
@@ -139,14 +139,14 @@ TEST_F(ResolverErrorTest, WithoutHandlerACommandLineHostPrintsAndExits) {
     ASSERT_TRUE(WIFEXITED(child.status));
     EXPECT_EQ(WEXITSTATUS(child.status), 1);
     EXPECT_EQ(child.output,
-              "/nonexistent/project/main.zs:3:5: error: bad thing\n"
-              "/nonexistent/project/main.zs:1:2: note: first note\n"
-              "/nonexistent/project/main.zs:10:13: note: second note\n");
+              "/nonexistent/project/main.zs:3:4: error: bad thing\n"
+              "/nonexistent/project/main.zs:1:1: note: first note\n"
+              "/nonexistent/project/main.zs:10:12: note: second note\n");
 
     child = run_in_child([&] { resolver.error(node, "plain"); });
     ASSERT_TRUE(WIFEXITED(child.status));
     EXPECT_EQ(WEXITSTATUS(child.status), 1);
-    EXPECT_EQ(child.output, "/nonexistent/project/main.zs:3:5: error: plain\n");
+    EXPECT_EQ(child.output, "/nonexistent/project/main.zs:3:4: error: plain\n");
 }
 
 TEST_F(ResolverErrorTest, EmbeddedHostNeverExitsNorPrints) {
@@ -157,7 +157,7 @@ TEST_F(ResolverErrorTest, EmbeddedHostNeverExitsNorPrints) {
         try {
             resolver.error(node, "bad {}", "thing");
         } catch (const std::runtime_error& e) {
-            bool expected = std::string(e.what()) == "/nonexistent/project/main.zs:3:5: error: bad thing";
+            bool expected = std::string(e.what()) == "/nonexistent/project/main.zs:3:4: error: bad thing";
             _exit(expected ? kCaught : 3);
         }
         _exit(4);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "resolver/resolve_scope.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "resolver_fixture.h"
 
 namespace {
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ScopeStackTest, PushAndPopFollowTheNesting) {
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     Scope* root = scopes.get_scope();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->parent, nullptr);
@@ -60,7 +60,7 @@ TEST_F(ScopeStackTest, PushAndPopFollowTheNesting) {
 }
 
 TEST_F(ScopeStackTest, RedeclarationRefusedInOneScopeAllowedInAChild) {
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     Node* first = decl(NodeType::VarDecl, "x");
     Node* second = decl(NodeType::VarDecl, "x");
     EXPECT_TRUE(scopes.declare_symbol("x", first));
@@ -90,7 +90,7 @@ TEST_F(ScopeStackTest, BuiltinTypeNamesCannotBeDeclared) {
         {"usize", true},    // builtin typedef
         {"local", true},
     };
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     for (int depth = 0; depth < 2; ++depth) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.name << " at depth " << depth);
@@ -103,7 +103,7 @@ TEST_F(ScopeStackTest, BuiltinTypeNamesCannotBeDeclared) {
 }
 
 TEST_F(ScopeStackTest, FindSymbolSeesBuiltinsFirst) {
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     Node* local_print = decl(NodeType::FnDef, "print");
     ASSERT_TRUE(scopes.declare_symbol("print", local_print));
     EXPECT_EQ(scopes.find_symbol("print"), rt_fn);
@@ -113,7 +113,7 @@ TEST_F(ScopeStackTest, FindSymbolSeesBuiltinsFirst) {
 }
 
 TEST_F(ScopeStackTest, FindSymbolFromAGivenScope) {
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     Node* outer_a = decl(NodeType::VarDecl, "a");
     scopes.declare_symbol("a", outer_a);
     Scope* outer = scopes.get_scope();
@@ -139,7 +139,7 @@ TEST_F(ScopeStackTest, FindSymbolFromAGivenScope) {
 }
 
 TEST_F(ScopeStackTest, AllSymbolsInnermostFirstThenBuiltins) {
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     Node* outer_x = decl(NodeType::VarDecl, "x");
     scopes.declare_symbol("x", outer_x);
     Scope* outer = scopes.get_scope();
@@ -166,7 +166,7 @@ TEST(ScopeStackEmpty, WorksBeforeStartUp) {
     zk::CompilationContext ctx;
     zk::ResolveContext rctx(&ctx, ctx.revision);
     zk::Resolver resolver(&rctx);
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
     Node* node = ctx.create_node(NodeType::VarDecl);
     EXPECT_TRUE(scopes.declare_symbol("int", node));
     EXPECT_EQ(scopes.find_symbol("int"), node);

@@ -16,6 +16,12 @@ namespace zk::test_support {
 inline void on_small_stack(const std::function<void()>& body) {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr size_t kStack = 4096 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr size_t kStack = 4096 * 1024;
+#else
+    constexpr size_t kStack = 256 * 1024;
+#endif
 #else
     constexpr size_t kStack = 256 * 1024;
 #endif

@@ -376,7 +376,7 @@ TEST(PosTest, Operations) {
 
     zk::Pos p{3, 7, 40};
     EXPECT_EQ(p.line_number(), 4);
-    EXPECT_EQ(p.col_number(), 8);
+    EXPECT_EQ(p.col_number(), 7);  // columns are 1-based already
 
     // Comparison looks at offsets only.
     struct Cmp {

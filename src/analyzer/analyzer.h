@@ -7,6 +7,7 @@
 #include "analyzer/cursor_scan.h"
 #include "ast/module.h"
 #include "context/compilation_context.h"
+#include "resolver/resolver.h"
 #include "util/io.h"
 #include "util/revision.h"
 

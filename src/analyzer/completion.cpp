@@ -17,7 +17,7 @@
 #include "context/compilation_context.h"
 #include "context/file_status.h"
 #include "resolver/resolver.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace zk {
 

@@ -12,7 +12,7 @@
 #include "analyzer/analyzer.h"
 #include "analyzer/symbol_info.h"
 #include "resolver/resolver.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace zk {
 
@@ -672,7 +672,7 @@ ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
     if (!module || !module->root || module->root->type != NodeType::Root) return result;
 
     Resolver resolver = get_resolver();
-    ScopeResolver scopes(&resolver);
+    ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
 
     const array<Node*>& decls = module->root->data.root->top_level_decls;
     for (size_t i = 0; i < decls.size(); ++i) {

@@ -7,7 +7,7 @@
 #include "analyzer/signature_help.h"
 #include "analyzer/symbol_info.h"
 #include "resolver/resolver.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace zk {
 
@@ -58,7 +58,7 @@ boost::json::object answer_scan(Analyzer& analyzer, ast::Module* module, int64_t
     const ScanResult result = analyzer.scan(module, Pos::from_offset(byte_offset));
     Resolver resolver = analyzer.get_resolver();
     if (operation == "completion") {
-        ScopeResolver scopes(&resolver);
+        ScopeResolver scopes(resolver.context()->allocator, resolver.context()->builtins);
         answer["completions"] =
             build_completions(result, resolver, scopes, *analyzer.get_context(), module, text);
     } else if (operation == "signatureHelp") {

@@ -1161,11 +1161,7 @@ void AstPrinter::print_case(Node* node) {
         for (size_t i = 0; i < case_expr->clauses.size(); ++i) {
             if (i > 0) emit(", ");
             Node* clause = case_expr->clauses[i];
-            if (should_semantically_collapse_case_clause(clause)) {
-                emit(token_name(clause->data.dot_expr->field));
-            } else {
-                print_node(clause);
-            }
+            print_node(clause);
             if (i == 0 && case_expr->destructure_pattern) print_destructure_pattern(case_expr->destructure_pattern);
         }
     }

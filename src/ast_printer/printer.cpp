@@ -37,7 +37,6 @@ std::string AstPrinter::format_node_to_string(Node* node) {
         m_cache = m_own_cache.get();
     }
     AstPrinter printer(node, m_revision);
-    printer.m_use_resolved_info = m_use_resolved_info;
     printer.m_cache = m_cache;
     return printer.format_to_string();
 }

@@ -92,8 +92,6 @@ public:
     static ast::Node* get_arrow_block_value(ast::Node* block);
     static bool types_match(const ast::Node* a, const ast::Node* b);
     bool should_suppress_construct_type_in_value_context(ast::Node* value);
-    bool should_semantically_shorthand_construct_type(ast::Node* construct);
-    bool should_semantically_collapse_case_clause(ast::Node* clause);
 
     // The byte width of a node as `format_node_to_string` prints it, and
     // whether that text spans lines; cached for one format call.
@@ -115,7 +113,6 @@ public:
 
     // ---- State (see the field table of the printer) ----
     ast::Node* m_root = nullptr;
-    bool m_use_resolved_info = false;
     int m_indent = 0;
     bool m_suppress_func_keyword = false;
     bool m_suppress_construct_type = false;

@@ -2,8 +2,6 @@
 // predicates that keep every rewrite meaning-preserving.
 
 #include "ast_printer/printer.h"
-#include "sema/members.h"
-#include "sema/type.h"
 
 namespace zk {
 
@@ -38,22 +36,6 @@ bool names_array(const Node* type) {
     if (type->type == NodeType::Identifier) return node_spells_name(type, "Array");
     if (type->type == NodeType::SubtypeExpr) return node_spells_name(type->data.subtype_expr->type, "Array");
     return false;
-}
-
-// A `This` type with a target, then a pointer-like type, replaced by the
-// type it stands for.
-ZelType* unwrap_type(ZelType* type) {
-    if (!type) return nullptr;
-    if (type->kind == TypeKind::This && type->data.pointer && type->data.pointer->elem) type = type->data.pointer->elem;
-    if ((type->kind == TypeKind::Pointer || type->kind == TypeKind::Reference || type->kind == TypeKind::MutRef) &&
-        type->data.pointer && type->data.pointer->elem) {
-        type = type->data.pointer->elem;
-    }
-    return type;
-}
-
-bool is_tuple_form_variant(const Node* node) {
-    return node && node->type == NodeType::EnumVariant && node->data.enum_variant->is_tuple_form;
 }
 
 void push(array<const Node*>& out, const Node* node) {
@@ -592,39 +574,11 @@ bool AstPrinter::should_suppress_construct_type_in_value_context(Node* value) {
     if (!value || value->type != NodeType::ConstructExpr) return false;
     const ast::ConstructExpr* ce = value->data.construct_expr;
     if (ce->is_new || !ce->type) return false;
-    if (should_semantically_shorthand_construct_type(value)) return true;
     if (ce->type->type == NodeType::DotExpr) return false;
-    if (value->parent && value->parent->type == NodeType::Block && value->parent->resolved_type &&
-        value->resolved_type && unwrap_type(value->parent->resolved_type) == unwrap_type(value->resolved_type)) {
-        return true;
-    }
     // The declared result type gives the value its type only where the
     // value is the function's result.
     if (m_fn_return_type && m_return_flow) return types_match(m_fn_return_type, ce->type);
     return false;
-}
-
-bool AstPrinter::should_semantically_shorthand_construct_type(Node* construct) {
-    if (!m_use_resolved_info || !construct || construct->type != NodeType::ConstructExpr) return false;
-    const ast::ConstructExpr* ce = construct->data.construct_expr;
-    if (ce->resolved_type_source != ast::ResolvedTypeSourceKind::Contextual || !ce->type) return false;
-    const bool no_extras = ce->field_inits.empty() && !ce->spread_expr;
-    if (ce->type->type != NodeType::DotExpr) return !ce->resolved_type_is_ambiguous;
-    const ast::DotExpr* dot = ce->type->data.dot_expr;
-    if (is_tuple_form_variant(dot->resolved_decl)) return no_extras;
-    ZelType* found = unwrap_type(ce->type->resolved_type);
-    if (!found || found->kind != TypeKind::EnumValue) found = unwrap_type(construct->resolved_type);
-    if (found && found->kind == TypeKind::EnumValue && found->data.enum_value && found->data.enum_value->member &&
-        is_tuple_form_variant(found->data.enum_value->member->node)) {
-        return no_extras;
-    }
-    return false;
-}
-
-bool AstPrinter::should_semantically_collapse_case_clause(Node* clause) {
-    if (!m_use_resolved_info || !clause || clause->type != NodeType::DotExpr) return false;
-    const ast::DotExpr* dot = clause->data.dot_expr;
-    return dot->resolved_can_shorthand && dot->resolved_decl && dot->resolved_decl->type == NodeType::EnumVariant;
 }
 
 // ---- Constructs ------------------------------------------------------------
@@ -638,9 +592,7 @@ void AstPrinter::print_construct(Node* node) {
         return;
     }
     if (ce->items.empty() && ce->field_inits.empty() && !ce->spread_expr) {
-        const bool unit = ce->type ? (ce->type->type == NodeType::Identifier && node_spells_name(ce->type, "Unit"))
-                                   : (node->resolved_type && node->resolved_type->kind == TypeKind::Unit);
-        if (unit) {
+        if (ce->type && ce->type->type == NodeType::Identifier && node_spells_name(ce->type, "Unit")) {
             emit("()");
             return;
         }
@@ -654,16 +606,7 @@ void AstPrinter::print_construct(Node* node) {
 }
 
 void AstPrinter::print_construct_type_and_body(Node* node, Node* type) {
-    const ast::ConstructExpr* ce = node->data.construct_expr;
-    if (should_semantically_shorthand_construct_type(node)) {
-        if (type && type->type == NodeType::DotExpr) {
-            if (type->data.dot_expr->field) emit(type->data.dot_expr->field->str);
-        } else if (m_revision == Revision::Later && ce->is_tuple_enum_construct) {
-            print_node(type);
-        }
-    } else if (type) {
-        print_node(type);
-    }
+    if (type) print_node(type);
     print_construct_body(node);
 }
 

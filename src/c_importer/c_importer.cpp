@@ -9,7 +9,7 @@
 #include "c_importer/header_scan.h"
 #include "c_importer/header_source.h"
 #include "errors/errors.h"
-#include "resolver/resolver.h"
+#include "util/pattern.h"
 
 namespace zk {
 

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "c_importer/native_module.h"
+#include "resolver/resolver.h"
+#include "util/scope_guard.h"
+
 namespace zk {
 
 CompilationContext::CompilationContext(Revision revision_) : revision(revision_), resolve_ctx(this, revision_) {
@@ -51,6 +55,40 @@ ZelLifetime* CompilationContext::create_lifetime(std::string name, LifetimeKind 
     ZelLifetime* lifetime = lifetimes.create(std::move(name), kind, owner, origin);
     if (revision == Revision::Later) lifetime->id = static_cast<uint32_t>(lifetimes.size());
     return lifetime;
+}
+
+Resolver CompilationContext::create_resolver() { return Resolver(&resolve_ctx); }
+
+ast::Module* CompilationContext::find_loaded_module(const std::string& path) {
+    ast::Module** known = source_modules.get(source_module_key(path));
+    return known ? *known : nullptr;
+}
+
+ast::Module* CompilationContext::find_registered_module(const std::string& name) {
+    ast::Module** found = module_map.get(name);
+    return found ? *found : nullptr;
+}
+
+ast::Module* CompilationContext::load_module(const std::string& package_id_path, io::Buffer* src,
+                                             const std::string& path) {
+    ast::Package* package = get_or_create_package(package_id_path);
+    // Processing enters the module in `source_modules` before resolving it,
+    // so an import cycle back to this file ends at that entry.
+    ast::Module* module;
+    {
+        ++m_module_load_depth;
+        ScopeExit leave([&] { --m_module_load_depth; });
+        module = process_source(package, src, path);
+    }
+    const std::string key = source_module_key(path);
+    if (!source_modules.get(key)) source_modules[key] = module;
+    return module;
+}
+
+ast::Module* CompilationContext::import_c_header(const std::string& header, const array<std::string>& patterns,
+                                                 const array<std::string>& include_directories,
+                                                 const std::string& base_directory, array<std::string>* faults) {
+    return import_c_header_as_module(this, header, patterns, include_directories, base_directory, nullptr, faults);
 }
 
 }  // namespace zk

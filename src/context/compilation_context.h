@@ -12,7 +12,6 @@
 #include "context/context.h"
 #include "context/file_status.h"
 #include "resolver/resolve_context.h"
-#include "resolver/resolver.h"
 #include "lexer/token.h"
 #include "sema/lifetime.h"
 #include "sema/members.h"
@@ -25,6 +24,8 @@
 #include "util/revision.h"
 
 namespace zk {
+
+class Resolver;
 
 enum ProcessingFlags : uint32_t {
     FLAG_PRINT_AST = 1,
@@ -72,6 +73,11 @@ public:
     // parsed and resolved; its diagnostics (at most 11) land in its own
     // `errors`. The resolver's error handler is the same afterwards.
     ast::Module* process_source(ast::Package* package, io::Buffer* src, const std::string& path) override;
+    // Lexes and parses `src` into `module`: its comments, its scope pair,
+    // its tree and its tokens. Every diagnostic goes to `on_error` (without
+    // one, the first ends the run; see fail_without_handler). A lexer error
+    // leaves the module without tokens or tree and returns false.
+    bool lex_and_parse(ast::Module* module, io::Buffer* src, bool format_mode, const ErrorHandler& on_error);
     // The module an import path names, seen from the directory `base_path` of
     // the importing module. Absent when nothing is found; registers the
     // package of an existing package directory below the root's "src". Any
@@ -101,6 +107,14 @@ public:
     std::optional<ModulePathInfo> find_module_at_path(const std::string& path, const std::string& package_path);
 
     map<std::string, bool>& get_platform_tags() override { return platform_tags; }
+
+    ast::Module* find_loaded_module(const std::string& path) override;
+    ast::Module* find_registered_module(const std::string& name) override;
+    uint32_t module_load_depth() const override { return m_module_load_depth; }
+    ast::Module* load_module(const std::string& package_id_path, io::Buffer* src, const std::string& path) override;
+    ast::Module* import_c_header(const std::string& header, const array<std::string>& patterns,
+                                 const array<std::string>& include_directories, const std::string& base_directory,
+                                 array<std::string>* faults) override;
 
     // The key of `source_modules` for a module file: the absolute form of the
     // path with "." segments dropped, so that "./a" seen from a module's
@@ -144,7 +158,7 @@ public:
     // How many module files are being loaded one inside the other right now:
     // loading an import processes and resolves the imported file before the
     // importer goes on, so each level costs stack (see Resolver::load_module_file).
-    uint32_t module_load_depth = 0;
+    uint32_t m_module_load_depth = 0;
     map<std::string, map<std::string, bool>> header_extracted_symbols;
     PathCache path_cache;  // file-system answers of this request
 
@@ -154,7 +168,7 @@ public:
     ast::Module* intrinsics_module = nullptr;
 
     // A resolver over this context's shared resolver state.
-    Resolver create_resolver() { return Resolver(&resolve_ctx); }
+    Resolver create_resolver();
 };
 
 }  // namespace zk

@@ -6,6 +6,7 @@
 
 #include "sema/lifetime.h"
 #include "sema/type.h"
+#include "util/array.h"
 #include "util/map.h"
 
 namespace zk {
@@ -61,6 +62,25 @@ public:
     virtual std::string get_stdlib_path(std::string path) = 0;
     virtual ast::Package* get_or_create_package(const std::string& id_path) = 0;
     virtual map<std::string, bool>& get_platform_tags() = 0;
+
+    // Module loading as the resolver's imports need it.
+    // The module already made from the file `path`, or null.
+    virtual ast::Module* find_loaded_module(const std::string& path) = 0;
+    // The native or C-header module registered under `name`, or null.
+    virtual ast::Module* find_registered_module(const std::string& name) = 0;
+    // How many module loads are nested right now (each holds its importer's
+    // resolution on the stack).
+    virtual uint32_t module_load_depth() const = 0;
+    // Processes `src` as the module of the file `path` in the package
+    // `package_id_path`, one load level deeper, and registers it under its
+    // path unless a module of that path is registered already.
+    virtual ast::Module* load_module(const std::string& package_id_path, io::Buffer* src,
+                                     const std::string& path) = 0;
+    // The module of the C header `header` with the declarations matching
+    // `patterns`; null when it cannot be read, with the reasons in `faults`.
+    virtual ast::Module* import_c_header(const std::string& header, const array<std::string>& patterns,
+                                         const array<std::string>& include_directories,
+                                         const std::string& base_directory, array<std::string>* faults) = 0;
 
 protected:
     Context() = default;

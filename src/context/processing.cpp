@@ -1,8 +1,6 @@
 // Source processing: one source text becomes a module of a package, lexed,
 // parsed and resolved, with every diagnostic for it kept on the module.
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -11,23 +9,14 @@
 
 #include "ast_printer/printer.h"
 #include "context/compilation_context.h"
+#include "errors/embedded_host.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
-#include "resolver/scope_resolver.h"
+#include "resolver/resolver.h"
+#include "sema/scope_resolver.h"
 #include "util/scope_guard.h"
 
 namespace zk {
-
-namespace {
-
-
-[[noreturn]] void print_and_exit(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    std::exit(1);
-}
-
-}  // namespace
 
 std::string CompilationContext::source_module_key(const std::string& path) {
     std::filesystem::path key;
@@ -35,6 +24,47 @@ std::string CompilationContext::source_module_key(const std::string& path) {
         if (piece != ".") key /= piece;
     }
     return key.string();
+}
+
+bool CompilationContext::lex_and_parse(ast::Module* module, io::Buffer* src, bool format_mode,
+                                       const ErrorHandler& on_error) {
+    Tokenization tokenization;
+    {
+        Lexer lexer(src, &tokenization, revision);
+        lexer.tokenize();
+    }
+    module->comments = std::move(tokenization.comments);
+    if (tokenization.error) {
+        // The lexer keeps only its last error; the module gets that one
+        // alone and no tokens, since nothing is parsed.
+        Error error;
+        error.message = std::move(*tokenization.error);
+        error.pos = tokenization.error_pos;
+        error.range = 1;
+        if (!on_error) fail_without_handler(module->display_path(), error);
+        on_error(std::move(error));
+        return false;
+    }
+
+    ScopeResolver scopes(this, resolve_ctx.builtins);
+    module->scope = scopes.get_scope();
+    module->import_scope = create_scope(module->scope);
+
+    ParseContext parse_ctx;
+    parse_ctx.module = module;
+    parse_ctx.allocator = this;
+    parse_ctx.resolver = &scopes;
+    parse_ctx.debug_mode = false;
+    parse_ctx.format_mode = format_mode;
+    parse_ctx.error_handler = on_error;
+    parse_ctx.revision = revision;
+    parse_ctx.use_tokens(adopt_tokens(std::move(tokenization.tokens)), std::move(tokenization.braces));
+    {
+        Parser parser(&parse_ctx);
+        parser.parse();
+    }
+    module->tokens = std::move(parse_ctx.tokens);
+    return true;
 }
 
 ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffer* src, const std::string& path) {
@@ -59,58 +89,21 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
 
     const std::string global_id = module->global_id();
     if (module_map.get(global_id)) {
-        std::string message = fmt::format("module {} already exists", global_id);
-        if (exit_on_error) print_and_exit(fmt::format("{}:{}:{}: error: {}\n", module->display_path(), 1, 1, message));
         Error error;
-        error.message = std::move(message);
-        error.pos = Pos{1, 1, -1};
+        error.message = fmt::format("module {} already exists", global_id);
         error.range = 1;
+        if (exit_on_error) {
+            error.pos = Pos{0, 1, -1};  // printed as the first line
+            fail_without_handler(module->display_path(), error);
+        }
+        error.pos = Pos{1, 1, -1};
         module->add_error(std::move(error));
         return module;
     }
 
-    Tokenization tokenization;
-    {
-        Lexer lexer(src, &tokenization, revision);
-        lexer.tokenize();
-    }
-    module->comments = std::move(tokenization.comments);
-    if (tokenization.error) {
-        if (exit_on_error) {
-            print_and_exit(fmt::format("{}:{}:{}: error: {}\n", module->display_path(),
-                                       tokenization.error_pos.line_number(), tokenization.error_pos.col_number(),
-                                       *tokenization.error));
-        }
-        // The lexer keeps only its last error; the module gets that one
-        // alone and no tokens, since nothing is parsed.
-        Error error;
-        error.message = std::move(*tokenization.error);
-        error.pos = tokenization.error_pos;
-        error.range = 1;
-        module->add_error(std::move(error));
-        return module;
-    }
+    if (!lex_and_parse(module, src, false, collect)) return module;
 
     Resolver resolver = create_resolver();
-    ScopeResolver scopes(&resolver);
-    module->scope = scopes.get_scope();
-    module->import_scope = create_scope(module->scope);
-
-    ParseContext parse_ctx;
-    parse_ctx.module = module;
-    parse_ctx.allocator = this;
-    parse_ctx.resolver = &scopes;
-    parse_ctx.debug_mode = false;
-    parse_ctx.format_mode = false;
-    parse_ctx.error_handler = collect;
-    parse_ctx.revision = revision;
-    parse_ctx.use_tokens(adopt_tokens(std::move(tokenization.tokens)), std::move(tokenization.braces));
-    {
-        Parser parser(&parse_ctx);
-        parser.parse();
-    }
-    module->tokens = std::move(parse_ctx.tokens);
-
     if (!(flags & FLAG_PRINT_AST)) {
         resolver.resolve(module);
     } else if (module->errors.empty()) {

@@ -55,7 +55,8 @@ struct Pos {
 
     static Pos from_offset(int64_t offset) { return Pos{-1, -1, offset}; }
     int64_t line_number() const { return line + 1; }
-    int64_t col_number() const { return col + 1; }
+    // The 1-based column as printed (0 when unset, like the line).
+    int64_t col_number() const { return col < 0 ? 0 : col; }
     bool operator<(const Pos& other) const { return offset < other.offset; }
     bool operator<=(const Pos& other) const { return offset <= other.offset; }
     bool is_in_range(const Pos& start, const Pos& end) const {

@@ -3,7 +3,7 @@
 #include "parser/parser.h"
 
 #include "parser/messages.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "sema/scope.h"
 
 namespace zk {

@@ -5,7 +5,7 @@
 
 #include "parser/messages.h"
 #include "parser/parser.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "sema/scope.h"
 
 namespace zk {

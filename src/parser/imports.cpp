@@ -1,7 +1,7 @@
 // Import declarations and re-exports.
 #include "parser/messages.h"
 #include "parser/parser.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 namespace zk {
 

@@ -2,13 +2,13 @@
 #include <stdexcept>
 
 #include "parser/parser.h"
-#include "resolver/embedded_host.h"
+#include "errors/embedded_host.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "parser/messages.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "sema/scope.h"
 #include "util/panic.h"
 
@@ -282,24 +282,17 @@ void Parser::report(Token* at, std::string message) {
         if (std::find(m_end_messages.begin(), m_end_messages.end(), key) != m_end_messages.end()) return;
         m_end_messages.push_back(std::move(key));
     }
+    Error error;
+    error.message = std::move(message);
+    error.pos = at->pos;
+    error.range = code_point_count(at->to_string());
     if (m_ctx->error_handler) {
-        Error error;
-        error.message = std::move(message);
-        error.pos = at->pos;
-        error.range = code_point_count(at->to_string());
         m_ctx->error_handler(std::move(error));
         return;
     }
-    // Only a command-line host runs without a handler; inside the add-on the
-    // path must neither print nor end the process.
-    std::string line = fmt::format("{}:{}:{}: error: {}", m_ctx->module->display_path(), at->pos.line + 1,
-                                   at->pos.col + 1, message);
-    if (is_embedded_host()) throw std::runtime_error(line);
-    fmt::print("{}\n", line);
-    std::fflush(stdout);
+    // Only a command-line host runs without a handler.
     ++m_error_count;
-    if (m_ctx->debug_mode) panic("parser error");
-    std::exit(1);
+    fail_without_handler(m_ctx->module->display_path(), error, m_ctx->debug_mode ? "parser error" : nullptr);
 }
 
 void Parser::expected_got(TokenType expected, Token* got) {

@@ -1,7 +1,7 @@
 // Blocks, statements, variable declarations, loops and destructuring.
 #include "parser/messages.h"
 #include "parser/parser.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "sema/scope.h"
 
 namespace zk {

@@ -1,7 +1,7 @@
 // `if` and `switch` expressions and the cases of a switch.
 #include "parser/messages.h"
 #include "parser/parser.h"
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 #include "sema/scope.h"
 
 namespace zk {

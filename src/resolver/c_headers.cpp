@@ -45,10 +45,9 @@ bool Resolver::import_extern_header(ast::Node* import_node, ResolveScope& scope)
         base_directory = config.directory;
     }
 
-    auto& cc = *static_cast<CompilationContext*>(m_ctx->allocator);
     array<std::string> faults;
     ast::Module* module =
-        import_c_header_as_module(&cc, header, patterns, include_directories, base_directory, nullptr, &faults);
+        m_ctx->allocator->import_c_header(header, patterns, include_directories, base_directory, &faults);
     for (const std::string& fault : faults) report(import_node, fault, {});
     if (!module) return false;
 

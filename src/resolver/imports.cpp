@@ -14,16 +14,11 @@
 #include "resolver/resolver.h"
 #include "util/io.h"
 #include "util/panic.h"
+#include "util/pattern.h"
 
 namespace zk {
 
 namespace {
-
-// The compilation context is the only implementation of the context
-// interface; the module registries live on it alone.
-CompilationContext& compilation_context(ResolveContext* ctx) {
-    return *static_cast<CompilationContext*>(ctx->allocator);
-}
 
 ast::Module* scope_module(ResolveScope& scope, ast::Module* fallback) {
     return scope.module ? scope.module : fallback;
@@ -37,19 +32,6 @@ void add_import_once(ast::Module* importer, ast::Module* module) {
     importer->imports.add(module);
 }
 
-// One more level of module loading for as long as it lives, an exception
-// passing through included.
-class DepthLevel {
-public:
-    explicit DepthLevel(uint32_t& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthLevel() { --m_depth; }
-    DepthLevel(const DepthLevel&) = delete;
-    DepthLevel& operator=(const DepthLevel&) = delete;
-
-private:
-    uint32_t& m_depth;
-};
-
 bool has_wildcard(std::string_view name) { return name.find('*') != std::string_view::npos; }
 
 // The name or pattern an import item was written with. A pattern that starts
@@ -62,40 +44,16 @@ std::string symbol_text(const ast::ImportSymbol* symbol) {
 
 }  // namespace
 
-bool matches_pattern(std::string_view name, std::string_view pattern) {
-    size_t n = 0;
-    size_t p = 0;
-    size_t star = std::string_view::npos;  // pattern position just after the last '*'
-    size_t star_name = 0;                  // name position that '*' is matched up to
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = ++p;
-            star_name = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star;
-            n = ++star_name;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
 // ---- Module loading ----------------------------------------------------------------
 
 ast::Module* Resolver::load_module_file(const std::string& entry_path, const std::string& package_id_path,
                                         ast::Module* importer, ast::Node* import) {
-    CompilationContext& cc = compilation_context(m_ctx);
-    const std::string key = CompilationContext::source_module_key(entry_path);
-    if (ast::Module** known = cc.source_modules.get(key)) return *known;
+    Context* cc = m_ctx->allocator;
+    if (ast::Module* known = cc->find_loaded_module(entry_path)) return known;
 
     // Each level of loading holds the importer's resolution on the stack
     // while the imported file is processed and resolved.
-    if (cc.module_load_depth >= kMaxModuleLoadDepth) {
+    if (cc->module_load_depth() >= kMaxModuleLoadDepth) {
         if (import) error(import, errors::IMPORTS_TOO_DEEP);
         return nullptr;
     }
@@ -126,17 +84,8 @@ ast::Module* Resolver::load_module_file(const std::string& entry_path, const std
     if (importer && importer->package && importer->package->kind == ast::PackageKind::BUILTIN) {
         context_init_builtins(importer);
     }
-    ast::Package* package = cc.get_or_create_package(package_id_path);
     io::Buffer buffer = io::Buffer::from_string(std::move(text));
-    // Processing enters the module in `source_modules` before resolving it,
-    // so an import cycle back to this file ends at that entry.
-    ast::Module* module;
-    {
-        DepthLevel level(cc.module_load_depth);
-        module = cc.process_source(package, &buffer, entry_path);
-    }
-    if (!cc.source_modules.get(key)) cc.source_modules[key] = module;
-    return module;
+    return cc->load_module(package_id_path, &buffer, entry_path);
 }
 
 ast::Module* Resolver::load_module(const std::string& path, ResolveScope& scope) {
@@ -167,7 +116,7 @@ ast::Node* Resolver::get_reflect_type_decl(ResolveScope& scope) {
 // ---- Import and export cases -------------------------------------------------------
 
 ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
-    CompilationContext& cc = compilation_context(m_ctx);
+    Context* cc = m_ctx->allocator;
     ast::ImportDecl* decl = node->data.import_decl;
     ast::Module* current = scope_module(scope, m_module);
     const std::string path = decl->path ? decl->path->str : std::string();
@@ -176,11 +125,9 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
     // then unknown, which every later use of its names takes silently.
     ast::Module* module = nullptr;
     if (current) {
-        if (ast::Module** found = cc.module_map.get(current->id_path + "." + path)) module = *found;
+        module = cc->find_registered_module(current->id_path + "." + path);
     }
-    if (!module) {
-        if (ast::Module** found = cc.module_map.get(path)) module = *found;
-    }
+    if (!module) module = cc->find_registered_module(path);
     if (!module) {
         auto [package_id, module_part] = CompilationContext::parse_import_path(path);
         if (package_id != "std" && !module_part.empty() && !is_relative_path(path)) {
@@ -188,7 +135,7 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
                   package_id);
             return create_type(TypeKind::Unknown);
         }
-        std::optional<ModulePathInfo> info = cc.find_module_path(path, current ? current->path : std::string());
+        std::optional<ModulePathInfo> info = cc->find_module_path(path, current ? current->path : std::string());
         if (!info) {
             error(node, "module '{}' not found", path);
             return create_type(TypeKind::Unknown);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "errors/error.h"
-#include "resolver/builtin_list.h"
+#include "sema/builtin_list.h"
 #include "resolver/types/generic_resolver.h"
 #include "sema/intrinsic.h"
 #include "sema/type.h"

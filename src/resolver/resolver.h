@@ -106,7 +106,6 @@ public:
     ZelType* get_pointer_type(ZelType* elem, TypeKind kind);
 
     // ---- Types: interning, equality, struct form, type text ----------------
-    // (owned by the type-system work on constructors and type text)
 
     ZelType* get_array_type(ZelType* elem);
     // Interned only without a lifetime; a span with a lifetime is new each call.
@@ -199,7 +198,6 @@ public:
     bool refuses_instance(ZelType* subtype, ast::Node* origin);
 
     // ---- Type substitution and type-argument inference ---------------------
-    // (owned by the work on substitution and inference)
 
     // Rebuilds `type` with each placeholder replaced by
     // `handle_placeholder(placeholder, subs)` and each component by
@@ -306,7 +304,6 @@ public:
     ZelType* resolve_common_value_type(ZelType* left_type, ZelType* right_type, ZelType* preferred_type);
 
     // ---- Driver: module passes, node walk, dispatch -----------------------
-    // (owned by the driver work)
 
     // Resolves a whole module once: every pass of the checker over its tree,
     // then the runtime struct instances of the interned arrays and spans.
@@ -444,6 +441,9 @@ public:
                                        ZelType** type_override);
     // Each function between the use and the declaration's own captures it once.
     void record_captures(ast::Node* node, ast::Node* decl, const ResolveScope& scope);
+    // "used after move/delete" at `use` of `decl`, with a note at `target`,
+    // the move or `delete` that took the value.
+    void report_used_after_sink(ast::Node* use, ast::Node* decl, ast::Node* target);
     // Whether a name bound by context to `resolved_decl` would mean something
     // else lexically: a builtin of that name, or the nearest declaration of it
     // in the block's scope chain.
@@ -944,7 +944,7 @@ public:
     ZelType* retarget_optional_unwrap_assignment(ast::BinOpExpr* expr, ZelType*& lhs_type);
 
     // ---- Module loading, imports, compile-time constants -------------------
-    // (owned by the work on module loading; imports.cpp)
+    // (imports.cpp)
 
     // How deep module loading may nest: a chain of imports, each file
     // importing the next, is loaded one level inside the other. The bound
@@ -1037,10 +1037,6 @@ private:
     const array<ast::Node*>* m_module_functions_of = nullptr;
     map<ZelType*, TypeList> m_where_traits;  // extra traits of a placeholder from where clauses
 };
-
-// Whether the whole `name` matches the whole `pattern`, where '*' matches
-// any run of characters and '?' any one character (imports.cpp).
-bool matches_pattern(std::string_view name, std::string_view pattern);
 
 // The dotted path of a name or member access ("a.b.c"), the name under which
 // a narrowed variable stands for it; empty for any other expression.

@@ -439,11 +439,7 @@ bool Resolver::find_fn_loop(ast::Node* fn_node) const {
         reported[decl] = true;
         // A use after the move in the same round has been reported where it is.
         if (use.was_sunk) continue;
-        const bool deleted = target->type == ast::NodeType::PrefixExpr && target->data.prefix_expr->prefix &&
-                             target->data.prefix_expr->prefix->type == TokenType::KW_DELETE;
-        array<Note> notes;
-        if (target->token) notes.add(Note{deleted ? "deleted here" : "moved here", target->token->pos});
-        error_with_notes(use.use, std::move(notes), errors::USED_AFTER, decl->name, deleted ? "delete" : "move");
+        report_used_after_sink(use.use, decl, target);
     }
 }
 

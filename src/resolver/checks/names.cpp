@@ -204,13 +204,7 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
 
     ast::FnDef* fn = scope.parent_fn_def();
     if (fn && !scope.is_lhs && m_module && m_module->kind == ast::ModuleKind::ZS) {
-        if (ast::Node* target = fn->sink_target(decl)) {
-            const bool deleted = target->type == ast::NodeType::PrefixExpr && target->data.prefix_expr->prefix &&
-                                 target->data.prefix_expr->prefix->type == TokenType::KW_DELETE;
-            array<Note> notes;
-            if (target->token) notes.add(Note{deleted ? "deleted here" : "moved here", target->token->pos});
-            error_with_notes(node, std::move(notes), errors::USED_AFTER, decl->name, deleted ? "delete" : "move");
-        }
+        if (ast::Node* target = fn->sink_target(decl)) report_used_after_sink(node, decl, target);
     }
     if (fn && node->token) {
         fn->flow.note_last_use(decl, node->token->pos.offset, node);
@@ -221,6 +215,14 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         return get_lambda_for_fn(type);
     }
     return type;
+}
+
+void Resolver::report_used_after_sink(ast::Node* use, ast::Node* decl, ast::Node* target) {
+    const bool deleted = target->type == ast::NodeType::PrefixExpr && target->data.prefix_expr->prefix &&
+                         target->data.prefix_expr->prefix->type == TokenType::KW_DELETE;
+    array<Note> notes;
+    if (target->token) notes.add(Note{deleted ? "deleted here" : "moved here", target->token->pos});
+    error_with_notes(use, std::move(notes), errors::USED_AFTER, decl->name, deleted ? "delete" : "move");
 }
 
 }  // namespace zk

@@ -29,7 +29,7 @@
 #include "analyzer/semantic_tokens.h"
 #include "c_importer/c_import_cache.h"
 #include "analyzer/scan_method.h"
-#include "resolver/embedded_host.h"
+#include "errors/embedded_host.h"
 #include "util/io.h"
 #include "util/panic.h"
 

@@ -3,20 +3,22 @@
 #include <string_view>
 
 #include "ast/node.h"
+#include "sema/builtin_list.h"
 #include "sema/scope.h"
 #include "util/array.h"
 
 namespace zk {
 
-class Resolver;
+class Context;
 
 // The lexical scope stack. The parser declares every named declaration in it
 // and binds identifiers through it; the scopes it opens belong to the
-// compilation context and outlive the stack.
+// compilation context and outlive the stack. It sees the builtins only as a
+// list of declarations, never the resolver that filled it.
 class ScopeResolver {
 public:
     // Opens the root scope (no parent, no owner) and makes it current.
-    explicit ScopeResolver(Resolver* resolver);
+    ScopeResolver(Context* allocator, const BuiltinList& builtins);
 
     Scope* push_scope(ast::Node* owner);
     // Makes the parent of the current scope current; popping the root leaves
@@ -37,7 +39,8 @@ public:
     array<ast::Node*> get_all_symbols(Scope* scope = nullptr) const;
 
 private:
-    Resolver* m_resolver;
+    Context* m_allocator;
+    const BuiltinList& m_builtins;
     Scope* m_current_scope = nullptr;
 };
 

@@ -1,14 +1,23 @@
-#include "resolver/scope_resolver.h"
+#include "sema/scope_resolver.h"
 
 #include "context/context.h"
-#include "resolver/resolver.h"
 
 namespace zk {
 
-ScopeResolver::ScopeResolver(Resolver* resolver) : m_resolver(resolver) { push_scope(nullptr); }
+void BuiltinList::add(ast::Node* node) {
+    m_nodes.add(node);
+    // A later declaration of a name already present stays reachable through
+    // the list but never through the index: the first one wins.
+    m_first_by_name.insert(ScopeKey(node->name), node);
+}
+
+ScopeResolver::ScopeResolver(Context* allocator, const BuiltinList& builtins)
+    : m_allocator(allocator), m_builtins(builtins) {
+    push_scope(nullptr);
+}
 
 Scope* ScopeResolver::push_scope(ast::Node* owner) {
-    Scope* scope = m_resolver->context()->allocator->create_scope(m_current_scope);
+    Scope* scope = m_allocator->create_scope(m_current_scope);
     scope->owner = owner;
     m_current_scope = scope;
     return scope;
@@ -18,7 +27,7 @@ bool ScopeResolver::declare_symbol(std::string_view name, ast::Node* node) {
     // Type names of the builtins cannot be redeclared anywhere; builtin
     // functions, variables and typedefs can (but stay the answer of a lookup).
     const ScopeKey key(name);
-    if (ast::Node* builtin = m_resolver->get_builtin(key)) {
+    if (ast::Node* builtin = m_builtins.find(key)) {
         switch (builtin->type) {
             case ast::NodeType::Primitive:
             case ast::NodeType::StructDecl:
@@ -34,7 +43,7 @@ bool ScopeResolver::declare_symbol(std::string_view name, ast::Node* node) {
 
 ast::Node* ScopeResolver::find_symbol(std::string_view name, Scope* scope) const {
     const ScopeKey key(name);
-    if (ast::Node* builtin = m_resolver->get_builtin(key)) return builtin;
+    if (ast::Node* builtin = m_builtins.find(key)) return builtin;
     Scope* start = scope ? scope : m_current_scope;
     return start ? start->find_one(key, true) : nullptr;
 }
@@ -43,8 +52,7 @@ array<ast::Node*> ScopeResolver::get_all_symbols(Scope* scope) const {
     Scope* start = scope ? scope : m_current_scope;
     array<ast::Node*> result;
     if (start) result = start->get_all_recursive();
-    const BuiltinList& builtins = m_resolver->context()->builtins;
-    result.insert(result.end(), builtins.begin(), builtins.end());
+    result.insert(result.end(), m_builtins.begin(), m_builtins.end());
     return result;
 }
 
