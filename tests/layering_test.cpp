@@ -101,6 +101,11 @@ const std::set<std::pair<std::string, std::string>> kExceptions = {
     {"flow/lifetimes.cpp", "resolver"},
     {"flow/moves.cpp", "resolver"},
     {"flow/summaries.cpp", "resolver"},
+    // A parameter's borrow lifetime asks the ownership analysis whether its
+    // type holds a borrow.
+    {"resolver/checks/functions.cpp", "flow"},
+    // Each add-on instance of the later revision keeps its own C import cache.
+    {"support/lsp-binding/binding.cpp", "c_importer"},
     // A member-access message names the receiver as written.
     {"resolver/checks/members.cpp", "ast_printer"},
     // A C header import hands the header to the importer, which needs the
