@@ -62,12 +62,12 @@ for (const [name, addon] of Object.entries(addons)) {
     fs.writeFileSync(header, apiHeader('api_two'));
     const later = new Date(Date.now() + 5000);
     fs.utimesSync(header, later, later);
-    assert.deepEqual(analyze().errors.map((e) => e.message), ["symbol 'api_one' not found in module 'api'"]);
+    assert.deepEqual(analyze().errors.map((e) => e.message), ["symbol 'api_one' not found in module '<virtual:api>'"]);
     // A header that appears where the search finds it first is noticed too.
     fs.writeFileSync(path.join(dir, 'first', 'api.h'), apiHeader('api_one'));
     assert.deepEqual(analyze(), { errors: [] });
     fs.renameSync(path.join(dir, 'first', 'api.h'), path.join(dir, 'first', 'gone.h'));
-    assert.deepEqual(analyze().errors.map((e) => e.message), ["symbol 'api_one' not found in module 'api'"]);
+    assert.deepEqual(analyze().errors.map((e) => e.message), ["symbol 'api_one' not found in module '<virtual:api>'"]);
   });
 }
 
@@ -102,7 +102,7 @@ for (const name of Object.keys(addons)) {
     fs.utimesSync(path.join(dir, 'api.h'), later, later);
     for (const answers of await ask()) {
       for (const answer of answers) {
-        assert.deepEqual(JSON.parse(answer).errors.map((e) => e.message), ["symbol 'api_one' not found in module 'api'"]);
+        assert.deepEqual(JSON.parse(answer).errors.map((e) => e.message), ["symbol 'api_one' not found in module '<virtual:api>'"]);
       }
     }
   });
