@@ -64,11 +64,11 @@ constexpr size_t kAnalyzeSample = kSanitized ? 150 : 1200;
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr int64_t kMemoryMb = kSanitized ? 3072 : 1536;
 
+// Read the way the engine reads a source file.
 std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    EXPECT_EQ(io::read_regular_file(path.string(), text), io::ReadStatus::ok) << path;
+    return text;
 }
 
 struct Source {

@@ -26,11 +26,11 @@ namespace fs = std::filesystem;
 
 const fs::path kDataDir = fs::path(ZK_TEST_DATA_DIR);
 
+// Read the way the engine reads a source file.
 std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    EXPECT_EQ(io::read_regular_file(path.string(), text), io::ReadStatus::ok) << path;
+    return text;
 }
 
 struct Source {

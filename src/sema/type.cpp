@@ -143,63 +143,47 @@ bool depth_is_fixed(TypeKind kind) {
     return kind == TypeKind::Subtype || kind == TypeKind::Tuple || kind == TypeKind::Array;
 }
 
+// The generic instances nested in a type; with `kCountWrappers`, every layer
+// that wraps another (pointers, references, optionals, arrays, spans, tuples,
+// function types) counts as well.
+template <bool kCountWrappers>
+int depth_of(const ZelType* type) {
+    if (!type) return 0;
+    int32_t& cache = kCountWrappers ? type->cached_nesting_depth : type->cached_subtype_depth;
+    if (cache >= 0) return cache;
+    constexpr int wrap = kCountWrappers ? 1 : 0;
+    auto deepest = [](const TypeList& list, int start) {
+        int result = start;
+        for (const ZelType* part : list) result = std::max(result, depth_of<kCountWrappers>(part));
+        return result;
+    };
+    int result = 0;
+    switch (type->kind) {
+        case TypeKind::Subtype: result = 1 + deepest(type->data.subtype->args, 0); break;
+        case TypeKind::Fn:
+            result = wrap + deepest(type->data.fn->params, depth_of<kCountWrappers>(type->data.fn->return_type));
+            break;
+        case TypeKind::Pointer:
+        case TypeKind::Reference:
+        case TypeKind::MutRef:
+        case TypeKind::MoveRef:
+        case TypeKind::Optional:
+        case TypeKind::Array:
+        case TypeKind::FixedArray:
+        case TypeKind::Span: result = wrap + depth_of<kCountWrappers>(type->get_elem()); break;
+        case TypeKind::FnLambda: result = depth_of<kCountWrappers>(type->data.fn_lambda->fn); break;
+        case TypeKind::Tuple: result = wrap + deepest(type->data.tuple->elements, 0); break;
+        default: break;
+    }
+    if (depth_is_fixed(type->kind)) cache = result;
+    return result;
+}
+
 }  // namespace
 
-int ZelType::subtype_depth() const {
-    if (cached_subtype_depth >= 0) return cached_subtype_depth;
-    auto depth = [](const ZelType* type) { return type ? type->subtype_depth() : 0; };
-    auto deepest = [&](const TypeList& list, int start) {
-        int result = start;
-        for (const ZelType* type : list) result = std::max(result, depth(type));
-        return result;
-    };
-    int result = 0;
-    switch (kind) {
-        case TypeKind::Subtype: result = 1 + deepest(data.subtype->args, 0); break;
-        case TypeKind::Fn: result = deepest(data.fn->params, depth(data.fn->return_type)); break;
-        case TypeKind::Pointer:
-        case TypeKind::Reference:
-        case TypeKind::MutRef:
-        case TypeKind::MoveRef:
-        case TypeKind::Optional:
-        case TypeKind::Array:
-        case TypeKind::FixedArray:
-        case TypeKind::Span: result = depth(get_elem()); break;
-        case TypeKind::FnLambda: result = depth(data.fn_lambda->fn); break;
-        case TypeKind::Tuple: result = deepest(data.tuple->elements, 0); break;
-        default: break;
-    }
-    if (depth_is_fixed(kind)) cached_subtype_depth = result;
-    return result;
-}
+int ZelType::subtype_depth() const { return depth_of<false>(this); }
 
-int ZelType::nesting_depth() const {
-    if (cached_nesting_depth >= 0) return cached_nesting_depth;
-    auto depth = [](const ZelType* type) { return type ? type->nesting_depth() : 0; };
-    auto deepest = [&](const TypeList& list, int start) {
-        int result = start;
-        for (const ZelType* type : list) result = std::max(result, depth(type));
-        return result;
-    };
-    int result = 0;
-    switch (kind) {
-        case TypeKind::Subtype: result = 1 + deepest(data.subtype->args, 0); break;
-        case TypeKind::Fn: result = 1 + deepest(data.fn->params, depth(data.fn->return_type)); break;
-        case TypeKind::Pointer:
-        case TypeKind::Reference:
-        case TypeKind::MutRef:
-        case TypeKind::MoveRef:
-        case TypeKind::Optional:
-        case TypeKind::Array:
-        case TypeKind::FixedArray:
-        case TypeKind::Span: result = 1 + depth(get_elem()); break;
-        case TypeKind::FnLambda: result = depth(data.fn_lambda->fn); break;
-        case TypeKind::Tuple: result = 1 + deepest(data.tuple->elements, 0); break;
-        default: break;
-    }
-    if (depth_is_fixed(kind)) cached_nesting_depth = result;
-    return result;
-}
+int ZelType::nesting_depth() const { return depth_of<true>(this); }
 
 // ---------------------------------------------------------------------------
 // Function-type queries.
