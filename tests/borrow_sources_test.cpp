@@ -12,7 +12,7 @@
 
 #include "checked_document.h"
 #include "context/compilation_context.h"
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 

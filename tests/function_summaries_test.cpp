@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "checked_document.h"
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 
 namespace zk {

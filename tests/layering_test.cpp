@@ -57,11 +57,6 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
     {"resolver", "sema"},
     {"resolver", "util"},
     {"resolver", kContextInterface},
-    {"flow", "ast"},
-    {"flow", "errors"},
-    {"flow", "sema"},
-    {"flow", "util"},
-    {"flow", kContextInterface},
     // Processing a module lexes, parses and resolves it: the compilation
     // context is the pipeline's driver.
     {"context", "ast"},
@@ -93,17 +88,6 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
 const std::set<std::pair<std::string, std::string>> kExceptions = {
     // Nodes carry their resolved types and member records.
     {"ast/node.cpp", "sema"},
-    // The ownership analysis runs as members of the resolver.
-    {"flow/borrow_recording.cpp", "resolver"},
-    {"flow/borrow_sources.cpp", "resolver"},
-    {"flow/borrow_types.cpp", "resolver"},
-    {"flow/exclusive_access.cpp", "resolver"},
-    {"flow/lifetimes.cpp", "resolver"},
-    {"flow/moves.cpp", "resolver"},
-    {"flow/summaries.cpp", "resolver"},
-    // A parameter's borrow lifetime asks the ownership analysis whether its
-    // type holds a borrow.
-    {"resolver/checks/functions.cpp", "flow"},
     // Each add-on instance of the later revision keeps its own C import cache.
     {"support/lsp-binding/binding.cpp", "c_importer"},
     // A member-access message names the receiver as written.

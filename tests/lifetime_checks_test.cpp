@@ -13,7 +13,7 @@
 #include "ast/flow.h"
 #include "ast/module.h"
 #include "checked_document.h"
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver_fixture.h"
 #include "sema/lifetime.h"
 

@@ -732,7 +732,7 @@ public:
     pointer_map<ast::Node, bool> m_endless_loops;
     array<LoopUse> m_loop_uses;
 
-    // ---- Ownership: borrow sources and projections (flow/borrow_sources.cpp) ----
+    // ---- Ownership: borrow sources and projections (ownership/borrow_sources.cpp) ----
     // The declaration that owns the storage `node` names, or null.
     ast::Node* find_root_decl(ast::Node* node);
     // The node whose element and field projections stand for parts of `node`.
@@ -746,7 +746,7 @@ public:
     // Whether values of `type` can hold a borrow.
     bool is_borrowing_type(ZelType* type);
 
-    // ---- Ownership: lifetime and terminal-flow checks (flow/lifetimes.cpp) ----
+    // ---- Ownership: lifetime and terminal-flow checks (ownership/lifetimes.cpp) ----
     // The use-after-sink and use-after-invalidation checks of one flow.
     void check_terminal_flow_constraints(ast::Node* function, ast::FlowState& flow, bool check_sinks,
                                          bool check_invalidations);
@@ -778,7 +778,7 @@ public:
     pointer_map<ast::Node, bool> m_block_checked_terminals;
 
     // ---- Borrow sources: projections, call edges, recording sites ----------
-    // (flow/borrow_sources.cpp, flow/borrow_types.cpp, flow/borrow_recording.cpp)
+    // (ownership/borrow_sources.cpp, ownership/borrow_types.cpp, ownership/borrow_recording.cpp)
 
     // The projection node of one element (`index` >= 0) or one field of
     // `owner`; null for neither.
@@ -850,7 +850,7 @@ private:
 
 public:
 
-    // ---- Ownership: function summaries and exclusive access (flow/summaries.cpp) ----
+    // ---- Ownership: function summaries and exclusive access (ownership/summaries.cpp) ----
     // The part of a function's copy-edge summary per returned tuple element
     // and struct field.
     void compute_return_projection_copy_summaries(ast::Node* function);
@@ -865,7 +865,7 @@ public:
     // call that needs exclusive access to storage it also borrows.
     void apply_call_exclusive_access_effects(ast::Node* function, ast::Node* call_node);
 
-    // ---- Ownership: moves, temporaries, destruction (flow/moves.cpp) ----
+    // ---- Ownership: moves, temporaries, destruction (ownership/moves.cpp) ----
 public:
     // The innermost expression whose value moves: parentheses, casts and
     // the right operand of `??` marked moved are looked through.

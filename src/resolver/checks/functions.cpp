@@ -6,7 +6,7 @@
 
 #include "context/context.h"
 #include "errors/errors.h"
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "util/map.h"
 #include "util/pointer_map.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 

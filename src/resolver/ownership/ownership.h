@@ -17,7 +17,7 @@ struct ResolveScope;
 struct ZelType;
 struct ZelLifetime;
 
-// ---- Borrow sources (flow/borrow_sources.cpp) ------------------------------
+// ---- Borrow sources (ownership/borrow_sources.cpp) -------------------------
 
 // Whether values of `type` may carry borrows into what they are stored in:
 // a borrowing type, or one whose value type is a type parameter.
@@ -32,7 +32,7 @@ void append_leaf_borrow_roots(const ast::FlowState& flow, ast::Node* source, arr
 void collect_expr_borrow_roots(Resolver& resolver, const ast::FlowState& flow, ast::Node* expr,
                                array<ast::Node*>& out);
 
-// ---- Lifetimes (flow/lifetimes.cpp) -----------------------------------------
+// ---- Lifetimes (ownership/lifetimes.cpp) ------------------------------------
 
 // The first lifetime of a reference, mutable reference or span type
 // (through optionals and subtypes), or null.
@@ -44,7 +44,7 @@ bool lifetime_outlives(ZelLifetime* a, ZelLifetime* b);
 // borrow of it is fine.
 bool return_summary_allows_leaf(ast::Node* function, ast::Node* leaf);
 
-// ---- Function summaries (flow/summaries.cpp) -------------------------------
+// ---- Function summaries (ownership/summaries.cpp) --------------------------
 
 // The prototype whose summaries a call reads, or null.
 ast::FnProto* get_call_effect_proto(ast::Node* call_node);
@@ -53,7 +53,7 @@ ast::FnProto* get_call_effect_proto(ast::Node* call_node);
 std::string describe_exclusive_access_source(ast::Node* node);
 
 // ---- Borrow sources: direct borrows and intrinsic arguments ----------------
-// (flow/borrow_sources.cpp)
+// (ownership/borrow_sources.cpp)
 
 // Whether storing `expr` (of `from_type`) into a destination of `to_type`
 // borrows the expression's storage itself (a ref edge) rather than copying
@@ -77,7 +77,7 @@ ast::Node* skip_wrappers(ast::Node* expr);
 // try expressions and address-of operators.
 ast::Node* unwrap_lifetime_copy_intrinsic_arg(ast::Node* expr);
 
-// ---- Call summaries (flow/summaries.cpp) ------------------------------------
+// ---- Call summaries (ownership/summaries.cpp) -------------------------------
 
 // The declaration whose prototype carries the summaries of `decl`: a
 // generated function's original, a lambda a variable is initialised with,

@@ -18,7 +18,7 @@
 #include "ast/flow_leaves.h"
 #include "context/context.h"
 #include "errors/errors.h"
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 #include "util/pointer_map.h"

@@ -3,7 +3,7 @@
 // and marks what it is deciding, so a type that contains itself (through an
 // array of itself, say) is decided once and never recursed into again.
 
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 
 namespace zk {

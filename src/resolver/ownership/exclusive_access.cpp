@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "errors/errors.h"
-#include "flow/ownership.h"
+#include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "util/pointer_map.h"
 
