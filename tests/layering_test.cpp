@@ -79,9 +79,9 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
     {"analyzer", "resolver"},
     {"analyzer", "sema"},
     {"analyzer", "util"},
-    {"support", "analyzer"},
-    {"support", "errors"},
-    {"support", "util"},
+    {"node_binding", "analyzer"},
+    {"node_binding", "errors"},
+    {"node_binding", "util"},
 };
 
 // Backward edges that remain, each allowed in the named files only.
@@ -89,7 +89,7 @@ const std::set<std::pair<std::string, std::string>> kExceptions = {
     // Nodes carry their resolved types and member records.
     {"ast/node.cpp", "sema"},
     // Each add-on instance of the later revision keeps its own C import cache.
-    {"support/lsp-binding/binding.cpp", "c_importer"},
+    {"node_binding/binding.cpp", "c_importer"},
     // A member-access message names the receiver as written.
     {"resolver/checks/members.cpp", "ast_printer"},
     // A C header import hands the header to the importer, which needs the
