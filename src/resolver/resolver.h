@@ -655,7 +655,7 @@ public:
     // The narrowing of the subject in a single-clause arm and its payload pattern.
     void bind_switch_arm(ast::Node* node, ast::Node* arm, ZelType* expr_type, ResolveScope& scope);
 
-    // ---- Destructuring, errors and async (checks/destructuring.cpp, checks/errors.cpp) ----
+    // ---- Destructuring, throwing and async (checks/destructuring.cpp, checks/throwing.cpp) ----
 
     // Binds the variables of a destructuring pattern from a value of
     // `source_type` into the scope's block; what they borrow from is
@@ -906,7 +906,9 @@ private:
 
 public:
 
-    // ---- Later-revision checks (checks/later_checks.cpp) -------------------
+    // ---- Revision rules of constructions, moves and unwrap assignments ------
+    // (checks/construction.cpp, checks/unary.cpp, checks/binary.cpp)
+
     // The variant a construction builds: the variant of its type when that
     // is a variant's value type, else the variant its written type names;
     // null when it builds no variant.
@@ -977,7 +979,7 @@ public:
     TypeKind get_sigil_type_kind(ast::SigilKind sigil);
     ZelType* get_system_type(TypeKind kind);
 
-    // ---- Diagnostics -------------------------------------------------------
+    // ---- Diagnostics (reporting.cpp) ---------------------------------------
 
     // Hands a diagnostic at the node's main token to the installed handler.
     // With none installed, a command-line host prints it and exits with

@@ -337,4 +337,20 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
     return common;
 }
 
+// `x! = v` assigns the optional x (later revision).
+ZelType* Resolver::retarget_optional_unwrap_assignment(ast::BinOpExpr* expr, ZelType*& lhs_type) {
+    if (expr->op_type != TokenType::ASS || !expr->op1 || !lhs_type) return nullptr;
+    ast::Node* lhs = expr->op1;
+    if (lhs->type != ast::NodeType::UnaryOpExpr) return nullptr;
+    const ast::UnaryOpExpr* unwrap = lhs->data.unary_op_expr;
+    if (!unwrap->is_suffix || unwrap->op_type != TokenType::LNOT || !unwrap->op1) return nullptr;
+    ZelType* optional = node_get_type(unwrap->op1);
+    if (!optional || optional->kind != TypeKind::Optional || !optional->data.pointer->elem) return nullptr;
+    if (!is_same_type(optional->data.pointer->elem, lhs_type)) return nullptr;
+    ZelType* value_type = lhs_type;
+    expr->assign_target = unwrap->op1;
+    lhs_type = optional;
+    return value_type;
+}
+
 }  // namespace zk

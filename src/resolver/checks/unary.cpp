@@ -207,4 +207,48 @@ ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint
     return create_type(TypeKind::Unknown);
 }
 
+// The later revision moves nothing out of a value that is only borrowed.
+
+namespace {
+
+bool is_borrow(const ZelType* type) {
+    return type && (type->kind == TypeKind::Reference || type->kind == TypeKind::MutRef);
+}
+
+}  // namespace
+
+ast::Node* Resolver::find_nonowning_deref(ast::Node* node) {
+    while (node) {
+        switch (node->type) {
+            case ast::NodeType::UnaryOpExpr: {
+                const ast::UnaryOpExpr* unary = node->data.unary_op_expr;
+                if (unary->op_type != TokenType::MUL || unary->is_suffix) return nullptr;
+                if (unary->resolved_call) return node;
+                return unary->op1 && is_borrow(node_get_type(unary->op1)) ? node : nullptr;
+            }
+            case ast::NodeType::ParenExpr:
+                node = node->data.child_expr;
+                continue;
+            case ast::NodeType::DotExpr: {
+                ast::Node* base = node->data.dot_expr->effective_expr();
+                if (!base) return nullptr;
+                if (is_borrow(node_get_type(base))) return node;
+                node = base;
+                continue;
+            }
+            case ast::NodeType::IndexExpr: {
+                const ast::IndexExpr* index = node->data.index_expr;
+                if (index->resolved_method) return node;
+                if (!index->expr) return nullptr;
+                if (is_borrow(node_get_type(index->expr))) return node;
+                node = index->expr;
+                continue;
+            }
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace zk
