@@ -79,6 +79,7 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
     {"analyzer", "ast_printer"},
     {"analyzer", "c_importer"},
     {"analyzer", "context"},
+    {"analyzer", "errors"},
     {"analyzer", "lexer"},
     {"analyzer", "package_config"},
     {"analyzer", "resolver"},
@@ -93,6 +94,9 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
 const std::set<std::pair<std::string, std::string>> kExceptions = {
     // Nodes carry their resolved types and member records.
     {"ast/node.cpp", "sema"},
+    // The lexer reports through the message list, a header that includes
+    // nothing.
+    {"lexer/lexer.cpp", "errors"},
     // The ownership analysis runs as members of the resolver.
     {"flow/borrow_recording.cpp", "resolver"},
     {"flow/borrow_sources.cpp", "resolver"},

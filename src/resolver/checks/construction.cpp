@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {
