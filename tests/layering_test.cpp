@@ -94,9 +94,10 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
 const std::set<std::pair<std::string, std::string>> kExceptions = {
     // Nodes carry their resolved types and member records.
     {"ast/node.cpp", "sema"},
-    // The lexer reports through the message list, a header that includes
-    // nothing.
+    // The lexer and the file reader word their errors from the message list,
+    // a header that includes nothing.
     {"lexer/lexer.cpp", "errors"},
+    {"util/io.cpp", "errors"},
     // The ownership analysis runs as members of the resolver.
     {"flow/borrow_recording.cpp", "resolver"},
     {"flow/borrow_sources.cpp", "resolver"},

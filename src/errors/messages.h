@@ -300,6 +300,9 @@
     X(UNKNOWN_MODULE_EXTENSION, "unknown module extension: {}")                                                        \
     X(UNKNOWN_DOCUMENT_EXTENSION, "unknown module extension: '{}' (expected .zs or .z)")                               \
     X(FILE_STATUS_UNKNOWN, "unable to query file status")                                                              \
+    X(FILE_NOT_REGULAR, "file '{}' is not a regular file")                                                             \
+    X(FILE_TOO_LARGE, "file '{}' is larger than 64 MB")                                                                \
+    X(FILE_CANNOT_OPEN, "unable to open file '{}'")                                                                    \
     X(NO_ROOT_CONFIGURED, "{} (no Zel root configured: call configure with \"zelRoot\", or set ZEL_ROOT or ZEL_HOME)") \
     X(SOURCE_HAS_NUL, "source contains a NUL character")                                                               \
     X(INTERNAL_ERROR, "internal error")                                                                                \
