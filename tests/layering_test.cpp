@@ -74,6 +74,7 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
     {"analyzer", "ast_printer"},
     {"analyzer", "c_importer"},
     {"analyzer", "context"},
+    {"analyzer", "errors"},
     {"analyzer", "lexer"},
     {"analyzer", "package_config"},
     {"analyzer", "resolver"},
@@ -88,6 +89,10 @@ const std::set<std::pair<std::string, std::string>> kAllowedEdges = {
 const std::set<std::pair<std::string, std::string>> kExceptions = {
     // Nodes carry their resolved types and member records.
     {"ast/node.cpp", "sema"},
+    // The lexer and the file reader word their errors from the message list,
+    // a header that includes nothing.
+    {"lexer/lexer.cpp", "errors"},
+    {"util/io.cpp", "errors"},
     // Each add-on instance of the later revision keeps its own C import cache.
     {"node_binding/binding.cpp", "c_importer"},
     // A member-access message names the receiver as written.

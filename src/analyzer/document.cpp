@@ -9,6 +9,7 @@
 #include "analyzer/analyzer.h"
 #include "analyzer/package_config_search.h"
 #include "ast_printer/printer.h"
+#include "errors/messages.h"
 
 namespace zk {
 
@@ -23,7 +24,7 @@ bool same_existing_file(const std::string& a, const std::string& b) {
     for (const std::string* path : {&a, &b}) {
         fs::file_status status = fs::status(*path, ec);
         if (ec && status.type() != fs::file_type::not_found) {
-            throw fs::filesystem_error("unable to query file status", *path, ec);
+            throw fs::filesystem_error(errors::FILE_STATUS_UNKNOWN, *path, ec);
         }
         if (!fs::exists(status)) return false;
     }
@@ -42,7 +43,7 @@ void require_module_extension(const std::string& input_file) {
     try {
         (void)ast::Module::kind_from_extension(extension);
     } catch (const std::runtime_error&) {
-        throw std::runtime_error(fmt::format("unknown module extension: '{}' (expected .zs or .z)", extension));
+        throw std::runtime_error(fmt::format(errors::UNKNOWN_DOCUMENT_EXTENSION, extension));
     }
 }
 
@@ -57,9 +58,7 @@ ast::Module* Analyzer::process_document(const std::string& input_file, io::Buffe
         // Without a root the standard library is looked for below the working
         // directory, and "unable to open file" alone does not tell why.
         if (!m_ctx.root_path.empty()) throw;
-        throw std::runtime_error(std::string(error.what()) +
-                                 " (no Zel root configured: call configure with \"zelRoot\", or set ZEL_ROOT or "
-                                 "ZEL_HOME)");
+        throw std::runtime_error(fmt::format(errors::NO_ROOT_CONFIGURED, error.what()));
     }
     ast::Package* package = add_package(".");
     load_package_config(&m_ctx, package, input_file);

@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "errors/messages.h"
+
 namespace zk::ast {
 
 namespace {
@@ -98,7 +100,7 @@ uint32_t Module::get_lang_flags() const { return kind == ModuleKind::ZM ? kLangF
 ModuleKind Module::kind_from_extension(const std::string& extension) {
     if (extension == ".zs") return ModuleKind::ZS;
     if (extension == ".z") return ModuleKind::ZM;
-    throw std::runtime_error(fmt::format("unknown module extension: {}", extension));
+    throw std::runtime_error(fmt::format(errors::UNKNOWN_MODULE_EXTENSION, extension));
 }
 
 Module* Package::add_module() {

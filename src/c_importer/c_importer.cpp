@@ -8,7 +8,7 @@
 
 #include "c_importer/header_scan.h"
 #include "c_importer/header_source.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "util/pattern.h"
 
 namespace zk {
@@ -140,14 +140,14 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
                                      static_cast<unsigned>(unsaved.size()),
                                      CXTranslationUnit_DetailedPreprocessingRecord);
     if (!tu_) {
-        error_ = "Failed to parse header: " + header;
+        error_ = fmt::format(errors::C_HEADER_PARSE_FAILED, header);
         reusable_ = false;
         return false;
     }
 
     const unsigned diagnostic_count = clang_getNumDiagnostics(tu_);
     if (diagnostic_count > 0) {
-        error_ = "Parse errors in header:\n";
+        error_ = errors::C_HEADER_PARSE_ERRORS;
         for (unsigned i = 0; i < diagnostic_count; ++i) {
             CXDiagnostic diagnostic = clang_getDiagnostic(tu_, i);
             if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) reusable_ = false;

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "c_importer/header_source.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 
 namespace zk {
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "context/file_status.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "util/io.h"
 
 namespace zk {

@@ -13,7 +13,7 @@
 #include "ast/node.h"
 #include "c_importer/c_importer.h"
 #include "context/compilation_context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 
 namespace zk {
 

@@ -10,6 +10,7 @@
 #include "ast_printer/printer.h"
 #include "context/compilation_context.h"
 #include "errors/embedded_host.h"
+#include "errors/messages.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "resolver/resolver.h"
@@ -90,7 +91,7 @@ ast::Module* CompilationContext::process_source(ast::Package* package, io::Buffe
     const std::string global_id = module->global_id();
     if (module_map.get(global_id)) {
         Error error;
-        error.message = fmt::format("module {} already exists", global_id);
+        error.message = fmt::format(errors::MODULE_ALREADY_EXISTS, global_id);
         error.range = 1;
         if (exit_on_error) {
             error.pos = Pos{0, 1, -1};  // printed as the first line

@@ -1,5 +1,6 @@
 #include "lexer/lexer.h"
 
+#include "errors/messages.h"
 #include "util/panic.h"
 
 #include <fmt/format.h>
@@ -16,31 +17,6 @@
 namespace zk {
 
 namespace {
-
-constexpr const char* UNEXPECTED_CHARACTER = "unexpected character '{}'";
-constexpr const char* UNEXPECTED_NON_ASCII = "unexpected non-ASCII character outside of string or character literal";
-constexpr const char* EOF_IN_COMMENT = "eof in comment";
-constexpr const char* MALFORMED_HEX = "malformed hex constant";
-constexpr const char* MALFORMED_EXPONENT = "malformed floating point constant exponent";
-constexpr const char* INVALID_LITERAL_OPERATOR = "invalid numeric literal operator '{}'";
-constexpr const char* INVALID_OCTAL_DIGIT = "invalid digit '{}' in octal constant";
-constexpr const char* INVALID_BINARY_DIGIT = "invalid digit '{}' in binary constant";
-constexpr const char* INT_TOO_LARGE = "integer constant {} is too large";
-constexpr const char* FLOAT_TOO_LARGE = "floating point constant {} is too large";
-constexpr const char* EOF_IN_STRING = "eof in string";
-constexpr const char* NEWLINE_IN_STRING = "newline in string";
-constexpr const char* UNKNOWN_ESCAPE = "unknown escape sequence: {}";
-constexpr const char* UNKNOWN_CHAR_ESCAPE = "unknown escape sequence: \\{}";
-constexpr const char* NON_OCTAL_ESCAPE = "non-octal character in escape sequence: '{}'";
-constexpr const char* OCTAL_ESCAPE_TOO_LARGE = "octal escape value > 255: {}";
-constexpr const char* NON_HEX_ESCAPE = "non-hex character in escape sequence: '{}'";
-constexpr const char* INVALID_ESCAPE_CODE_POINT = "invalid Unicode code point in escape sequence: {:#x}";
-constexpr const char* EMPTY_CHAR_LITERAL = "empty character literal";
-constexpr const char* MISSING_CLOSING_QUOTE = "missing closing '";
-constexpr const char* INVALID_UTF8_START = "invalid UTF-8 start byte: {:#x}";
-constexpr const char* INVALID_UTF8_CONTINUATION = "invalid UTF-8 continuation byte";
-constexpr const char* INVALID_CODE_POINT = "invalid Unicode codepoint: {:#x}";
-constexpr const char* OVERLONG_UTF8 = "overlong UTF-8 encoding for codepoint: {:#x}";
 
 inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -293,7 +269,7 @@ void Lexer::read_block_comment(Pos pos) {
     for (;;) {
         char c = read();
         if (m_eof_read) {
-            error(EOF_IN_COMMENT, this->pos());
+            error(errors::EOF_IN_COMMENT, this->pos());
             return;
         }
         text += c;
@@ -383,7 +359,7 @@ void Lexer::scan() {
         if (is_letter(c)) return read_iden(c);
         if (is_non_ascii(c)) {
             read_utf8_codepoint(c);
-            error(UNEXPECTED_NON_ASCII, pos());
+            error(errors::UNEXPECTED_NON_ASCII, pos());
             return;
         }
         if (m_eof_read) return;
@@ -490,7 +466,7 @@ void Lexer::scan() {
                 if (read_expect('=')) m_tok.type = TokenType::OR_ASS;
                 return;
             default:
-                error(fmt::format(UNEXPECTED_CHARACTER, c), m_tok.pos);
+                error(fmt::format(errors::UNEXPECTED_CHARACTER, c), m_tok.pos);
                 return;
         }
     }
@@ -567,14 +543,14 @@ void Lexer::finish_iden() {
 void Lexer::convert_number(const std::string& text, int base, bool is_float, Pos pos) {
     if (is_float) {
         double value = parse_double(text);
-        if (std::isinf(value) && value > 0) error(fmt::format(FLOAT_TOO_LARGE, excerpt_for_message(text)), pos);
+        if (std::isinf(value) && value > 0) error(fmt::format(errors::FLOAT_TOO_LARGE, excerpt_for_message(text)), pos);
         m_tok.type = TokenType::FLOAT;
         m_tok.val.d = value;
         return;
     }
     uint64_t value;
     if (!parse_unsigned(text, base, value)) {
-        error(fmt::format(INT_TOO_LARGE, excerpt_for_message(text)), pos);
+        error(fmt::format(errors::INT_TOO_LARGE, excerpt_for_message(text)), pos);
         value = UINT64_MAX;
     }
     m_tok.type = TokenType::INT;
@@ -605,7 +581,7 @@ void Lexer::read_number(char first) {
                 ++digits;
             }
             if (digits == 0) {
-                error(MALFORMED_HEX, start);
+                error(errors::MALFORMED_HEX, start);
                 return;
             }
             unread();
@@ -618,7 +594,7 @@ void Lexer::read_number(char first) {
                 text += ch;
             }
             if (m_revision == Revision::Later && !m_eof_read && ch >= '2' && ch <= '9') {
-                error(fmt::format(INVALID_BINARY_DIGIT, ch), pos());
+                error(fmt::format(errors::INVALID_BINARY_DIGIT, ch), pos());
                 return;
             }
             unread();
@@ -669,7 +645,7 @@ void Lexer::read_number(char first) {
             ch = read();
         }
         if (m_eof_read || !is_digit(ch)) {
-            error(MALFORMED_EXPONENT, pos());
+            error(errors::MALFORMED_EXPONENT, pos());
             return;
         }
         while (!m_eof_read && is_digit(ch)) {
@@ -680,7 +656,7 @@ void Lexer::read_number(char first) {
     }
 
     if (!m_eof_read && is_letter(ch)) {
-        error(fmt::format(INVALID_LITERAL_OPERATOR, ch), pos());
+        error(fmt::format(errors::INVALID_LITERAL_OPERATOR, ch), pos());
         return;
     }
     unread();
@@ -688,7 +664,7 @@ void Lexer::read_number(char first) {
 finish_integer:
     if (is_float) return convert_number(text, 10, true, start);
     if (bad_octal) {
-        error(fmt::format(INVALID_OCTAL_DIGIT, bad_octal), pos());
+        error(fmt::format(errors::INVALID_OCTAL_DIGIT, bad_octal), pos());
         return;
     }
     convert_number(text, base, false, start);
@@ -698,12 +674,12 @@ bool Lexer::read_char(char quote, std::string& out) {
     for (;;) {
         char c = read();
         if (m_eof_read) {
-            error(EOF_IN_STRING, pos());
+            error(errors::EOF_IN_STRING, pos());
             unread();
             return false;
         }
         if (c == '\n') {
-            error(NEWLINE_IN_STRING, pos());
+            error(errors::NEWLINE_IN_STRING, pos());
             unread();
             return false;
         }
@@ -739,20 +715,20 @@ bool Lexer::read_char(char quote, std::string& out) {
             for (int i = 0; i < 2; ++i) {
                 char o = read();
                 if (m_eof_read || !is_octal(o)) {
-                    error(fmt::format(NON_OCTAL_ESCAPE, o), pos());
+                    error(fmt::format(errors::NON_OCTAL_ESCAPE, o), pos());
                     unread();
                     return false;
                 }
                 value = value * 8 + static_cast<uint32_t>(o - '0');
             }
             if (value > 255) {
-                error(fmt::format(OCTAL_ESCAPE_TOO_LARGE, value), first_digit);
+                error(fmt::format(errors::OCTAL_ESCAPE_TOO_LARGE, value), first_digit);
                 return false;
             }
             out += static_cast<char>(value);
             return true;
         }
-        error(fmt::format(UNKNOWN_ESCAPE, d), pos());
+        error(fmt::format(errors::UNKNOWN_ESCAPE, d), pos());
         return false;
     }
 }
@@ -776,7 +752,7 @@ void Lexer::read_raw_string() {
     for (;;) {
         char c = read();
         if (m_eof_read) {
-            error(EOF_IN_STRING, pos());
+            error(errors::EOF_IN_STRING, pos());
             break;
         }
         if (c == '`') break;
@@ -791,7 +767,7 @@ uint32_t Lexer::read_hex_char(int n) {
         char c = read();
         int digit = m_eof_read ? -1 : hex_value(c);
         if (digit < 0) {
-            error(fmt::format(NON_HEX_ESCAPE, c), pos());
+            error(fmt::format(errors::NON_HEX_ESCAPE, c), pos());
             unread();
             return value;
         }
@@ -804,7 +780,7 @@ uint32_t Lexer::read_unicode_char(int n) {
     const Pos at = pos();
     uint32_t value = read_hex_char(n);
     if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        error(fmt::format(INVALID_ESCAPE_CODE_POINT, value), at);
+        error(fmt::format(errors::INVALID_ESCAPE_CODE_POINT, value), at);
         return 0;
     }
     return value;
@@ -824,24 +800,24 @@ uint32_t Lexer::read_utf8_codepoint(char first) {
         extra = 3;
         value = lead & 0x07;
     } else {
-        error(fmt::format(INVALID_UTF8_START, static_cast<unsigned>(lead)), pos());
+        error(fmt::format(errors::INVALID_UTF8_START, static_cast<unsigned>(lead)), pos());
         return 0;
     }
     for (int i = 0; i < extra; ++i) {
         char c = read();
         if (m_eof_read || (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            error(INVALID_UTF8_CONTINUATION, pos());
+            error(errors::INVALID_UTF8_CONTINUATION, pos());
             unread();
             return 0;
         }
         value = (value << 6) | (static_cast<unsigned char>(c) & 0x3F);
     }
     if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-        error(fmt::format(INVALID_CODE_POINT, value), pos());
+        error(fmt::format(errors::INVALID_CODE_POINT, value), pos());
         return 0;
     }
     if ((extra == 1 && value < 0x80) || (extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000)) {
-        error(fmt::format(OVERLONG_UTF8, value), pos());
+        error(fmt::format(errors::OVERLONG_UTF8, value), pos());
         return 0;
     }
     return value;
@@ -852,7 +828,7 @@ void Lexer::read_rune() {
     m_tok.val.i = 0;
     char ch = read();
     if (m_eof_read || ch == '\'') {
-        error(EMPTY_CHAR_LITERAL, pos());
+        error(errors::EMPTY_CHAR_LITERAL, pos());
         return;
     }
     uint32_t value;
@@ -877,14 +853,14 @@ void Lexer::read_rune() {
                     for (int i = 0; i < 2; ++i) {
                         char o = read();
                         if (m_eof_read || !is_octal(o)) {
-                            error(fmt::format(NON_OCTAL_ESCAPE, o), pos());
+                            error(fmt::format(errors::NON_OCTAL_ESCAPE, o), pos());
                             unread();
                             break;
                         }
                         value = value * 8 + static_cast<uint32_t>(o - '0');
                     }
                 } else {
-                    error(fmt::format(UNKNOWN_CHAR_ESCAPE, d), pos());
+                    error(fmt::format(errors::UNKNOWN_CHAR_ESCAPE, d), pos());
                     value = static_cast<unsigned char>(d);
                 }
                 break;
@@ -896,7 +872,7 @@ void Lexer::read_rune() {
     }
     char close = read();
     if (m_eof_read || close != '\'') {
-        error(MISSING_CLOSING_QUOTE, pos());
+        error(errors::MISSING_CLOSING_QUOTE, pos());
         unread();
     }
     m_tok.val.i = value;

@@ -30,6 +30,7 @@
 #include "c_importer/c_import_cache.h"
 #include "analyzer/scan_method.h"
 #include "errors/embedded_host.h"
+#include "errors/messages.h"
 #include "util/io.h"
 #include "util/panic.h"
 
@@ -211,11 +212,11 @@ json::object parse_request(const std::string& text) {
     json::error_code ec;
     const size_t consumed = parser.write(text.data(), text.size(), ec);
     if (ec == json::error::too_deep) {
-        throw InvalidRequest(fmt::format("invalid request: JSON nested deeper than {} levels", MAX_REQUEST_DEPTH));
+        throw InvalidRequest(fmt::format(zk::errors::REQUEST_TOO_DEEP, MAX_REQUEST_DEPTH));
     }
-    if (ec) throw InvalidRequest(fmt::format("invalid request: not valid JSON at offset {}", consumed));
+    if (ec) throw InvalidRequest(fmt::format(zk::errors::REQUEST_NOT_JSON, consumed));
     json::value value = parser.release();
-    if (!value.is_object()) throw InvalidRequest("invalid request: not a JSON object");
+    if (!value.is_object()) throw InvalidRequest(zk::errors::REQUEST_NOT_OBJECT);
     return std::move(value.as_object());
 }
 
@@ -241,18 +242,17 @@ std::optional<std::string> configuration_string(const json::object& request, con
 // would spend time and memory in proportion to it.
 std::string read_file_key(const json::object& request) {
     const json::string* file = string_value(request, "file");
-    if (!file) throw InvalidRequest("invalid request: \"file\" must be a string");
-    if (contains_nul(*file)) throw InvalidRequest("invalid request: \"file\" contains a NUL character");
+    if (!file) throw InvalidRequest(zk::errors::REQUEST_FILE_NOT_STRING);
+    if (contains_nul(*file)) throw InvalidRequest(zk::errors::REQUEST_FILE_HAS_NUL);
     if (file->size() >= PATH_MAX) {
-        throw InvalidRequest(fmt::format("invalid request: \"file\" is longer than the system's path limit of {} bytes",
-                                         PATH_MAX - 1));
+        throw InvalidRequest(fmt::format(zk::errors::REQUEST_FILE_TOO_LONG, PATH_MAX - 1));
     }
     return std::string(*file);
 }
 
 std::string read_source_key(const json::object& request) {
     const json::string* source = string_value(request, "source");
-    if (!source) throw InvalidRequest("invalid request: \"source\" must be a string");
+    if (!source) throw InvalidRequest(zk::errors::REQUEST_SOURCE_NOT_STRING);
     return std::string(*source);
 }
 
@@ -275,7 +275,7 @@ json::object make_error_json(const std::string& message, int64_t offset = 0, int
 std::optional<json::object> nul_character_error(const std::string& source) {
     const size_t at = source.find('\0');
     if (at == std::string::npos) return std::nullopt;
-    return make_error_json("source contains a NUL character", zk::utf16_offset(source, static_cast<int64_t>(at)), 1);
+    return make_error_json(zk::errors::SOURCE_HAS_NUL, zk::utf16_offset(source, static_cast<int64_t>(at)), 1);
 }
 
 // Chooses the request's root directory.
@@ -374,7 +374,7 @@ napi_value run_request(napi_env env, napi_callback_info info, const MethodAnswer
         } catch (const std::exception& e) {
             answer = answers.error_result(e.what());
         } catch (...) {
-            answer = answers.error_result("internal error");
+            answer = answers.error_result(zk::errors::INTERNAL_ERROR);
         }
         return js_string(env, json::serialize(answer));
     } catch (...) {
@@ -441,9 +441,9 @@ napi_value AnalyzeMethod(napi_env env, napi_callback_info info) {
 json::value scan_document(zk::Analyzer& analyzer, const json::object& request, const std::string& input_file,
                           const std::string& source) {
     const json::value* offset = request.if_contains("offset");
-    if (!offset || !offset->is_int64()) throw InvalidRequest("invalid request: \"offset\" is not an int64");
+    if (!offset || !offset->is_int64()) throw InvalidRequest(zk::errors::REQUEST_OFFSET_NOT_INT);
     const json::string* operation = string_value(request, "operation");
-    if (!operation) throw InvalidRequest("invalid request: \"operation\" is not a string");
+    if (!operation) throw InvalidRequest(zk::errors::REQUEST_OPERATION_NOT_STRING);
     if (contains_nul(source) || !zk::is_scan_operation(*operation)) return json::object();
     const int64_t byte_offset = zk::utf16_to_byte_offset(source, offset->get_int64());
     auto buffer = zk::io::Buffer::from_string(source);

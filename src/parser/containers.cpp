@@ -2,7 +2,7 @@
 // the second.
 #include <fmt/format.h>
 
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
 #include "sema/kinds.h"
@@ -12,7 +12,7 @@ namespace zk {
 
 using ast::Node;
 using ast::NodeType;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 ContainerKind Parser::get_container_kind(TokenType keyword) {
     switch (keyword) {

@@ -2,7 +2,7 @@
 // bodies), type-parameter lists, typedefs, extern blocks and lambdas.
 #include "parser/parser.h"
 
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "sema/scope_resolver.h"
 #include "sema/scope.h"
 
@@ -10,7 +10,7 @@ namespace zk {
 
 using ast::Node;
 using ast::NodeType;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 namespace {
 

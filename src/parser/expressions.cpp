@@ -3,7 +3,7 @@
 // provisionally to what the scope stack shows while parsing.
 #include <array>
 
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
 #include "sema/scope.h"
@@ -12,7 +12,7 @@ namespace zk {
 
 using ast::Node;
 using ast::NodeType;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 // The items of a list up to `close`, each parsed by `parse_item`; with
 // `allow_pack`, an item may be a "..." pack expansion. False when the input

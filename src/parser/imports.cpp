@@ -1,5 +1,5 @@
 // Import declarations and re-exports.
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
 
@@ -7,7 +7,7 @@ namespace zk {
 
 using ast::Node;
 using ast::NodeType;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 Node* Parser::add_import_symbol(Node* decl, Token* token) {
     Node* symbol = create_node(NodeType::ImportSymbol, token);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "sema/scope_resolver.h"
 #include "sema/scope.h"
 #include "util/panic.h"
@@ -16,7 +16,7 @@ namespace zk {
 
 using ast::Node;
 using ast::NodeType;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Blocks, statements, variable declarations, loops and destructuring.
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
 #include "sema/scope.h"
@@ -9,7 +9,7 @@ namespace zk {
 using ast::Node;
 using ast::NodeType;
 using ast::VarKind;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 namespace {
 

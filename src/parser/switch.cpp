@@ -1,5 +1,5 @@
 // `if` and `switch` expressions and the cases of a switch.
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
 #include "sema/scope.h"
@@ -8,7 +8,7 @@ namespace zk {
 
 using ast::Node;
 using ast::NodeType;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 namespace {
 

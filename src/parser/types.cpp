@@ -3,7 +3,7 @@
 // type starts at a given offset.
 #include <cstdint>
 
-#include "parser/messages.h"
+#include "errors/messages.h"
 #include "parser/parser.h"
 
 namespace zk {
@@ -11,7 +11,7 @@ namespace zk {
 using ast::Node;
 using ast::NodeType;
 using ast::SigilKind;
-namespace msg = parser_messages;
+namespace msg = errors;
 
 std::optional<SigilKind> Parser::get_sigil_kind(TokenType token_type) {
     switch (token_type) {

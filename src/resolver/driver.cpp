@@ -8,6 +8,7 @@
 #include <string>
 
 #include "context/context.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "util/panic.h"
 #include "util/scope_guard.h"
@@ -229,7 +230,7 @@ ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags)
     if (!node->attributes.empty() && find_conditional_attribute(node)) {
         ZelType* void_type = m_ctx->system_types.void_;
         if (node->type != ast::NodeType::Block) {
-            error(node, "conditional compilation attributes are only supported on blocks");
+            error(node, errors::CONDITIONAL_ATTRIBUTE_NOT_ON_BLOCK);
             node->analysis.is_enabled = false;
             node->resolved_type = void_type;
             return void_type;
@@ -240,7 +241,7 @@ ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags)
                                                                                 : nullptr;
             std::optional<bool> value = resolve_conditional_platform_term(term);
             if (!value) {
-                error(attribute, "invalid conditional compilation attribute");
+                error(attribute, errors::INVALID_CONDITIONAL_ATTRIBUTE);
                 node->analysis.is_enabled = false;
                 node->resolved_type = void_type;
                 return void_type;

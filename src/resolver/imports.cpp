@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "context/compilation_context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "util/io.h"
 #include "util/panic.h"
@@ -131,17 +131,16 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
     if (!module) {
         auto [package_id, module_part] = CompilationContext::parse_import_path(path);
         if (package_id != "std" && !module_part.empty() && !is_relative_path(path)) {
-            error(node, "cannot import module '{}' directly from package '{}'; import the package instead", path,
-                  package_id);
+            error(node, errors::MODULE_INSIDE_PACKAGE, path, package_id);
             return create_type(TypeKind::Unknown);
         }
         std::optional<ModulePathInfo> info = cc->find_module_path(path, current ? current->path : std::string());
         if (!info) {
-            error(node, "module '{}' not found", path);
+            error(node, errors::MODULE_NOT_FOUND, path);
             return create_type(TypeKind::Unknown);
         }
         if (info->entry_path.empty()) {
-            error(node, "module '{}' has no index file (_index.zs or _index.z)", path);
+            error(node, errors::MODULE_WITHOUT_INDEX, path);
             return create_type(TypeKind::Unknown);
         }
         module = load_module_file(info->entry_path, info->package_id_path, current, node);
@@ -241,7 +240,7 @@ ZelType* Resolver::case_import_symbol(ast::Node* node, ResolveScope&, uint32_t) 
     if (!found) {
         // The module is named by its path: the directory that holds its file,
         // or "<virtual:name>" for a module built from C headers.
-        error(node, "symbol '{}' not found in module '{}'", name, module->path);
+        error(node, errors::SYMBOL_NOT_FOUND, name, module->path);
         return create_type(TypeKind::Unknown);
     }
     data->resolved_decl = found;

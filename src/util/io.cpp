@@ -6,6 +6,8 @@
 
 #include <fmt/core.h>
 
+#include "errors/messages.h"
+
 #include <cerrno>
 #include <stdexcept>
 
@@ -78,13 +80,13 @@ Buffer Buffer::from_file(const std::string& path) {
         case ReadStatus::ok:
             return Buffer(std::move(stream));
         case ReadStatus::not_regular:
-            throw std::runtime_error(fmt::format("file '{}' is not a regular file", path));
+            throw std::runtime_error(fmt::format(errors::FILE_NOT_REGULAR, path));
         case ReadStatus::too_large:
-            throw std::runtime_error(fmt::format("file '{}' is larger than 64 MB", path));
+            throw std::runtime_error(fmt::format(errors::FILE_TOO_LARGE, path));
         case ReadStatus::cannot_open:
             break;
     }
-    throw std::runtime_error(fmt::format("unable to open file '{}'", path));
+    throw std::runtime_error(fmt::format(errors::FILE_CANNOT_OPEN, path));
 }
 
 Buffer Buffer::from_string(std::string text) {

@@ -3,7 +3,7 @@
 // result type.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {

@@ -2,7 +2,7 @@
 // for raw pointers, and the explicit conversion check.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {

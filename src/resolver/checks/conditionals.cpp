@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/scope.h"
 

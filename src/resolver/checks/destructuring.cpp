@@ -16,7 +16,7 @@
 #include <string>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/scope.h"
 

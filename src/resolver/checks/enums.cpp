@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {

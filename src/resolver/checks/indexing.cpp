@@ -5,7 +5,7 @@
 // `slice` method of its `std.ops.Slice` implementation.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {

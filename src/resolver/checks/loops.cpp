@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "util/pointer_map.h"
 

@@ -9,7 +9,7 @@
 
 #include "ast_printer/printer.h"
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/scope.h"
 

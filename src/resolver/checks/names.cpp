@@ -5,7 +5,7 @@
 // name, and reports reads before initialisation and after a move.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 #include "sema/scope.h"
@@ -221,7 +221,9 @@ void Resolver::report_used_after_sink(ast::Node* use, ast::Node* decl, ast::Node
     const bool deleted = target->type == ast::NodeType::PrefixExpr && target->data.prefix_expr->prefix &&
                          target->data.prefix_expr->prefix->type == TokenType::KW_DELETE;
     array<Note> notes;
-    if (target->token) notes.add(Note{deleted ? "deleted here" : "moved here", target->token->pos});
+    if (target->token) {
+        notes.add(Note{deleted ? errors::DELETED_HERE_NOTE : errors::MOVED_HERE_NOTE, target->token->pos});
+    }
     error_with_notes(use, std::move(notes), errors::USED_AFTER, decl->name, deleted ? "delete" : "move");
 }
 

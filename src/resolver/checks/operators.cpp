@@ -5,7 +5,7 @@
 // a deep operator chain stay small).
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {

@@ -4,7 +4,7 @@
 // from in the function's flow.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/scope.h"
 

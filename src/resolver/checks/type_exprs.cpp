@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "util/scope_guard.h"
 

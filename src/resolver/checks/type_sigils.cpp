@@ -2,7 +2,7 @@
 // forms, optionals, fixed arrays and spans.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 

@@ -5,7 +5,7 @@
 // through its `Deref` / `Unwrap` operator methods.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/scope.h"
 

@@ -4,7 +4,7 @@
 // written type.
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 
 namespace zk {

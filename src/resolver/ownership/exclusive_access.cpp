@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "util/pointer_map.h"
@@ -278,29 +278,28 @@ void apply_exclusive_effects_of_call(Resolver& resolver, ast::Node* function, as
 }  // namespace
 
 std::string describe_exclusive_access_source(ast::Node* node) {
-    if (!node) return "this mut call";
+    if (!node) return errors::EXCLUSIVE_ACCESS_SOME_CALL;
     if (node->type == ast::NodeType::FnCallExpr) {
         ast::Node* decl = call_callee_decl(node);
-        if (!decl || decl->name.empty()) return "this mut call requires exclusive access";
+        if (!decl || decl->name.empty()) return errors::EXCLUSIVE_ACCESS_UNNAMED_CALL;
         const std::string name = message_name(decl->name);
         const ast::Node* callee = node->data.fn_call_expr->fn_ref_expr;
         if (callee && callee->type == ast::NodeType::DotExpr) {
-            return fmt::format("call to mut method '{}' requires exclusive access", name);
+            return fmt::format(errors::EXCLUSIVE_ACCESS_MUT_METHOD, name);
         }
         if (decl->type == ast::NodeType::FnDef || decl->type == ast::NodeType::GeneratedFn) {
-            return fmt::format("call to mut function '{}' requires exclusive access", name);
+            return fmt::format(errors::EXCLUSIVE_ACCESS_MUT_FUNCTION, name);
         }
         if (decl->type == ast::NodeType::VarDecl && decl->data.var_decl->expr &&
             decl->data.var_decl->expr->type == ast::NodeType::FnDef) {
-            return fmt::format("call to lambda '{}' requires exclusive access because it captures a borrowed value",
-                               name);
+            return fmt::format(errors::EXCLUSIVE_ACCESS_CAPTURING_LAMBDA, name);
         }
-        return "this mut call requires exclusive access";
+        return errors::EXCLUSIVE_ACCESS_UNNAMED_CALL;
     }
     if (node->type == ast::NodeType::FnDef && !node->name.empty()) {
-        return fmt::format("function '{}' is declared mut here", message_name(node->name));
+        return fmt::format(errors::EXCLUSIVE_ACCESS_DECLARED_MUT, message_name(node->name));
     }
-    return fmt::format("exclusive access originates from {}", access_node_label(node));
+    return fmt::format(errors::EXCLUSIVE_ACCESS_ORIGIN, access_node_label(node));
 }
 
 void Resolver::compute_exclusive_access_summaries(const array<ast::Node*>& top_level_decls) {

@@ -17,7 +17,7 @@
 
 #include "ast/flow_leaves.h"
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
@@ -281,7 +281,7 @@ void Resolver::check_terminal_lifetimes(ast::Node* function, ast::FlowState& flo
             continue;
         }
         array<Note> notes;
-        if (terminal->token) notes.add(Note{"referenced here", terminal->token->pos});
+        if (terminal->token) notes.add(Note{errors::REFERENCED_HERE_NOTE, terminal->token->pos});
         report_flow_fault(leaf, format_message(errors::DOES_NOT_LIVE_LONG_ENOUGH, leaf->name), std::move(notes));
     }
 }
@@ -319,8 +319,9 @@ void Resolver::check_terminal_uses(ast::Node*, ast::FlowState& flow, ast::Node* 
             if (last_use != kNoOffset && moved_at != kNoOffset && moved_at >= last_use) continue;
             const bool deleted = is_delete(target);
             array<Note> notes;
-            if (moved_at != kNoOffset) notes.add(Note{deleted ? "deleted here" : "moved here", target->token->pos});
-            for (Note& note : referenced_note("referenced here")) notes.add(std::move(note));
+            if (moved_at != kNoOffset) notes.add(Note{deleted ? errors::DELETED_HERE_NOTE : errors::MOVED_HERE_NOTE,
+                                                      target->token->pos});
+            for (Note& note : referenced_note(errors::REFERENCED_HERE_NOTE)) notes.add(std::move(note));
             report_flow_fault(error_node,
                               format_message(errors::USED_AFTER, source->name, deleted ? "delete" : "move"),
                               std::move(notes));
@@ -349,10 +350,10 @@ void Resolver::check_terminal_uses(ast::Node*, ast::FlowState& flow, ast::Node* 
         if (!report_it) continue;
         array<Note> notes;
         if (call_at != kNoOffset) {
-            notes.add(Note{fmt::format("invalidated here: {}", describe_exclusive_access_source(call)),
+            notes.add(Note{fmt::format(errors::INVALIDATED_HERE_NOTE, describe_exclusive_access_source(call)),
                            call->token->pos});
         }
-        for (Note& note : referenced_note("borrow referenced here")) notes.add(std::move(note));
+        for (Note& note : referenced_note(errors::BORROW_REFERENCED_HERE_NOTE)) notes.add(std::move(note));
         report_flow_fault(error_node, format_message(errors::BORROW_USED_AFTER_EXCLUSIVE_ACCESS, node_label(root)),
                           std::move(notes));
         // One report per terminal, however many of its roots were invalidated.
@@ -469,7 +470,7 @@ void Resolver::check_construct_lifetime_bounds(ast::Node* construct, ZelType* st
                 for (ast::Node* other : others) {
                     if (root->decl_order < 0 || other->decl_order < 0 || root->decl_order < other->decl_order) continue;
                     array<Note> notes;
-                    if (construct->token) notes.add(Note{"referenced here", construct->token->pos});
+                    if (construct->token) notes.add(Note{errors::REFERENCED_HERE_NOTE, construct->token->pos});
                     report_flow_fault(root, format_message(errors::DOES_NOT_LIVE_LONG_ENOUGH, root->name),
                                       std::move(notes));
                 }

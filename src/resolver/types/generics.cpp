@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "util/scope_guard.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "context/context.h"
-#include "errors/errors.h"
+#include "errors/messages.h"
 #include "resolver/resolver.h"
 #include "sema/lifetime.h"
 
