@@ -266,12 +266,17 @@ TEST_P(TypeTextTest, IdFormOfEveryKind) {
     };
     check_cases(cases, [&](ZelType* type) { return id(type); });
 
-    // Show-lifetimes writes each present lifetime id of references only.
+    // Show-lifetimes writes each present lifetime id of references; a span
+    // keeps its id and adds its lifetimes (the earlier revision numbers no
+    // lifetime: there the span's own object stands for them).
+    ZelType* span_a = resolver.get_span_type(int_(), false, a);
     std::vector<TextCase> with_lifetimes = {
         {"reference with a lifetime", ref_a, later() ? "&pkg.m.SL" + lifetime_id : type_id(ref_a) + "&S"},
         {"mutref with lifetimes", mut_ref_a, later() ? "&mut intL" + lifetime_id + "L" + lifetime_id : type_id(mut_ref_a) + "&mut int"},
         {"optional of a reference", wrap(TypeKind::Optional, ref_a), later() ? "?&pkg.m.SL" + lifetime_id : ""},
-        {"span with a lifetime", resolver.get_span_type(int_(), false, a), "runtime.__ZkSpan<int>"},
+        {"span with a lifetime", span_a,
+         "runtime.__ZkSpan<int>" + (later() ? "L" + lifetime_id : "L#" + std::to_string(span_a->id))},
+        {"span without a lifetime", resolver.get_span_type(int_(), false, nullptr), "runtime.__ZkSpan<int>"},
     };
     for (const TextCase& c : with_lifetimes) {
         SCOPED_TRACE(c.name);

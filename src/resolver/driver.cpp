@@ -48,6 +48,18 @@ bool is_layout_decl(const ast::Node* decl) {
     return decl->type == ast::NodeType::StructDecl || decl->type == ast::NodeType::EnumDecl;
 }
 
+// The struct of a declaration whose methods get the borrow lifetimes of
+// their parameters once every struct is laid out: a plain struct. The
+// method types of a generic struct's instances and of an interface's
+// implementations were copied during layout, so those keep theirs.
+ZelType* settled_methods_parent(const ast::Node* decl) {
+    ZelType* type = Resolver::to_value_type(decl->resolved_type);
+    if (!type || type->kind != TypeKind::Struct) return nullptr;
+    const ZelTypeStruct* record = type->data.struct_;
+    if (record->kind != ContainerKind::Struct || !record->type_params.empty()) return nullptr;
+    return type;
+}
+
 }  // namespace
 
 // ---- Modules -------------------------------------------------------------------
@@ -120,12 +132,16 @@ ZelType* Resolver::case_root(ast::Node* node, ResolveScope& scope, uint32_t) {
             settle_param_borrow_lifetimes(decl);
             resolve_fn_lifetimes(decl);
         } else if (decl->type == ast::NodeType::StructDecl) {
+            ZelType* parent = settled_methods_parent(decl);
             for (ast::Node* member : decl->data.struct_decl->members) {
                 if (member->type == ast::NodeType::FnDef) {
+                    if (parent) settle_param_borrow_lifetimes(member, parent);
                     resolve_fn_lifetimes(member);
                 } else if (member->type == ast::NodeType::ImplementBlock) {
                     for (ast::Node* inner : member->data.implement_block->members) {
-                        if (inner->type == ast::NodeType::FnDef) resolve_fn_lifetimes(inner);
+                        if (inner->type != ast::NodeType::FnDef) continue;
+                        if (parent) settle_param_borrow_lifetimes(inner, parent);
+                        resolve_fn_lifetimes(inner);
                     }
                 }
             }

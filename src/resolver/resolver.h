@@ -367,11 +367,13 @@ public:
     // the type).
     ZelLifetime* value_borrow_lifetime(ast::Node* param, ZelType* type);
     // A top-level function's signature is read before the structs of its
-    // module are laid out, so whether a struct parameter holds a borrow is
-    // known only later: once they are, the parameters it could not tell
-    // get their borrow lifetimes, and a result written without a lifetime
-    // borrows for them too (the function's type is made anew).
-    void settle_param_borrow_lifetimes(ast::Node* fn_node);
+    // module are laid out, and a method's while its own struct is, so
+    // whether a struct parameter holds a borrow may be known only later:
+    // once every struct is, the parameters it could not tell get their
+    // borrow lifetimes, and a result written without a lifetime borrows for
+    // them too (the function's type is made anew, and so is the type of the
+    // method's member in `parent`, its struct, when given).
+    void settle_param_borrow_lifetimes(ast::Node* fn_node, ZelType* parent = nullptr);
     ZelType* case_type_param(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);
     ZelType* case_struct_decl(ast::Node* node, ResolveScope& scope, uint32_t flags);

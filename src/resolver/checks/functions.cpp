@@ -83,6 +83,17 @@ ZelLifetime* result_lifetime(Context* allocator, const array<ZelLifetime*>& cand
     return result;
 }
 
+// The "this" lifetime of a method's struct, made on its first use; null for
+// a function without a struct.
+ZelLifetime* this_lifetime_of(Context* allocator, ZelType* container) {
+    if (!container || container->kind != TypeKind::Struct) return nullptr;
+    ZelTypeStruct* record = container->data.struct_;
+    if (!record->this_lifetime) {
+        record->this_lifetime = allocator->create_lifetime("this", LifetimeKind::This, nullptr, container);
+    }
+    return record->this_lifetime;
+}
+
 bool is_arrow_body(const ast::Node* fn_def_node) {
     if (!fn_def_node || fn_def_node->type != ast::NodeType::FnDef) return false;
     const ast::Node* body = fn_def_node->data.fn_def->body;
@@ -292,14 +303,7 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
     }
 
     if (return_type && type_needs_first_ref_lifetime(return_type)) {
-        if (container && container->kind == TypeKind::Struct) {
-            ZelTypeStruct* record = container->data.struct_;
-            if (!record->this_lifetime) {
-                record->this_lifetime =
-                    m_ctx->allocator->create_lifetime("this", LifetimeKind::This, nullptr, container);
-            }
-            candidates.add(record->this_lifetime);
-        }
+        if (ZelLifetime* lifetime = this_lifetime_of(m_ctx->allocator, container)) candidates.add(lifetime);
         return_type = with_first_ref_lifetime(return_type, result_lifetime(m_ctx->allocator, candidates));
     }
 
@@ -334,14 +338,15 @@ ZelLifetime* Resolver::value_borrow_lifetime(ast::Node* param, ZelType* type) {
     return m_ctx->allocator->create_lifetime(param->name, LifetimeKind::Param, param, nullptr);
 }
 
-void Resolver::settle_param_borrow_lifetimes(ast::Node* fn_node) {
+void Resolver::settle_param_borrow_lifetimes(ast::Node* fn_node, ZelType* parent) {
     if (!fn_node || fn_node->type != ast::NodeType::FnDef) return;
     ast::Node* proto_node = fn_node->data.fn_def->fn_proto;
     ZelType* type = fn_node->resolved_type;
     if (!proto_node || proto_node->type != ast::NodeType::FnProto || !type || type->kind != TypeKind::Fn) return;
     const ZelTypeFn* fn = type->data.fn;
     ast::FnProto* proto = proto_node->data.fn_proto;
-    if (fn->container_ref || proto->params.size() > fn->params.size()) return;
+    if (proto->params.size() > fn->params.size()) return;
+    ZelType* container = fn->container_ref ? fn->container_ref->data.pointer->elem : nullptr;
     bool found = false;
     array<ZelLifetime*> candidates;
     for (size_t i = 0; i < proto->params.size(); ++i) {
@@ -363,12 +368,20 @@ void Resolver::settle_param_borrow_lifetimes(ast::Node* fn_node) {
     // a lifetime of its own.
     ZelType* written = proto->return_type ? to_value_type(proto->return_type->resolved_type) : nullptr;
     if (!found || !written || !type_needs_first_ref_lifetime(written)) return;
+    if (ZelLifetime* lifetime = this_lifetime_of(m_ctx->allocator, container)) candidates.add(lifetime);
     ZelLifetime* result = result_lifetime(m_ctx->allocator, candidates);
-    ZelType* settled = get_fn_type(with_first_ref_lifetime(written, result), fn->params, fn->is_variadic, nullptr,
+    ZelType* settled = get_fn_type(with_first_ref_lifetime(written, result), fn->params, fn->is_variadic, container,
                                    fn->is_extern, &fn->type_params,
                                    fn->lifetime_params.empty() ? nullptr : &fn->lifetime_params);
     fn_node->resolved_type = settled;
     proto_node->resolved_type = settled;
+    // A method is called through its struct's member, which holds the type
+    // the layout gave it.
+    ZelTypeStruct* record = parent && parent->kind == TypeKind::Struct ? parent->data.struct_ : nullptr;
+    if (!record) return;
+    ZelStructMember* member = record->find_member(fn_node->name);
+    if (!member || member->node != fn_node) member = record->find_static_member(fn_node->name);
+    if (member && member->node == fn_node) member->resolved_type = settled;
 }
 
 ZelType* Resolver::case_param_decl(ast::Node* node, ResolveScope& scope, uint32_t) {

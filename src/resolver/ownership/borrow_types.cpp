@@ -35,6 +35,7 @@ Leaf leaf_answer(const ZelType* type) {
         case TypeKind::Fn:
         case TypeKind::Reference:
         case TypeKind::MutRef:
+        case TypeKind::Span:
             return Leaf::Yes;
         case TypeKind::Placeholder:
             return type->data.placeholder->lifetime_bound ? Leaf::Yes : Leaf::No;
@@ -45,7 +46,7 @@ Leaf leaf_answer(const ZelType* type) {
         case TypeKind::Subtype:
         case TypeKind::Array:
         case TypeKind::FixedArray:
-        case TypeKind::Span:
+        case TypeKind::Tuple:
         case TypeKind::Optional:
             return Leaf::Composite;
         default:
@@ -86,8 +87,8 @@ ZelType* part_of(ZelType* type, uint32_t index, bool& done) {
         case TypeKind::FixedArray:
             if (index == 0) return type->data.fixed_array.elem;
             break;
-        case TypeKind::Span:
-            if (index == 0) return type->data.span->elem;
+        case TypeKind::Tuple:
+            if (index < type->data.tuple->elements.size()) return type->data.tuple->elements[index];
             break;
         case TypeKind::Optional:
             if (index == 0) return type->data.pointer->elem;

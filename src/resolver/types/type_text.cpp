@@ -131,6 +131,25 @@ void TypeFormatter::write_list(std::string& out, const TypeList& list, const cha
 void TypeFormatter::write_key(std::string& out, ZelType* type) {
     if (!type->global_id.empty()) {
         out += type->global_id;
+        // A span's id names only its element. One that carries a lifetime
+        // (a parameter's, a result's) keys apart from the plain one, as a
+        // reference does, so that a signature keeps the lifetimes it was
+        // given rather than those of another with the same text. The earlier
+        // revision does not number lifetimes: there the span's own object
+        // stands for them.
+        if (m_options.show_lifetimes && type->kind == TypeKind::Span && !type->data.span->lifetimes.empty()) {
+            const ZelLifetime* first = type->data.span->lifetimes[0];
+            if (first && first->id != 0) {
+                for (const ZelLifetime* lifetime : type->data.span->lifetimes) {
+                    if (!lifetime) continue;
+                    out += 'L';
+                    append_uint(out, lifetime->id);
+                }
+            } else {
+                out += "L#";
+                append_uint(out, type->id);
+            }
+        }
         return;
     }
     const char* sigil = m_later ? sigil_prefix(type->kind) : nullptr;
