@@ -414,8 +414,7 @@ private:
 // themselves are left out; every other token is kept as it is.
 class IncludeWalk {
 public:
-    IncludeWalk(const array<std::string>& search_dirs, const array<std::string>& skip_dirs)
-        : search_dirs_(search_dirs), skip_dirs_(skip_dirs) {}
+    explicit IncludeWalk(const array<std::string>& search_dirs) : search_dirs_(search_dirs) {}
 
     void run(const std::string& path, std::string_view text) {
         struct stat info;
@@ -562,9 +561,6 @@ private:
             if (!hit) return;
         }
         if (!S_ISREG(info.st_mode) || !seen_.insert(FileKey{info.st_dev, info.st_ino}).second) return;
-        for (const std::string& dir : skip_dirs_) {
-            if (found.size() > dir.size() && found.compare(0, dir.size(), dir) == 0 && found[dir.size()] == '/') return;
-        }
         const auto size = static_cast<size_t>(info.st_size);
         if (files_.size() >= kMaxCScanFiles || size > kMaxCScanBytes - bytes_) {
             stopped_ = true;
@@ -579,7 +575,6 @@ private:
     }
 
     const array<std::string>& search_dirs_;
-    const array<std::string>& skip_dirs_;
     std::vector<Frame> frames_;
     std::vector<Token> tokens_;
     std::deque<std::string> texts_;  // the files read: the tokens point into them
@@ -652,9 +647,9 @@ array<std::string> c_include_search_dirs(const array<std::string>& include_dirs)
     return dirs;
 }
 
-CHeaderScan scan_c_header_files(const std::string& path, std::string_view text, const array<std::string>& search_dirs,
-                                const array<std::string>& skip_dirs) {
-    IncludeWalk walk(search_dirs, skip_dirs);
+CHeaderScan scan_c_header_files(const std::string& path, std::string_view text,
+                                const array<std::string>& search_dirs) {
+    IncludeWalk walk(search_dirs);
     walk.run(path, text);
     CHeaderScan scan;
     scan.files = std::move(walk.files());
@@ -663,9 +658,8 @@ CHeaderScan scan_c_header_files(const std::string& path, std::string_view text, 
 }
 
 std::optional<std::string> check_c_header_files(std::string_view header, const std::string& path,
-                                                std::string_view text, const array<std::string>& search_dirs,
-                                                const array<std::string>& skip_dirs) {
-    if (scan_c_header_files(path, text, search_dirs, skip_dirs).weight <= kMaxCExpressionOperators) return std::nullopt;
+                                                std::string_view text, const array<std::string>& search_dirs) {
+    if (scan_c_header_files(path, text, search_dirs).weight <= kMaxCExpressionOperators) return std::nullopt;
     return fmt::format(fmt::runtime(errors::C_HEADER_TOO_COMPLEX), printable_header_name(header),
                        kMaxCExpressionOperators);
 }

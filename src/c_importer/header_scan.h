@@ -56,20 +56,20 @@ array<std::string> c_include_search_dirs(const array<std::string>& include_dirs)
 // a name given by a macro defined as a quoted or bracketed name is followed.
 // Each file is read once (include guards are not evaluated: a file read
 // before is passed over); a missing one, or one that is not a regular file,
-// is passed over too (libclang tells of it). Files under `skip_dirs` are not
-// read. The included text stands where its #include stands, so macros carry
+// is passed over too (libclang tells of it). System headers are read too:
+// their bracketed #includes are looked for in the given folders first. The
+// included text stands where its #include stands, so macros carry
 // across files and an expression may run on from one file into another.
 struct CHeaderScan {
     size_t weight = 0;           // as c_expression_weight of the whole
     array<std::string> files;    // the files read besides the header, in include order
 };
 CHeaderScan scan_c_header_files(const std::string& path, std::string_view text,
-                                const array<std::string>& search_dirs, const array<std::string>& skip_dirs = {});
+                                const array<std::string>& search_dirs);
 
 // The diagnostic text when the header at `path` (named `header` in the
 // import), with the files it includes, must not reach libclang.
 std::optional<std::string> check_c_header_files(std::string_view header, const std::string& path,
-                                                std::string_view text, const array<std::string>& search_dirs,
-                                                const array<std::string>& skip_dirs = {});
+                                                std::string_view text, const array<std::string>& search_dirs);
 
 }  // namespace zk
