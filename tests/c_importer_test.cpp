@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "c_importer/native_module.h"
 #include "checked_document.h"
 #include "context/compilation_context.h"
+#include "context/file_status.h"
 #include "resolver/resolver.h"
 #include "temp_tree.h"
 #include "util/io.h"
@@ -216,6 +218,133 @@ TEST(CImportRefusals, ExpressionsThatWouldExhaustLibclangAreWeighedWithTheirMacr
         if (io::read_regular_file(header, text, nullptr) != io::ReadStatus::ok) continue;
         EXPECT_LT(c_expression_weight(text), kMaxCExpressionOperators / 2) << header;
     }
+}
+
+// The files a header includes are weighed with it, found where the compiler
+// will find them, each read once.
+TEST(CImportRefusals, IncludedFilesAreFoundAsTheCompilerFindsThemAndWeighedInPlace) {
+    auto chain = [](size_t from, size_t to) {
+        std::string text = from == 0 ? "#define A0 1\n" : "";
+        for (size_t i = std::max<size_t>(from, 1); i <= to; ++i) text += fmt::format("#define A{} A{}+A{}\n", i, i - 1, i - 1);
+        return text;
+    };
+    const std::string heavy = chain(0, 12) + "enum { used = A12 };\n";
+    // 299 operators: light alone, too heavy twice over.
+    const std::string half = [] {
+        std::string terms = "1";
+        for (int i = 0; i < 299; ++i) terms += "+1";
+        return terms + "\n";
+    }();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // the first is the header
+        std::vector<std::string> include_dirs;
+        bool refused;
+        std::vector<std::string> read;  // the files read besides the header, in order
+    };
+    const Case cases[] = {
+        {"a quoted include of the header's folder", {{"h.h", "#include \"more.h\"\n"}, {"more.h", heavy}}, {}, true,
+         {"more.h"}},
+        {"a bracketed include through an include folder",
+         {{"h.h", "#include <sub/more.h>\n"}, {"inc/sub/more.h", heavy}}, {"inc"}, true, {"inc/sub/more.h"}},
+        {"a chain split over two files, used in the header",
+         {{"h.h", "#include \"low.h\"\n#include \"high.h\"\nint used = A12;\n"},
+          {"low.h", chain(0, 6)},
+          {"high.h", chain(7, 12)}},
+         {}, true, {"low.h", "high.h"}},
+        {"an include nested two deep", {{"h.h", "#include \"a.h\"\n"}, {"a.h", "#include \"b.h\"\n"}, {"b.h", heavy}},
+         {}, true, {"a.h", "b.h"}},
+        {"an expression whose halves stand in two files",
+         {{"h.h", "int x = \n#include \"half.h\"\n+\n#include \"half2.h\"\n;\n"}, {"half.h", half}, {"half2.h", half}},
+         {}, true, {"half.h", "half2.h"}},
+        {"a header name given by a macro",
+         {{"h.h", "#define NAME \"more.h\"\n#define INDIRECT NAME\n#include INDIRECT\n"}, {"more.h", heavy}}, {}, true,
+         {"more.h"}},
+        {"a quoted name is found in the including file's folder before the include folders",
+         {{"h.h", "#include \"x.h\"\n"}, {"x.h", "int x;\n"}, {"inc/x.h", heavy}}, {"inc"}, false, {"x.h"}},
+        {"a bracketed name is not looked for in the including file's folder",
+         {{"h.h", "#include <x.h>\n"}, {"x.h", "int x;\n"}, {"inc/x.h", heavy}}, {"inc"}, true, {"inc/x.h"}},
+        {"include_next goes on after the folder of the including file",
+         {{"h.h", "#include <x.h>\n"}, {"one/x.h", "#include_next <x.h>\n"}, {"two/x.h", heavy}}, {"one", "two"}, true,
+         {"one/x.h", "two/x.h"}},
+        {"files including each other are read once",
+         {{"h.h", "#pragma once\n#include \"a.h\"\n#include \"h.h\"\n"}, {"a.h", "#include \"h.h\"\n#include \"a.h\"\n"}},
+         {}, false, {"a.h"}},
+        {"missing files and directories of a header's name are passed over",
+         {{"h.h", "#include \"none.h\"\n#include <dir.h>\n#include <also-none.h>\n#include \"ok.h\"\n"},
+          {"ok.h", "int ok;\n"},
+          {"inc/dir.h/x", ""}},
+         {"inc"}, false, {"ok.h"}},
+        {"an include in a comment or a string is no include",
+         {{"h.h", "/*\n#include \"more.h\"\n*/\nconst char* s = \"\\\n#include \\\"more.h\\\"\";\n"}, {"more.h", heavy}},
+         {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        zk_test::TempTree tree;
+        for (const auto& [name, text] : c.files) tree.file(name, text);
+        array<std::string> include_dirs;
+        for (const std::string& dir : c.include_dirs) include_dirs.add(tree.str(dir));
+        const std::string header = tree.str(c.files[0].first);
+        const CHeaderScan scan =
+            scan_c_header_files(header, c.files[0].second, c_include_search_dirs(include_dirs));
+        EXPECT_EQ(scan.weight > kMaxCExpressionOperators, c.refused) << c.what;
+        std::vector<std::string> read;
+        for (const std::string& file : scan.files) read.push_back(std::filesystem::relative(file, tree.root()).string());
+        EXPECT_EQ(read, c.read) << c.what;
+    }
+    // Real headers with all they include pass, with room to spare.
+    for (const auto& [header, dir] : {std::pair{"/usr/include/sqlite3.h", ""},
+                                      std::pair{"/usr/include/python3.11/Python.h", "/usr/include/python3.11"}}) {
+        std::string text;
+        if (io::read_regular_file(header, text, nullptr) != io::ReadStatus::ok) continue;
+        array<std::string> include_dirs;
+        if (*dir != 0) include_dirs.add(dir);
+        const CHeaderScan scan = scan_c_header_files(header, text, c_include_search_dirs(include_dirs));
+        EXPECT_FALSE(scan.files.empty()) << header;
+        EXPECT_LT(scan.weight, kMaxCExpressionOperators / 2) << header;
+    }
+}
+
+// Past the bound on files the scan reads no further, and says nothing.
+TEST(CImportRefusals, TheIncludeScanStopsAtItsBoundOnFiles) {
+    zk_test::TempTree tree;
+    const size_t length = kMaxCScanFiles + 5;
+    for (size_t i = 0; i < length; ++i) tree.file(fmt::format("f{}.h", i), fmt::format("#include \"f{}.h\"\n", i + 1));
+    tree.file(fmt::format("f{}.h", length), "int x = " + std::string(2000, '-') + "1;\n");
+    const CHeaderScan scan = scan_c_header_files(tree.str("h.h"), "#include \"f0.h\"\n", c_include_search_dirs({}));
+    EXPECT_EQ(scan.files.size(), kMaxCScanFiles);
+    EXPECT_LE(scan.weight, kMaxCExpressionOperators);
+}
+
+// What libclang searches on its own: its built-in headers' folder among the
+// system ones, each of them once, after the folders it is given.
+TEST(CImportInput, IncludeSearchPutsTheGivenFoldersBeforeTheSystemOnes) {
+    const array<std::string>& system = c_system_include_dirs();
+    ASSERT_FALSE(system.empty());
+    EXPECT_EQ(system.last(), "/usr/include");
+    EXPECT_TRUE(std::any_of(system.begin(), system.end(), [](const std::string& dir) {
+        return path_exists(std::filesystem::path(dir) / "stddef.h");
+    }));
+    std::vector<std::string> expected{"/a", "/b"};
+    expected.insert(expected.end(), system.begin(), system.end());
+    EXPECT_EQ(as_vector(c_include_search_dirs(list({"/a", "/usr/include", "/b/", "/usr/include/"}))), expected);
+}
+
+// Through the importer: the import names the header it was asked for.
+TEST(CImportRefusals, AHeaderIncludingAHeavyFileIsRefusedOnItsOwnName) {
+    zk_test::TempTree tree;
+    std::string chain = "#define A0 1\n";
+    for (int i = 1; i <= 12; ++i) chain += fmt::format("#define A{} A{}+A{}\n", i, i - 1, i - 1);
+    tree.file("inc/deep.h", chain + "int deep = A12;\n");
+    tree.file("top.h", "#include <deep.h>\n");
+    CImportConfig config;
+    config.base_directory = tree.str();
+    config.include_paths = list({"inc"});
+    CImporter importer;
+    EXPECT_FALSE(importer.import_header_by_name("./top.h", config));
+    EXPECT_EQ(as_vector(importer.faults()),
+              std::vector<std::string>{"C header './top.h' is not read: an expression holds more than 512 operators "
+                                       "once its macros are expanded"});
 }
 
 TEST(CImportRefusals, ADeclarationWhoseTypeNestsTooDeeplyIsLeftOutWithAFault) {

@@ -109,8 +109,10 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
         reusable_ = false;
         return false;
     }
-    if (!input.header_text.empty()) {
-        if (std::optional<std::string> fault = check_c_header_text(header, input.header_text)) {
+    const array<std::string> include_dirs = resolve_include_dirs(config.include_paths, config.base_directory);
+    if (!input.header_path.empty()) {
+        if (std::optional<std::string> fault = check_c_header_files(header, input.header_path, input.header_text,
+                                                                    c_include_search_dirs(include_dirs))) {
             error_ = *fault;
             faults_.add(std::move(*fault));
             reusable_ = false;
@@ -158,7 +160,7 @@ bool CImporter::import_header_by_name(const std::string& header, const CImportCo
     }
 
     clang_visitChildren(clang_getTranslationUnitCursor(tu_), visitor_callback, this);
-    record_dependencies(input, resolve_include_dirs(config.include_paths, config.base_directory));
+    record_dependencies(input, include_dirs);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/array.h"
+
 namespace zk {
 
 // libclang parses and evaluates C expressions by recursion on a thread of
@@ -30,5 +32,44 @@ size_t c_expression_weight(std::string_view text);
 
 // The diagnostic text when `text` must not reach libclang.
 std::optional<std::string> check_c_header_text(std::string_view header, std::string_view text);
+
+// The bounds of one scan of a header and the files it includes. Past either
+// the scan reads no further file and weighs what it has: it guards libclang,
+// it does not check the headers.
+inline constexpr size_t kMaxCScanFiles = 2048;
+inline constexpr size_t kMaxCScanBytes = size_t{64} * 1024 * 1024;
+
+// The folders libclang searches after those it is given, in its order: its
+// own built-in headers' folder among the system ones. Found once.
+const array<std::string>& c_system_include_dirs();
+
+// The folders an `#include <...>` is looked for in, in order: the include
+// folders (those the arguments name, /usr/include among them), then the
+// system ones. A folder named both ways keeps its system place, as the
+// compiler keeps it.
+array<std::string> c_include_search_dirs(const array<std::string>& include_dirs);
+
+// One scan of a header and, in include order, of each file it includes,
+// directly or through others, found the way the compiler will find it: for
+// `#include "..."` the including file's folder first, then `search_dirs`;
+// `#include_next` goes on after the folder the including file was found in;
+// a name given by a macro defined as a quoted or bracketed name is followed.
+// Each file is read once (include guards are not evaluated: a file read
+// before is passed over); a missing one, or one that is not a regular file,
+// is passed over too (libclang tells of it). System headers are read too:
+// their bracketed #includes are looked for in the given folders first. The
+// included text stands where its #include stands, so macros carry
+// across files and an expression may run on from one file into another.
+struct CHeaderScan {
+    size_t weight = 0;           // as c_expression_weight of the whole
+    array<std::string> files;    // the files read besides the header, in include order
+};
+CHeaderScan scan_c_header_files(const std::string& path, std::string_view text,
+                                const array<std::string>& search_dirs);
+
+// The diagnostic text when the header at `path` (named `header` in the
+// import), with the files it includes, must not reach libclang.
+std::optional<std::string> check_c_header_files(std::string_view header, const std::string& path,
+                                                std::string_view text, const array<std::string>& search_dirs);
 
 }  // namespace zk
