@@ -291,7 +291,17 @@ std::string run_source(const Source& source, size_t first_edit, size_t stride, S
     }
 }
 
-TEST(EditCuts, EveryCutAndDeletedTokenAnswersWithinBounds) {
+// The sources are dealt out to this many tests, so that the shards that run
+// the tests in parallel share the work.
+constexpr int kSlices = 8;
+
+class EditCuts : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Slices, EditCuts, testing::Range(0, kSlices));
+
+// Slice k takes every source whose index is k modulo the slice count; the
+// analyze sample is spread over the edits of all sources, as in one run.
+TEST_P(EditCuts, EveryCutAndDeletedTokenAnswersWithinBounds) {
     const std::vector<Source> sources = load_sources();
     ASSERT_GT(sources.size(), 100u);
     size_t total = 0;
@@ -302,9 +312,12 @@ TEST(EditCuts, EveryCutAndDeletedTokenAnswersWithinBounds) {
     ASSERT_NE(memory, MAP_FAILED);
     auto* shared = new (memory) Shared{};
     size_t first_edit = 0;
-    for (const Source& source : sources) {
-        const std::string failure = run_source(source, first_edit, stride, shared);
-        EXPECT_TRUE(failure.empty()) << failure;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const Source& source = sources[i];
+        if (static_cast<int>(i % kSlices) == GetParam()) {
+            const std::string failure = run_source(source, first_edit, stride, shared);
+            EXPECT_TRUE(failure.empty()) << failure;
+        }
         first_edit += edit_count(source);
     }
     shared->~Shared();
