@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -14,18 +12,14 @@
 #include "package_config/package_config.h"
 #include "temp_tree.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace zk {
 namespace {
 
 const std::string kRoot = ZK_SOURCE_DIR "/zel-root";
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zk_test::read_file;
 
 // The message of the std::runtime_error that `road` throws.
 template <typename Road>
@@ -76,7 +70,7 @@ TEST_F(DocumentRoads, TheRuntimeFileIsProcessedOnceFromTheDocumentsText) {
     const std::string runtime = kRoot + "/src/stdlib/runtime.zs";
     // Named through another path to the same file, with the text the editor holds.
     const std::string alias = kRoot + "/src/stdlib/../stdlib/runtime.zs";
-    ast::Module* module = process(alias, read_text(runtime) + "\nfunc broken( {\n");
+    ast::Module* module = process(alias, read_file(runtime) + "\nfunc broken( {\n");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module, ctx->rt_module);
     EXPECT_FALSE(module->errors.empty());
@@ -85,7 +79,7 @@ TEST_F(DocumentRoads, TheRuntimeFileIsProcessedOnceFromTheDocumentsText) {
 
 TEST_F(DocumentRoads, TheRuntimeFileWithItsOwnTextHasNoErrors) {
     const std::string runtime = kRoot + "/src/stdlib/runtime.zs";
-    ast::Module* module = process(runtime, read_text(runtime));
+    ast::Module* module = process(runtime, read_file(runtime));
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module, ctx->rt_module);
     EXPECT_TRUE(module->errors.empty());

@@ -6,24 +6,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ast_printer/printer.h"
 #include "lexer/lexer.h"
 #include "parser_harness.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace {
 
 using namespace zk;
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zk_test::read_file;
 
 struct Formatted {
     std::string text;

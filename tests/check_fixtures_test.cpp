@@ -41,11 +41,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +54,7 @@
 #include "lexer/token.h"
 #include "util/io.h"
 #include "util/revision.h"
+#include "read_file.h"
 
 namespace {
 
@@ -107,12 +106,7 @@ void PrintTo(const Fixture& fixture, std::ostream* out) {
     *out << fixture.path.filename().string() << (fixture.revision == Revision::Later ? " (later)" : " (earlier)");
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zk_test::read_file;
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "analyzer/analyzer.h"
@@ -17,6 +15,7 @@
 #include "resolver/resolver.h"
 #include "temp_tree.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace zk {
 namespace {
@@ -25,24 +24,19 @@ namespace fs = std::filesystem;
 
 const fs::path kRoot = ZK_SOURCE_DIR "/zel-root/src/stdlib";
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zk_test::read_file;
 
 // A root with the runtime of our standard library and, under "std", the
 // operator traits it imports and one readable module of its own.
 class CompletionOnDisk : public ::testing::Test {
 protected:
     CompletionOnDisk() {
-        tree.file("src/stdlib/intrinsics.zs", read_text(kRoot / "intrinsics.zs"));
-        tree.file("src/stdlib/runtime.zs", read_text(kRoot / "runtime.zs"));
+        tree.file("src/stdlib/intrinsics.zs", read_file(kRoot / "intrinsics.zs"));
+        tree.file("src/stdlib/runtime.zs", read_file(kRoot / "runtime.zs"));
     }
 
     void lay_out_std() {
-        tree.file("src/stdlib/std/ops.zs", read_text(kRoot / "std/ops.zs"));
+        tree.file("src/stdlib/std/ops.zs", read_file(kRoot / "std/ops.zs"));
         tree.file("src/stdlib/std/good.zs", "export struct Good {}\nexport func helper() {}\n");
     }
     std::string std_path(const std::string& name) const { return tree.str("src/stdlib/std/" + name); }

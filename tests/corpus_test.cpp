@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "lexer/lexer.h"
 #include "parser_harness.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace {
 
@@ -26,12 +25,7 @@ const fs::path kDataDir = fs::path(ZK_TEST_DATA_DIR);
 const fs::path kSourceDir = fs::path(ZK_SOURCE_DIR);
 const fs::path kStdlibDir = kSourceDir / "zel-root" / "src" / "stdlib";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zk_test::read_file;
 
 std::string join(const std::vector<std::string>& lines) {
     std::string out;

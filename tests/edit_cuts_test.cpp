@@ -23,7 +23,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "lexer/lexer.h"
 #include "parser_harness.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace {
 
@@ -65,11 +65,7 @@ constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr int64_t kMemoryMb = kSanitized ? 3072 : 1536;
 
 // Read the way the engine reads a source file.
-std::string read_file(const fs::path& path) {
-    std::string text;
-    EXPECT_EQ(io::read_regular_file(path.string(), text), io::ReadStatus::ok) << path;
-    return text;
-}
+using zk_test::read_file;
 
 struct Source {
     fs::path path;

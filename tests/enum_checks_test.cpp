@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "checked_document.h"
 #include "small_stack.h"
 #include "temp_tree.h"
+#include "read_file.h"
 
 namespace zk {
 namespace {
@@ -166,9 +166,7 @@ TEST(EnumRuntime, AMissingEnumBaseIsADiagnostic) {
     fs::copy(root, tree.root(), fs::copy_options::recursive);
 
     const fs::path runtime = tree.root() / "src" / "stdlib" / "runtime.zs";
-    std::stringstream text;
-    text << std::ifstream(runtime).rdbuf();
-    std::string source = text.str();
+    std::string source = zk_test::read_file(runtime);
     const size_t start = source.find("struct __ZkEnumBase<D>");
     ASSERT_NE(start, std::string::npos);
     source.replace(start, std::string("struct __ZkEnumBase").size(), "struct __RenamedEnumBase");

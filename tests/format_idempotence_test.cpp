@@ -9,15 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analyzer/analyzer.h"
 #include "util/io.h"
 #include "util/revision.h"
+#include "read_file.h"
 
 namespace {
 
@@ -27,11 +26,7 @@ namespace fs = std::filesystem;
 const fs::path kDataDir = fs::path(ZK_TEST_DATA_DIR);
 
 // Read the way the engine reads a source file.
-std::string read_file(const fs::path& path) {
-    std::string text;
-    EXPECT_EQ(io::read_regular_file(path.string(), text), io::ReadStatus::ok) << path;
-    return text;
-}
+using zk_test::read_file;
 
 struct Source {
     fs::path path;

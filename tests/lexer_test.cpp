@@ -3,12 +3,10 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <fstream>
 #include <latch>
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +15,7 @@
 #include "lexer/lexer.h"
 #include "lexer/token.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace {
 
@@ -74,12 +73,7 @@ std::string describe(const zk::Tokenization& result) {
 
 std::string describe(const zk::Pos& p) { return fmt::format("{}:{}@{}", p.line, p.col, p.offset); }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using zk_test::read_file;
 
 const char* rev_name(Revision r) { return r == Revision::Earlier ? "earlier" : "later"; }
 

@@ -1,12 +1,12 @@
 #include "ast/module.h"
 
 #include <filesystem>
-#include <functional>
-#include <string_view>
 #include <stdexcept>
 #include <system_error>
 
 #include <fmt/core.h>
+
+#include "util/name_hash.h"
 
 namespace zk::ast {
 
@@ -18,7 +18,7 @@ bool same_diagnostic(const Error& a, const Error& b) {
 }
 
 uint64_t diagnostic_hash(const Error& error) {
-    uint64_t hash = std::hash<std::string_view>()(error.message);
+    uint64_t hash = name_hash(error.message);
     hash ^= static_cast<uint64_t>(error.pos.offset) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
     hash ^= static_cast<uint64_t>(error.range) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
     return hash;
@@ -29,15 +29,19 @@ Error* find_kept(Module& module, const Error& error, uint64_t hash) {
     if (module.errors_indexed != module.errors.size()) {
         module.error_index.clear();
         for (size_t i = 0; i < module.errors.size(); ++i) {
-            module.error_index.try_emplace(diagnostic_hash(module.errors[i]), i);
+            module.error_index.insert(diagnostic_hash(module.errors[i]), static_cast<uint32_t>(i));
         }
         module.errors_indexed = module.errors.size();
     }
-    const size_t* at = module.error_index.get(hash);
-    if (!at) return nullptr;
-    if (same_diagnostic(module.errors[*at], error)) return &module.errors[*at];
-    // Another diagnostic of the same hash (or a list changed behind the index
-    // to the same length): only then is the list searched.
+    bool filed = false;
+    const int64_t at = module.error_index.find(hash, [&](uint32_t position) {
+        filed = true;
+        return position < module.errors.size() && same_diagnostic(module.errors[position], error);
+    });
+    if (at >= 0) return &module.errors[static_cast<size_t>(at)];
+    if (!filed) return nullptr;
+    // Other diagnostics of the same hash only (or a list changed behind the
+    // index to the same length): only then is the list searched.
     for (Error& kept : module.errors) {
         if (same_diagnostic(kept, error)) return &kept;
     }
@@ -62,7 +66,7 @@ void Module::add_error(Error error, size_t limit) {
         return;
     }
     if (errors.size() >= limit) return;
-    error_index.try_emplace(hash, errors.size());
+    error_index.insert(hash, static_cast<uint32_t>(errors.size()));
     errors.add(std::move(error));
     errors_indexed = errors.size();
 }

@@ -10,7 +10,7 @@
 #include "errors/error.h"
 #include "lexer/token.h"
 #include "util/array.h"
-#include "util/lazy_map.h"
+#include "util/open_table.h"
 
 namespace zk::ast {
 
@@ -40,12 +40,12 @@ struct Module {
     // and the parse of a document that is only formatted).
     static constexpr size_t kAllErrors = SIZE_MAX;
     array<Error> errors;
-    // The kept diagnostics by the hash of their message, offset and range
-    // (the first one of each hash), so that a fault found again and again
+    // The positions of the kept diagnostics by the hash of their message,
+    // offset and range, so that a fault found again and again
     // costs one lookup however long the list is. It describes the list as it
     // was at `errors_indexed` entries; a list changed behind it (an error put
     // in directly, the list cleared) is indexed anew at the next add.
-    lazy_map<uint64_t, size_t> error_index;
+    position_index error_index;
     size_t errors_indexed = 0;
     Scope* scope = nullptr;
     Scope* import_scope = nullptr;

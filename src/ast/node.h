@@ -10,7 +10,7 @@
 #include "include/enum.h"
 #include "lexer/token.h"
 #include "util/array.h"
-#include "util/lazy_map.h"
+#include "util/flat_pointer_map.h"
 #include "util/map.h"
 #include "util/revision.h"
 
@@ -140,7 +140,7 @@ struct FnDef {
     FnKind fn_kind = FnKind::TopLevel;
     DeclSpec* decl_spec = nullptr;
     array<FnCapture> captures;
-    lazy_map<Node*, int32_t> capture_map;  // allocated on the first capture
+    flat_pointer_map<Node*, int32_t> capture_map;  // allocated on the first capture
     array<std::string> value_captures;
     bool is_generated = false;
     bool has_try = false;

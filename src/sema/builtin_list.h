@@ -8,6 +8,7 @@
 #include "util/array.h"
 #include "sema/scope.h"
 #include "util/map.h"
+#include "util/name_hash.h"
 
 namespace zk {
 
@@ -19,7 +20,7 @@ struct Node;
 // string_view or a literal without building a string.
 struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const { return name_hash(text); }
 };
 using NameEq = std::equal_to<>;
 

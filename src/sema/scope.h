@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "util/array.h"
+#include "util/name_hash.h"
+#include "util/open_table.h"
 
 namespace zk {
 
@@ -20,9 +22,7 @@ struct ScopeKey {
     std::string_view name;
     uint32_t hash;
 
-    explicit ScopeKey(std::string_view name_) : name(name_), hash(hash_of(name_)) {}
-
-    static uint32_t hash_of(std::string_view name);
+    explicit ScopeKey(std::string_view name_) : name(name_), hash(name_hash(name_)) {}
 };
 
 // One binding of a scope. The members read like a map entry's so that code
@@ -35,10 +35,10 @@ struct ScopeBinding {
 
 // The bindings of one scope, in the order the names were first bound.
 // Most scopes bind a handful of names: those are kept inline and searched by
-// comparing hashes. A larger scope moves its bindings into one block with an
-// open-addressing index beside them; blocks come from the per-thread block
-// cache, so binding a name costs no allocation of its own (names longer than
-// the string's inline capacity aside).
+// comparing hashes. A larger scope moves its bindings into a block from the
+// per-thread block cache, so binding a name costs no allocation of its own
+// (names longer than the string's inline capacity aside), and indexes them
+// in an open-addressing table.
 class ScopeSymbols {
 public:
     ScopeSymbols() = default;
@@ -65,20 +65,25 @@ private:
     static constexpr uint32_t INLINE_CAPACITY = 4;
     static constexpr uint32_t FIRST_BLOCK_CAPACITY = 16;
 
+    // An index entry carries the name's hash, so a probe passes over other
+    // names without reading their bindings.
+    struct IndexSlot {
+        uint32_t hash = 0;
+        uint32_t position = 0;
+        uint64_t key_word() const { return hash; }
+    };
+
     inline ScopeBinding* slot_of(const ScopeKey& key) const;
     void append(const ScopeKey& key, ast::Node* node);
     void grow();
-    void index(uint32_t position);
-    static size_t block_bytes(uint32_t capacity);
+    bool inline_bindings() const { return m_capacity == INLINE_CAPACITY; }
+    static size_t block_bytes(uint32_t capacity) { return size_t{capacity} * sizeof(ScopeBinding); }
 
     ScopeBinding* m_bindings = reinterpret_cast<ScopeBinding*>(m_inline);
     uint32_t m_size = 0;
     uint32_t m_capacity = INLINE_CAPACITY;
-    // Two slots per binding in a block: the name's hash in the high half and
-    // its position plus one in the low half, 0 when free, so a probe passes
-    // over other names without reading their bindings. Null while the
-    // bindings are inline.
-    uint64_t* m_index = nullptr;
+    // Empty while the bindings are inline.
+    open_table<IndexSlot> m_index;
     alignas(ScopeBinding) unsigned char m_inline[INLINE_CAPACITY * sizeof(ScopeBinding)];
 };
 
@@ -111,21 +116,16 @@ struct Scope {
 };
 
 inline ScopeBinding* ScopeSymbols::slot_of(const ScopeKey& key) const {
-    if (!m_index) {
+    if (inline_bindings()) {
         for (uint32_t i = 0; i < m_size; ++i) {
             ScopeBinding& binding = m_bindings[i];
             if (binding.hash == key.hash && binding.first == key.name) return &binding;
         }
         return nullptr;
     }
-    const uint32_t mask = 2 * m_capacity - 1;
-    for (uint32_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
-        const uint64_t entry = m_index[slot];
-        if (entry == 0) return nullptr;
-        if (static_cast<uint32_t>(entry >> 32) != key.hash) continue;
-        ScopeBinding& binding = m_bindings[static_cast<uint32_t>(entry) - 1];
-        if (binding.first == key.name) return &binding;
-    }
+    const IndexSlot* slot =
+        m_index.find(key.hash, [&](const IndexSlot& s) { return m_bindings[s.position].first == key.name; });
+    return slot ? &m_bindings[slot->position] : nullptr;
 }
 
 }  // namespace zk

@@ -23,9 +23,9 @@
 
 #include "resolver/types/generic_index.h"
 
-#include <algorithm>
 #include <functional>
-#include <string_view>
+
+#include "util/name_hash.h"
 
 namespace zk {
 
@@ -57,7 +57,7 @@ constexpr uint64_t GLOBAL_ID_TAG = 0x53;
 constexpr uint64_t ADDRESS_TAG = 0x54;
 
 uint64_t global_id_hash(const std::string& global_id) {
-    return mix(GLOBAL_ID_TAG, std::hash<std::string_view>{}(global_id));
+    return mix(GLOBAL_ID_TAG, name_hash(global_id));
 }
 
 // The type is_same_type compares in place of `type`.
@@ -156,26 +156,6 @@ bool hash_type_list(const TypeList& args, const ZelType* runtime_string, uint64_
     }
     out = finish(h);
     return true;
-}
-
-void InstanceFamily::insert(uint64_t hash, uint32_t position) {
-    if ((used + 1) * 2 > slots.size()) {
-        array<Slot> old;
-        old.swap(slots);
-        slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        used = 0;
-        // Re-inserted in table order, which would mix up creation order
-        // along a probe sequence: go by position instead.
-        std::sort(old.begin(), old.end(), [](const Slot& a, const Slot& b) { return a.position < b.position; });
-        for (const Slot& slot : old) {
-            if (slot.position != EMPTY) insert(slot.hash, slot.position);
-        }
-    }
-    const size_t mask = slots.size() - 1;
-    size_t i = static_cast<size_t>(hash) & mask;
-    while (slots[i].position != EMPTY) i = (i + 1) & mask;
-    slots[i] = Slot{hash, position};
-    used++;
 }
 
 InstanceFamily& InstanceIndex::family(const void* list, const ZelType* runtime_string) {

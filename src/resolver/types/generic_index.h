@@ -1,50 +1,38 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "sema/type.h"
 #include "util/array.h"
 #include "util/map.h"
+#include "util/open_table.h"
 
 namespace zk {
 
 // The instances of one generic (its `subtypes`) or the variants of one
-// generic function, by position in that list, in an open-addressing table
-// keyed by a hash of their type arguments. Entries are never removed, so
-// the entries of one hash lie along its probe sequence in creation order.
+// generic function, by position in that list, filed under a hash of their
+// type arguments. Entries are never removed, and a lookup meets the entries
+// of one hash in creation order.
 struct InstanceFamily {
-    struct Slot {
-        uint64_t hash = 0;
-        uint32_t position = EMPTY;
-    };
-    static constexpr uint32_t EMPTY = UINT32_MAX;
-
-    array<Slot> slots;  // a power of two in size, at most half full
-    uint32_t used = 0;
+    position_index hashed;
     // Instances with an argument that has no hash agreeing with type
     // equality; every lookup looks at them.
     array<uint32_t> unhashed;
-    // The list's first `filed` positions are in `slots` or `unhashed`.
+    // The list's first `filed` positions are in `hashed` or `unhashed`.
     uint32_t filed = 0;
 
     void clear() {
-        slots.clear();
-        used = 0;
+        hashed.clear();
         unhashed.clear();
         filed = 0;
     }
-    void insert(uint64_t hash, uint32_t position);
+    void insert(uint64_t hash, uint32_t position) { hashed.insert(hash, position); }
     // Calls `visit(position)` for each entry filed under `hash`, in creation
     // order, until it returns true; the position it stopped at, or -1.
     template <typename Visit>
     int64_t find(uint64_t hash, Visit&& visit) const {
-        if (slots.empty()) return -1;
-        const size_t mask = slots.size() - 1;
-        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots[i];
-            if (slot.position == EMPTY) return -1;
-            if (slot.hash == hash && visit(slot.position)) return slot.position;
-        }
+        return hashed.find(hash, std::forward<Visit>(visit));
     }
 };
 
