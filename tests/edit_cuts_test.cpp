@@ -33,16 +33,18 @@
 #include "ast_printer/printer.h"
 #include "lexer/lexer.h"
 #include "parser_harness.h"
+#include "util/block_cache.h"
 #include "util/io.h"
 #include "read_file.h"
+#include "test_paths.h"
 
 namespace {
 
 using namespace zk;
 namespace fs = std::filesystem;
 
-const fs::path kDataDir = fs::path(ZK_TEST_DATA_DIR);
-const std::string kRoot = (fs::path(ZK_SOURCE_DIR) / "zel-root").string();
+using zk_test::kDataDir;
+using zk_test::kRoot;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -303,6 +305,15 @@ TEST_P(EditCuts, EveryCutAndDeletedTokenAnswersWithinBounds) {
     size_t total = 0;
     for (const Source& source : sources) total += edit_count(source);
     const size_t stride = std::max<size_t>(1, total / kAnalyzeSample);
+
+    // Each child starts as a copy of this process and writes over what it
+    // inherited: memory that earlier tests of the process left cached (large
+    // inputs fill the thread's block cache and the allocator) would be
+    // copied page by page in every child. Ending a request under a bound of
+    // nothing gives it all back first.
+    const size_t limit = block_cache::set_limit(0);
+    block_cache::release(block_cache::acquire(block_cache::BLOCK_ALIGN), block_cache::BLOCK_ALIGN);
+    block_cache::set_limit(limit);
 
     void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);

@@ -18,6 +18,7 @@
 #include "parser_harness.h"
 #include "util/io.h"
 #include "small_stack.h"
+#include "test_paths.h"
 
 namespace zk::test {
 namespace {
@@ -211,7 +212,7 @@ TEST(ParserDepthTest, TheChainStopsWhereTheLimitIsReached) {
 
 // ---- The whole pipeline on a small stack ----------------------------------------
 
-const std::string kRoot = std::string(ZK_SOURCE_DIR) + "/zel-root";
+using zk_test::kRoot;
 
 using zk::test_support::on_small_stack;
 
