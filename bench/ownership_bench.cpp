@@ -178,7 +178,7 @@ void BM_HandBuiltFlowChecks(benchmark::State& state) {
                 fn->add_terminal(ret);
                 fn->add_ref_edge(ret, first, -1);
             }
-            resolver.snapshot_flow(block, scope, {SIZE_MAX, zk::ast::FlowState::kNoLogPosition});  // no inner blocks
+            resolver.snapshot_flow(block, scope, {zk::ast::FlowState::kNoLogPosition});  // no inner blocks
             before = value;
         }
         resolver.check_lifetime_constraints(function, fn->flow);

@@ -13,11 +13,12 @@
 #include "temp_tree.h"
 #include "util/io.h"
 #include "read_file.h"
+#include "test_paths.h"
 
 namespace zk {
 namespace {
 
-const std::string kRoot = ZK_SOURCE_DIR "/zel-root";
+using zk_test::kRoot;
 
 using zk_test::read_file;
 

@@ -17,11 +17,12 @@
 #include "analyzer/scan_method.h"
 #include "util/io.h"
 #include "small_stack.h"
+#include "test_paths.h"
 
 namespace zk {
 namespace {
 
-const std::string kRoot = ZK_SOURCE_DIR "/zel-root";
+using zk_test::kRoot;
 
 // ---- Cursor conversion --------------------------------------------------------
 

@@ -25,11 +25,12 @@
 #include "temp_tree.h"
 #include "util/io.h"
 #include "util/pattern.h"
+#include "test_paths.h"
 
 namespace zk {
 namespace {
 
-const std::string kRoot = ZK_SOURCE_DIR "/zel-root";
+using zk_test::kRoot;
 const std::string kData = ZK_TEST_DATA_DIR "/c_import";
 
 std::vector<std::string> as_vector(const array<std::string>& items) {

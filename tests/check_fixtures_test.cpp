@@ -55,6 +55,7 @@
 #include "util/io.h"
 #include "util/revision.h"
 #include "read_file.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ using namespace zk;
 namespace fs = std::filesystem;
 
 const fs::path kCheckDir = fs::path(ZK_TEST_DATA_DIR) / "check";
-const std::string kRoot = (fs::path(ZK_SOURCE_DIR) / "zel-root").string();
+using zk_test::kRoot;
 
 // The module keeps its first eleven diagnostics only; a fixture that reaches
 // the limit could hide a diagnostic it does not expect.

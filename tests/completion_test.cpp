@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRoot = ZK_SOURCE_DIR "/zel-root/src/stdlib";
+const fs::path kStdlibSources = ZK_SOURCE_DIR "/zel-root/src/stdlib";
 
 using zk_test::read_file;
 
@@ -31,12 +31,12 @@ using zk_test::read_file;
 class CompletionOnDisk : public ::testing::Test {
 protected:
     CompletionOnDisk() {
-        tree.file("src/stdlib/intrinsics.zs", read_file(kRoot / "intrinsics.zs"));
-        tree.file("src/stdlib/runtime.zs", read_file(kRoot / "runtime.zs"));
+        tree.file("src/stdlib/intrinsics.zs", read_file(kStdlibSources / "intrinsics.zs"));
+        tree.file("src/stdlib/runtime.zs", read_file(kStdlibSources / "runtime.zs"));
     }
 
     void lay_out_std() {
-        tree.file("src/stdlib/std/ops.zs", read_file(kRoot / "std/ops.zs"));
+        tree.file("src/stdlib/std/ops.zs", read_file(kStdlibSources / "std/ops.zs"));
         tree.file("src/stdlib/std/good.zs", "export struct Good {}\nexport func helper() {}\n");
     }
     std::string std_path(const std::string& name) const { return tree.str("src/stdlib/std/" + name); }

@@ -15,13 +15,14 @@
 #include "parser_harness.h"
 #include "util/io.h"
 #include "read_file.h"
+#include "test_paths.h"
 
 namespace {
 
 using namespace zk;
 namespace fs = std::filesystem;
 
-const fs::path kDataDir = fs::path(ZK_TEST_DATA_DIR);
+using zk_test::kDataDir;
 const fs::path kSourceDir = fs::path(ZK_SOURCE_DIR);
 const fs::path kStdlibDir = kSourceDir / "zel-root" / "src" / "stdlib";
 
@@ -55,7 +56,7 @@ std::vector<fs::path> corpus_files() { return zel_files(kDataDir / "corpus"); }
 
 // A file whose name starts with "later_" uses syntax of the later revision
 // only; every other file must read the same in both.
-std::vector<Revision> revisions_of(const fs::path& file) {
+std::vector<Revision> corpus_revisions(const fs::path& file) {
     if (file.filename().string().rfind("later_", 0) == 0) return {Revision::Later};
     return {Revision::Earlier, Revision::Later};
 }
@@ -92,7 +93,7 @@ TEST(Corpus, HasOneFileOfEachKind) {
 TEST(Corpus, EveryFileParsesWithoutErrors) {
     for (const fs::path& file : corpus_files()) {
         const std::string source = read_file(file);
-        for (Revision revision : revisions_of(file)) {
+        for (Revision revision : corpus_revisions(file)) {
             SCOPED_TRACE(file.filename().string() + " (" + revision_name(revision) + ")");
             test::ParseHarness harness(source, options_for(file, revision, false));
             ast::Node* root = harness.parse_module();
@@ -221,7 +222,7 @@ struct FormatCase {
 std::vector<FormatCase> format_cases() {
     std::vector<FormatCase> cases;
     for (const fs::path& file : corpus_files()) {
-        for (Revision revision : revisions_of(file)) cases.push_back({file, revision});
+        for (Revision revision : corpus_revisions(file)) cases.push_back({file, revision});
     }
     for (const fs::path& file : zel_files(kDataDir / "format")) {
         const std::string name = file.filename().string();

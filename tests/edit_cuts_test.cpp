@@ -33,16 +33,18 @@
 #include "ast_printer/printer.h"
 #include "lexer/lexer.h"
 #include "parser_harness.h"
+#include "util/block_cache.h"
 #include "util/io.h"
 #include "read_file.h"
+#include "test_paths.h"
 
 namespace {
 
 using namespace zk;
 namespace fs = std::filesystem;
 
-const fs::path kDataDir = fs::path(ZK_TEST_DATA_DIR);
-const std::string kRoot = (fs::path(ZK_SOURCE_DIR) / "zel-root").string();
+using zk_test::kDataDir;
+using zk_test::kRoot;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -287,20 +289,42 @@ std::string run_source(const Source& source, size_t first_edit, size_t stride, S
     }
 }
 
-TEST(EditCuts, EveryCutAndDeletedTokenAnswersWithinBounds) {
+// The sources are dealt out to this many tests, so that the shards that run
+// the tests in parallel share the work.
+constexpr int kSlices = 8;
+
+class EditCuts : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Slices, EditCuts, testing::Range(0, kSlices));
+
+// Slice k takes every source whose index is k modulo the slice count; the
+// analyze sample is spread over the edits of all sources, as in one run.
+TEST_P(EditCuts, EveryCutAndDeletedTokenAnswersWithinBounds) {
     const std::vector<Source> sources = load_sources();
     ASSERT_GT(sources.size(), 100u);
     size_t total = 0;
     for (const Source& source : sources) total += edit_count(source);
     const size_t stride = std::max<size_t>(1, total / kAnalyzeSample);
 
+    // Each child starts as a copy of this process and writes over what it
+    // inherited: memory that earlier tests of the process left cached (large
+    // inputs fill the thread's block cache and the allocator) would be
+    // copied page by page in every child. Ending a request under a bound of
+    // nothing gives it all back first.
+    const size_t limit = block_cache::set_limit(0);
+    block_cache::release(block_cache::acquire(block_cache::BLOCK_ALIGN), block_cache::BLOCK_ALIGN);
+    block_cache::set_limit(limit);
+
     void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     auto* shared = new (memory) Shared{};
     size_t first_edit = 0;
-    for (const Source& source : sources) {
-        const std::string failure = run_source(source, first_edit, stride, shared);
-        EXPECT_TRUE(failure.empty()) << failure;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const Source& source = sources[i];
+        if (static_cast<int>(i % kSlices) == GetParam()) {
+            const std::string failure = run_source(source, first_edit, stride, shared);
+            EXPECT_TRUE(failure.empty()) << failure;
+        }
         first_edit += edit_count(source);
     }
     shared->~Shared();

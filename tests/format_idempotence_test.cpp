@@ -17,23 +17,24 @@
 #include "util/io.h"
 #include "util/revision.h"
 #include "read_file.h"
+#include "test_paths.h"
 
 namespace {
 
 using namespace zk;
 namespace fs = std::filesystem;
 
-const fs::path kDataDir = fs::path(ZK_TEST_DATA_DIR);
+using zk_test::kDataDir;
 
 // Read the way the engine reads a source file.
 using zk_test::read_file;
 
-struct Source {
+struct IdempotenceCase {
     fs::path path;
     Revision revision;
 };
 
-void PrintTo(const Source& source, std::ostream* out) {
+void PrintTo(const IdempotenceCase& source, std::ostream* out) {
     *out << fs::relative(source.path, kDataDir).generic_string()
          << (source.revision == Revision::Later ? " (later)" : " (earlier)");
 }
@@ -53,7 +54,7 @@ std::vector<Revision> revisions_of(const fs::path& path) {
     return {Revision::Earlier, Revision::Later};
 }
 
-std::vector<Source> discover() {
+std::vector<IdempotenceCase> discover() {
     std::vector<fs::path> files;
     for (const char* dir : {"format", "check", "corpus"}) {
         if (!fs::is_directory(kDataDir / dir)) continue;
@@ -63,7 +64,7 @@ std::vector<Source> discover() {
         }
     }
     std::sort(files.begin(), files.end());
-    std::vector<Source> sources;
+    std::vector<IdempotenceCase> sources;
     for (const fs::path& file : files) {
         for (Revision revision : revisions_of(file)) sources.push_back({file, revision});
     }
@@ -77,10 +78,10 @@ std::optional<std::string> format(const fs::path& path, const std::string& text,
     return analyzer.format_document(path.string(), &src).formatted;
 }
 
-class FormatIdempotence : public ::testing::TestWithParam<Source> {};
+class FormatIdempotence : public ::testing::TestWithParam<IdempotenceCase> {};
 
 TEST_P(FormatIdempotence, FormattedTextFormatsToItself) {
-    const Source& source = GetParam();
+    const IdempotenceCase& source = GetParam();
     const std::optional<std::string> first = format(source.path, read_file(source.path), source.revision);
     if (!first) GTEST_SKIP() << "does not format";
     const std::optional<std::string> second = format(source.path, *first, source.revision);
@@ -88,7 +89,7 @@ TEST_P(FormatIdempotence, FormattedTextFormatsToItself) {
     EXPECT_EQ(*second, *first);
 }
 
-std::string source_name(const ::testing::TestParamInfo<Source>& info) {
+std::string source_name(const ::testing::TestParamInfo<IdempotenceCase>& info) {
     std::string name = fs::relative(info.param.path, kDataDir).generic_string();
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

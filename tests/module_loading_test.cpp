@@ -24,13 +24,14 @@
 #include "parser/parser.h"
 #include "temp_tree.h"
 #include "util/pattern.h"
+#include "test_paths.h"
 
 namespace zk {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRoot = std::string(ZK_SOURCE_DIR) + "/zel-root";
+using zk_test::kRoot;
 
 class ModuleLoadingTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "parser_harness.h"
 #include "util/io.h"
 #include "small_stack.h"
+#include "test_paths.h"
 
 namespace zk::test {
 namespace {
@@ -145,19 +147,32 @@ std::vector<DeepCase> all_deep_cases() {
     return cases;
 }
 
+// One test per chain and mixture: the long inputs are spread over the
+// shards that run the tests in parallel.
+class DeepCaseTest : public testing::TestWithParam<DeepCase> {};
+
+std::string deep_case_name(const testing::TestParamInfo<DeepCase>& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, DeepCaseTest, testing::ValuesIn(all_deep_cases()), deep_case_name);
+
 // Every chain and every mixture, however long, stops at the limit with one
 // error, and the tree handed on is no deeper than the limit.
-TEST(ParserDepthTest, EveryChainStopsAtTheLimit) {
-    for (const DeepCase& c : all_deep_cases()) {
-        for (Revision revision : {Revision::Earlier, Revision::Later}) {
-            ParseHarness h(deep_text(c, 100000) + "func g() { return; }\n", {.revision = revision});
-            ast::Node* root = h.parse_module();
-            EXPECT_EQ(count_too_deep(h.error_records()), 1) << c.name << testing::PrintToString(h.errors());
-            // The Error node standing for the skipped rest may sit one level
-            // past the limit, and the dump opens parentheses of its own for
-            // a parameter list.
-            EXPECT_LE(dump_height(sexpr(root)), kLimit + 3) << c.name;
-        }
+TEST_P(DeepCaseTest, StopsAtTheLimit) {
+    const DeepCase& c = GetParam();
+    for (Revision revision : {Revision::Earlier, Revision::Later}) {
+        ParseHarness h(deep_text(c, 100000) + "func g() { return; }\n", {.revision = revision});
+        ast::Node* root = h.parse_module();
+        EXPECT_EQ(count_too_deep(h.error_records()), 1) << c.name << testing::PrintToString(h.errors());
+        // The Error node standing for the skipped rest may sit one level
+        // past the limit, and the dump opens parentheses of its own for
+        // a parameter list.
+        EXPECT_LE(dump_height(sexpr(root)), kLimit + 3) << c.name;
     }
 }
 
@@ -197,7 +212,7 @@ TEST(ParserDepthTest, TheChainStopsWhereTheLimitIsReached) {
 
 // ---- The whole pipeline on a small stack ----------------------------------------
 
-const std::string kRoot = std::string(ZK_SOURCE_DIR) + "/zel-root";
+using zk_test::kRoot;
 
 using zk::test_support::on_small_stack;
 
@@ -240,17 +255,16 @@ PipelineResult run_pipeline(const std::string& text, Revision revision) {
     return result;
 }
 
-TEST(ParserDepthTest, PipelineRunsOnASmallStack) {
-    for (const DeepCase& c : all_deep_cases()) {
-        for (Revision revision : {Revision::Earlier, Revision::Later}) {
-            const std::string text = deep_text(c, 100000);
-            PipelineResult result;
-            on_small_stack([&] { result = run_pipeline(text, revision); });
-            EXPECT_EQ(count_too_deep(result.analyzed), 1) << c.name;
-            EXPECT_EQ(count_too_deep(result.formatted), 1) << c.name;
-            EXPECT_GT(result.printed, 0u) << c.name;
-            EXPECT_GT(result.coloured, 2u) << c.name;
-        }
+TEST_P(DeepCaseTest, PipelineRunsOnASmallStack) {
+    const DeepCase& c = GetParam();
+    for (Revision revision : {Revision::Earlier, Revision::Later}) {
+        const std::string text = deep_text(c, 100000);
+        PipelineResult result;
+        on_small_stack([&] { result = run_pipeline(text, revision); });
+        EXPECT_EQ(count_too_deep(result.analyzed), 1) << c.name;
+        EXPECT_EQ(count_too_deep(result.formatted), 1) << c.name;
+        EXPECT_GT(result.printed, 0u) << c.name;
+        EXPECT_GT(result.coloured, 2u) << c.name;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "resolver/resolver.h"
 #include "temp_tree.h"
 #include "util/io.h"
+#include "test_paths.h"
 
 namespace zk {
 namespace {
@@ -196,7 +197,7 @@ TEST_F(ProcessingTest, SameFileTwiceGivesTwoModules) {
 
 // ---- The analyzer facade's file roads --------------------------------------------------
 
-const std::string kRoot = std::string(ZK_SOURCE_DIR) + "/zel-root";
+using zk_test::kRoot;
 constexpr const char* kUnion = "'union' types are not allowed in safe mode";
 
 std::string unions(int count) {

@@ -17,6 +17,7 @@
 #include "resolver/resolver.h"
 #include "sema/scope_resolver.h"
 #include "temp_tree.h"
+#include "test_paths.h"
 
 namespace zk {
 namespace {
@@ -363,7 +364,7 @@ TEST_F(DriverTest, KindsReadOnlyByTheirParentAreInternalFaults) {
 
 // ---- Runtime start-up ----------------------------------------------------------------
 
-const std::string kRoot = (fs::path(ZK_SOURCE_DIR) / "zel-root").string();
+using zk_test::kRoot;
 
 TEST(RuntimeStartup, BuildsRuntimeFromOurStandardLibrary) {
     Analyzer analyzer;
