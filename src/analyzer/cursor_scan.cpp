@@ -11,6 +11,7 @@
 
 #include "analyzer/analyzer.h"
 #include "analyzer/symbol_info.h"
+#include "ast/children.h"
 #include "resolver/resolver.h"
 #include "sema/scope_resolver.h"
 
@@ -103,61 +104,9 @@ const Token* first_token(const Node* node) { return node->start_token ? node->st
 // is a child like any other.
 template <typename Visit>
 bool any_child(Node* node, Visit&& visit) {
-    auto one = [&](Node* child) { return child && visit(child); };
-    auto each = [&](const array<Node*>& children) {
-        for (Node* child : children) {
-            if (one(child)) return true;
-        }
-        return false;
-    };
-    switch (node->type) {
-        case NodeType::FnDef: return one(node->data.fn_def->body);
-        case NodeType::Block: return each(node->data.block->statements) || one(node->data.block->return_expr);
-        case NodeType::ReturnStmt: return one(node->data.return_stmt->expr);
-        case NodeType::ThrowStmt: return one(node->data.throw_stmt->expr);
-        case NodeType::AwaitExpr: return one(node->data.await_expr->expr);
-        case NodeType::ParenExpr: return one(node->data.child_expr);
-        case NodeType::DotExpr: return one(node->data.dot_expr->expr);
-        case NodeType::TypeInfoExpr: return one(node->data.type_info_expr->expr);
-        case NodeType::PackExpansion: return one(node->data.pack_expansion->expr);
-        case NodeType::VarDecl: return one(node->data.var_decl->expr);
-        case NodeType::DestructureDecl: return one(node->data.destructure_decl->expr);
-        case NodeType::FieldInitExpr:
-            return one(node->data.field_init_expr->key_expr) || one(node->data.field_init_expr->value);
-        case NodeType::BinOpExpr: return one(node->data.bin_op_expr->op1) || one(node->data.bin_op_expr->op2);
-        case NodeType::UnaryOpExpr: return one(node->data.unary_op_expr->op1);
-        case NodeType::CastExpr: return one(node->data.cast_expr->expr);
-        case NodeType::PrefixExpr: return one(node->data.prefix_expr->expr);
-        case NodeType::IfExpr: {
-            const ast::IfExpr* data = node->data.if_expr;
-            return one(data->binding_clause) || one(data->binding_decl) || one(data->condition) ||
-                   one(data->then_block) || one(data->else_node);
-        }
-        case NodeType::FnCallExpr: return one(node->data.fn_call_expr->fn_ref_expr) || each(node->data.fn_call_expr->args);
-        case NodeType::ConstructExpr: {
-            const ast::ConstructExpr* data = node->data.construct_expr;
-            return each(data->items) || each(data->field_inits) || one(data->spread_expr);
-        }
-        case NodeType::IndexExpr: return one(node->data.index_expr->expr) || one(node->data.index_expr->subscript);
-        case NodeType::SliceExpr: {
-            const ast::SliceExpr* data = node->data.slice_expr;
-            return one(data->expr) || one(data->start) || one(data->end);
-        }
-        case NodeType::RangeExpr: return one(node->data.range_expr->start) || one(node->data.range_expr->end);
-        case NodeType::WhileStmt: return one(node->data.while_stmt->condition) || one(node->data.while_stmt->body);
-        case NodeType::ForStmt: {
-            const ast::ForStmt* data = node->data.for_stmt;
-            return one(data->init) || one(data->condition) || one(data->post) || one(data->expr) || one(data->body);
-        }
-        case NodeType::TryExpr: {
-            const ast::TryExpr* data = node->data.try_expr;
-            return one(data->expr) || one(data->catch_expr) || one(data->catch_block);
-        }
-        case NodeType::SwitchExpr: return one(node->data.switch_expr->expr) || each(node->data.switch_expr->cases);
-        case NodeType::CaseExpr: return each(node->data.case_expr->clauses) || one(node->data.case_expr->body);
-        case NodeType::TupleExpr: return each(node->data.tuple_expr->items);
-        default: return false;
-    }
+    return ast::visit_children(node, [&](Node* child, ast::ChildRole role) {
+        return role == ast::ChildRole::Written && visit(child);
+    });
 }
 
 }  // namespace

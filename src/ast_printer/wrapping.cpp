@@ -1,6 +1,7 @@
 // Width-dependent list layouts and the canonical rewrites, with the
 // predicates that keep every rewrite meaning-preserving.
 
+#include "ast/children.h"
 #include "ast_printer/printer.h"
 
 namespace zk {
@@ -38,150 +39,11 @@ bool names_array(const Node* type) {
     return false;
 }
 
-void push(array<const Node*>& out, const Node* node) {
-    if (node) out.add(node);
-}
-
-void push_all(array<const Node*>& out, const array<Node*>& nodes) {
-    for (const Node* node : nodes) push(out, node);
-}
-
-// Every child node of a node, in no particular order.
+// Every child node of a node as written.
 void push_children(const Node* node, array<const Node*>& out) {
-    switch (node->type) {
-        case NodeType::Root: push_all(out, node->data.root->top_level_decls); break;
-        case NodeType::FnProto:
-            push_all(out, node->data.fn_proto->params);
-            push(out, node->data.fn_proto->return_type);
-            push_all(out, node->data.fn_proto->type_params);
-            break;
-        case NodeType::FnDef:
-            push(out, node->data.fn_def->fn_proto);
-            push(out, node->data.fn_def->body);
-            break;
-        case NodeType::ParamDecl:
-            push(out, node->data.param_decl->type);
-            push(out, node->data.param_decl->default_value);
-            break;
-        case NodeType::Block:
-            push_all(out, node->data.block->statements);
-            push(out, node->data.block->return_expr);
-            break;
-        case NodeType::ReturnStmt: push(out, node->data.return_stmt->expr); break;
-        case NodeType::ThrowStmt: push(out, node->data.throw_stmt->expr); break;
-        case NodeType::AwaitExpr: push(out, node->data.await_expr->expr); break;
-        case NodeType::VarDecl:
-            push(out, node->data.var_decl->type);
-            push(out, node->data.var_decl->expr);
-            break;
-        case NodeType::BinOpExpr:
-            push(out, node->data.bin_op_expr->op1);
-            push(out, node->data.bin_op_expr->op2);
-            break;
-        case NodeType::UnaryOpExpr: push(out, node->data.unary_op_expr->op1); break;
-        case NodeType::IfExpr:
-            push(out, node->data.if_expr->binding_decl);
-            push(out, node->data.if_expr->binding_clause);
-            push(out, node->data.if_expr->condition);
-            push(out, node->data.if_expr->then_block);
-            push(out, node->data.if_expr->else_node);
-            break;
-        case NodeType::FnCallExpr:
-            push(out, node->data.fn_call_expr->fn_ref_expr);
-            push_all(out, node->data.fn_call_expr->args);
-            push_all(out, node->data.fn_call_expr->type_args);
-            break;
-        case NodeType::ConstructExpr:
-            push(out, node->data.construct_expr->type);
-            push_all(out, node->data.construct_expr->items);
-            push_all(out, node->data.construct_expr->field_inits);
-            push(out, node->data.construct_expr->spread_expr);
-            break;
-        case NodeType::ParenExpr: push(out, node->data.child_expr); break;
-        case NodeType::StructDecl: push_all(out, node->data.struct_decl->members); break;
-        case NodeType::DotExpr: push(out, node->data.dot_expr->expr); break;
-        case NodeType::TypeInfoExpr: push(out, node->data.type_info_expr->expr); break;
-        case NodeType::SubtypeExpr:
-            push(out, node->data.subtype_expr->type);
-            push_all(out, node->data.subtype_expr->args);
-            break;
-        case NodeType::IndexExpr:
-            push(out, node->data.index_expr->expr);
-            push(out, node->data.index_expr->subscript);
-            break;
-        case NodeType::SliceExpr:
-            push(out, node->data.slice_expr->expr);
-            push(out, node->data.slice_expr->start);
-            push(out, node->data.slice_expr->end);
-            break;
-        case NodeType::RangeExpr:
-            push(out, node->data.range_expr->start);
-            push(out, node->data.range_expr->end);
-            break;
-        case NodeType::TypedefDecl: push(out, node->data.typedef_decl->type); break;
-        case NodeType::TypeSigil: push(out, node->data.sigil_type->type); break;
-        case NodeType::EnumVariant:
-            push(out, node->data.enum_variant->value);
-            push(out, node->data.enum_variant->struct_body);
-            push_all(out, node->data.enum_variant->tuple_types);
-            break;
-        case NodeType::CastExpr:
-            push(out, node->data.cast_expr->expr);
-            push(out, node->data.cast_expr->dest_type);
-            break;
-        case NodeType::ForStmt:
-            push(out, node->data.for_stmt->init);
-            push(out, node->data.for_stmt->condition);
-            push(out, node->data.for_stmt->post);
-            push(out, node->data.for_stmt->body);
-            push(out, node->data.for_stmt->bind);
-            push(out, node->data.for_stmt->index_bind);
-            push(out, node->data.for_stmt->expr);
-            break;
-        case NodeType::WhileStmt:
-            push(out, node->data.while_stmt->condition);
-            push(out, node->data.while_stmt->body);
-            break;
-        case NodeType::PrefixExpr: push(out, node->data.prefix_expr->expr); break;
-        case NodeType::ExternDecl:
-            push_all(out, node->data.extern_decl->members);
-            push_all(out, node->data.extern_decl->imports);
-            push_all(out, node->data.extern_decl->exports);
-            break;
-        case NodeType::TryExpr:
-            push(out, node->data.try_expr->expr);
-            push(out, node->data.try_expr->catch_expr);
-            push(out, node->data.try_expr->catch_block);
-            push(out, node->data.try_expr->catch_err_var);
-            break;
-        case NodeType::SwitchExpr:
-            push(out, node->data.switch_expr->expr);
-            push_all(out, node->data.switch_expr->cases);
-            break;
-        case NodeType::CaseExpr:
-            push_all(out, node->data.case_expr->clauses);
-            push(out, node->data.case_expr->destructure_pattern);
-            push(out, node->data.case_expr->body);
-            break;
-        case NodeType::FieldInitExpr:
-            push(out, node->data.field_init_expr->value);
-            push(out, node->data.field_init_expr->key_expr);
-            break;
-        case NodeType::EnumDecl:
-            push_all(out, node->data.enum_decl->variants);
-            push(out, node->data.enum_decl->base_struct);
-            break;
-        case NodeType::ImplementBlock: push_all(out, node->data.implement_block->members); break;
-        case NodeType::PackExpansion: push(out, node->data.pack_expansion->expr); break;
-        case NodeType::DestructureDecl:
-            push_all(out, node->data.destructure_decl->fields);
-            push(out, node->data.destructure_decl->expr);
-            break;
-        case NodeType::DestructureField: push(out, node->data.destructure_field->nested); break;
-        case NodeType::TupleExpr: push_all(out, node->data.tuple_expr->items); break;
-        case NodeType::DeclAttribute: push(out, node->data.decl_attribute->term); break;
-        default: break;
-    }
+    ast::for_each_child(node, [&](Node* child, ast::ChildRole role) {
+        if (role != ast::ChildRole::Resolved) out.add(child);
+    });
 }
 
 // The variable an assignment target or a borrowed operand lives in.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ast/children.h"
 #include "context/context.h"
 #include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
@@ -382,126 +383,14 @@ void Resolver::add_fn_body_param_cleanups(ast::Node* fn_node, ast::Node* body) {
 namespace {
 
 // The children of a node in source order, with its resolved replacement
-// first. Types are not walked: no function is declared inside one.
+// first. Types are not walked: no function is declared inside one. The
+// functions an extern block declares have no body to check.
 template <typename Visit>
-void for_each_child(ast::Node* node, Visit&& visit) {
-    auto one = [&](ast::Node* child) {
-        if (child) visit(child);
-    };
-    auto each = [&](const array<ast::Node*>& children) {
-        for (ast::Node* child : children) one(child);
-    };
-    one(node->resolved_node);
-    switch (node->type) {
-        case ast::NodeType::Root: each(node->data.root->top_level_decls); break;
-        case ast::NodeType::FnDef: one(node->data.fn_def->body); break;
-        case ast::NodeType::StructDecl: each(node->data.struct_decl->members); break;
-        case ast::NodeType::ImplementBlock: each(node->data.implement_block->members); break;
-        case ast::NodeType::EnumDecl: {
-            const ast::EnumDecl* data = node->data.enum_decl;
-            each(data->variants);
-            one(data->base_struct);
-            break;
-        }
-        case ast::NodeType::EnumVariant: one(node->data.enum_variant->struct_body); break;
-        case ast::NodeType::Block: {
-            const ast::Block* block = node->data.block;
-            each(block->statements);
-            one(block->return_expr);
-            break;
-        }
-        case ast::NodeType::ReturnStmt: one(node->data.return_stmt->expr); break;
-        case ast::NodeType::ThrowStmt: one(node->data.throw_stmt->expr); break;
-        case ast::NodeType::AwaitExpr: one(node->data.await_expr->expr); break;
-        case ast::NodeType::ParenExpr: one(node->data.child_expr); break;
-        case ast::NodeType::DotExpr:
-            one(node->data.dot_expr->resolved_expr);
-            one(node->data.dot_expr->expr);
-            break;
-        case ast::NodeType::TypeInfoExpr: one(node->data.type_info_expr->expr); break;
-        case ast::NodeType::PackExpansion: one(node->data.pack_expansion->expr); break;
-        case ast::NodeType::VarDecl: one(node->data.var_decl->expr); break;
-        case ast::NodeType::FieldInitExpr:
-            one(node->data.field_init_expr->key_expr);
-            one(node->data.field_init_expr->value);
-            break;
-        case ast::NodeType::BinOpExpr:
-            one(node->data.bin_op_expr->op1);
-            one(node->data.bin_op_expr->op2);
-            break;
-        case ast::NodeType::UnaryOpExpr: one(node->data.unary_op_expr->op1); break;
-        case ast::NodeType::CastExpr: one(node->data.cast_expr->expr); break;
-        case ast::NodeType::PrefixExpr: one(node->data.prefix_expr->expr); break;
-        case ast::NodeType::IfExpr: {
-            const ast::IfExpr* data = node->data.if_expr;
-            one(data->binding_decl);
-            one(data->condition);
-            one(data->then_block);
-            one(data->else_node);
-            break;
-        }
-        case ast::NodeType::FnCallExpr:
-            one(node->data.fn_call_expr->fn_ref_expr);
-            each(node->data.fn_call_expr->args);
-            break;
-        case ast::NodeType::ConstructExpr: {
-            const ast::ConstructExpr* data = node->data.construct_expr;
-            each(data->items);
-            each(data->field_inits);
-            one(data->spread_expr);
-            break;
-        }
-        case ast::NodeType::IndexExpr:
-            one(node->data.index_expr->expr);
-            one(node->data.index_expr->subscript);
-            break;
-        case ast::NodeType::SliceExpr: {
-            const ast::SliceExpr* data = node->data.slice_expr;
-            one(data->expr);
-            one(data->start);
-            one(data->end);
-            break;
-        }
-        case ast::NodeType::RangeExpr:
-            one(node->data.range_expr->start);
-            one(node->data.range_expr->end);
-            break;
-        case ast::NodeType::WhileStmt:
-            one(node->data.while_stmt->condition);
-            one(node->data.while_stmt->body);
-            break;
-        case ast::NodeType::ForStmt: {
-            const ast::ForStmt* data = node->data.for_stmt;
-            one(data->init);
-            one(data->condition);
-            one(data->post);
-            one(data->expr);
-            one(data->body);
-            break;
-        }
-        case ast::NodeType::TryExpr: {
-            const ast::TryExpr* data = node->data.try_expr;
-            one(data->resolved_expr);
-            one(data->expr);
-            one(data->catch_expr);
-            one(data->catch_block);
-            break;
-        }
-        case ast::NodeType::SwitchExpr:
-            one(node->data.switch_expr->expr);
-            each(node->data.switch_expr->cases);
-            break;
-        case ast::NodeType::CaseExpr:
-            each(node->data.case_expr->clauses);
-            one(node->data.case_expr->body);
-            break;
-        case ast::NodeType::DestructureDecl:
-            one(node->data.destructure_decl->resolved_expr);
-            one(node->data.destructure_decl->expr);
-            break;
-        case ast::NodeType::TupleExpr: each(node->data.tuple_expr->items); break;
-        default: break;
-    }
+void for_each_fn_child(ast::Node* node, Visit&& visit) {
+    if (node->type == ast::NodeType::ExternDecl) return;
+    ast::for_each_child(node, [&](ast::Node* child, ast::ChildRole role) {
+        if (role != ast::ChildRole::Type) visit(child);
+    });
 }
 
 }  // namespace
@@ -553,7 +442,7 @@ public:
                 }
             }
             m_children.clear();
-            for_each_child(node, [&](ast::Node* child) { m_children.add(child); });
+            for_each_fn_child(node, [&](ast::Node* child) { m_children.add(child); });
             for (size_t i = m_children.size(); i-- > 0;) m_stack.add(m_children[i]);
         }
     }
