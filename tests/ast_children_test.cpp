@@ -16,6 +16,7 @@
 #include "ast/children.h"
 #include "parser_harness.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace {
 
@@ -23,13 +24,9 @@ using zk::ast::ChildRole;
 using zk::ast::Node;
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::string text;
-    EXPECT_EQ(zk::io::read_regular_file(path.string(), text), zk::io::ReadStatus::ok) << path;
-    return text;
-}
+using zk_test::read_file;
 
-std::vector<fs::path> zel_files() {
+std::vector<fs::path> stdlib_and_corpus_files() {
     std::vector<fs::path> files;
     for (const fs::path& dir : {fs::path(ZK_SOURCE_DIR) / "zel-root" / "src" / "stdlib",
                                 fs::path(ZK_TEST_DATA_DIR) / "corpus"}) {
@@ -68,7 +65,7 @@ private:
 };
 
 TEST(AstChildren, ReachEveryNodeOnceInSourceOrder) {
-    const std::vector<fs::path> files = zel_files();
+    const std::vector<fs::path> files = stdlib_and_corpus_files();
     ASSERT_FALSE(files.empty());
     for (auto revision : {zk::Revision::Earlier, zk::Revision::Later}) {
         for (const fs::path& file : files) {

@@ -20,21 +20,21 @@ using namespace zk;
 
 using zk_test::read_file;
 
-struct Formatted {
+struct FormatAnswer {
     std::string text;
     std::vector<std::string> errors;
 };
 
 // Formats a module as the format road does: parsed in format mode, printed
 // with the module's comments.
-Formatted format_source(const std::string& source, Revision revision = Revision::Earlier) {
+FormatAnswer format_case(const std::string& source, Revision revision = Revision::Earlier) {
     test::ParseOptions options;
     options.revision = revision;
     options.format_mode = true;
     options.primitives = true;
     test::ParseHarness harness(source, options);
     ast::Node* root = harness.parse_module();
-    Formatted result;
+    FormatAnswer result;
     result.errors = harness.errors();
     if (!result.errors.empty()) return result;
 
@@ -49,7 +49,7 @@ Formatted format_source(const std::string& source, Revision revision = Revision:
     return result;
 }
 
-std::string join(const std::vector<std::string>& lines) {
+std::string join_format_lines(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& line : lines) out += line + "\n";
     return out;
@@ -64,8 +64,8 @@ TEST_P(FormatPairs, FormatsToExpectedTextAndIsStable) {
     const std::string input = read_file(dir / (name + ".in.zs"));
     const std::string expected = read_file(dir / (name + ".out.zs"));
 
-    const Formatted first = format_source(input, revision);
-    ASSERT_TRUE(first.errors.empty()) << "input does not parse:\n" << join(first.errors);
+    const FormatAnswer first = format_case(input, revision);
+    ASSERT_TRUE(first.errors.empty()) << "input does not parse:\n" << join_format_lines(first.errors);
     // ZK_FORMAT_WRITE_EXPECTED=1 writes the output as the new expected text
     // (review the diff before keeping it).
     if (std::getenv("ZK_FORMAT_WRITE_EXPECTED")) {
@@ -74,8 +74,8 @@ TEST_P(FormatPairs, FormatsToExpectedTextAndIsStable) {
         EXPECT_EQ(first.text, expected);
     }
 
-    const Formatted second = format_source(first.text, revision);
-    ASSERT_TRUE(second.errors.empty()) << "output does not parse:\n" << join(second.errors) << first.text;
+    const FormatAnswer second = format_case(first.text, revision);
+    ASSERT_TRUE(second.errors.empty()) << "output does not parse:\n" << join_format_lines(second.errors) << first.text;
     EXPECT_EQ(second.text, first.text) << "formatting is not idempotent";
 }
 

@@ -312,7 +312,7 @@ TEST(AstPrinterLayout, TypeSwitchSpellingFollowsTheRevision) {
 
 // ---- Measuring -------------------------------------------------------------
 
-std::string repeat(const std::string& text, int count) {
+std::string repeat_text(const std::string& text, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += text;
     return out;
@@ -325,13 +325,13 @@ TEST(AstPrinterMeasure, NestedListsAreMeasuredInLinearTime) {
     };
     const int depth = 60;
     const Case cases[] = {
-        {"calls", "func f() {\n    let v = " + repeat("call_with_a_long_name(argument_one, ", depth) + "x" +
-                      repeat(")", depth) + ";\n}\n"},
-        {"constructs", "func f() {\n    let v = " + repeat("Pair{first_value_name, ", depth) + "x" +
-                           repeat("}", depth) + ";\n}\n"},
+        {"calls", "func f() {\n    let v = " + repeat_text("call_with_a_long_name(argument_one, ", depth) + "x" +
+                      repeat_text(")", depth) + ";\n}\n"},
+        {"constructs", "func f() {\n    let v = " + repeat_text("Pair{first_value_name, ", depth) + "x" +
+                           repeat_text("}", depth) + ";\n}\n"},
         // Branches printed in arrow form switch block flags on the way,
         // which drops cached widths.
-        {"branches", "func f() {\n    let v = " + repeat("g(if c { ", depth) + "x" + repeat(" } else { y })", depth) +
+        {"branches", "func f() {\n    let v = " + repeat_text("g(if c { ", depth) + "x" + repeat_text(" } else { y })", depth) +
                          ";\n}\n"},
     };
     for (const Case& c : cases) {
@@ -350,11 +350,11 @@ TEST(AstPrinterMeasure, NestedListsAreMeasuredInLinearTime) {
 TEST(AstPrinterMeasure, LongOperatorChainDoesNotExhaustTheStack) {
     // A long chain prints back as written; one past the parser's depth limit
     // is refused before anything walks it.
-    const std::string source = "func f() {\n    let v = a" + repeat(" + a", 199) + ";\n}\n";
+    const std::string source = "func f() {\n    let v = a" + repeat_text(" + a", 199) + ";\n}\n";
     const Formatted formatted = format_source(source);
     ASSERT_TRUE(formatted.errors.empty());
     EXPECT_EQ(formatted.text, source);
-    const Formatted refused = format_source("func f() {\n    let v = a" + repeat(" + a", 19999) + ";\n}\n");
+    const Formatted refused = format_source("func f() {\n    let v = a" + repeat_text(" + a", 19999) + ";\n}\n");
     ASSERT_FALSE(refused.errors.empty());
     EXPECT_NE(refused.errors[0].find("expression nested too deeply"), std::string::npos);
 }

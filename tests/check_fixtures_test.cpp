@@ -297,7 +297,7 @@ std::optional<Revision> revision_line(std::string_view first_line) {
     return std::nullopt;
 }
 
-std::vector<Fixture> discover() {
+std::vector<Fixture> discover_fixtures() {
     std::vector<fs::path> files;
     if (fs::is_directory(kCheckDir)) {
         for (const auto& entry : fs::recursive_directory_iterator(kCheckDir)) {
@@ -419,7 +419,7 @@ TEST_P(CheckFixture, ReportsExactlyTheExpectedDiagnostics) {
 
 // A misplaced data folder or a broken search must not pass as "nothing to
 // check".
-TEST(CheckFixtures, AreFound) { EXPECT_FALSE(discover().empty()) << "no fixture under " << kCheckDir; }
+TEST(CheckFixtures, AreFound) { EXPECT_FALSE(discover_fixtures().empty()) << "no fixture under " << kCheckDir; }
 
 // How many test failures `run` adds, kept from the running test.
 template <typename F>
@@ -505,14 +505,14 @@ std::string fixture_name(const ::testing::TestParamInfo<Fixture>& info) {
     return name + (info.param.revision == Revision::Later ? "_later" : "_earlier");
 }
 
-INSTANTIATE_TEST_SUITE_P(Check, CheckFixture, ::testing::ValuesIn(discover()), fixture_name);
+INSTANTIATE_TEST_SUITE_P(Check, CheckFixture, ::testing::ValuesIn(discover_fixtures()), fixture_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CheckFixture);
 
 // ---- Shipped sources check cleanly -----------------------------------------------
 // The corpus and our standard library are correct programs: the checker
 // reports nothing on them, in either revision.
 
-std::string messages_of(const ast::Module* module) {
+std::string fixture_messages(const ast::Module* module) {
     std::string out;
     for (const Error& e : module->errors) out += fmt::format("\n  {}:{}: {}", e.pos.line + 1, e.pos.col, e.message);
     return out;
@@ -527,8 +527,8 @@ TEST_P(ShippedSources, RuntimeAndStandardModulesCheckCleanly) {
     analyzer.build_runtime();
     ASSERT_NE(ctx->intrinsics_module, nullptr);
     ASSERT_NE(ctx->rt_module, nullptr);
-    EXPECT_TRUE(ctx->intrinsics_module->errors.empty()) << messages_of(ctx->intrinsics_module);
-    EXPECT_TRUE(ctx->rt_module->errors.empty()) << messages_of(ctx->rt_module);
+    EXPECT_TRUE(ctx->intrinsics_module->errors.empty()) << fixture_messages(ctx->intrinsics_module);
+    EXPECT_TRUE(ctx->rt_module->errors.empty()) << fixture_messages(ctx->rt_module);
 
     const fs::path std_dir = fs::path(kRoot) / "src" / "stdlib" / "std";
     std::vector<fs::path> files;
@@ -541,13 +541,13 @@ TEST_P(ShippedSources, RuntimeAndStandardModulesCheckCleanly) {
         SCOPED_TRACE(file.filename().string());
         // A module that the runtime imported is registered already and checked.
         if (ast::Module** known = ctx->source_modules.get(file.string())) {
-            EXPECT_TRUE((*known)->errors.empty()) << messages_of(*known);
+            EXPECT_TRUE((*known)->errors.empty()) << fixture_messages(*known);
             continue;
         }
         io::Buffer src = io::Buffer::from_file(file.string());
         ast::Module* module = analyzer.process_source(ctx->stdlib_package, &src, file.string());
         ASSERT_NE(module, nullptr);
-        EXPECT_TRUE(module->errors.empty()) << messages_of(module);
+        EXPECT_TRUE(module->errors.empty()) << fixture_messages(module);
     }
 }
 
@@ -578,7 +578,7 @@ TEST_P(ShippedSources, CorpusChecksCleanly) {
         io::Buffer src = io::Buffer::from_string(read_file(file));
         ast::Module* module = check_shipped_file(analyzer, src, file);
         ASSERT_NE(module, nullptr);
-        EXPECT_TRUE(module->errors.empty()) << messages_of(module);
+        EXPECT_TRUE(module->errors.empty()) << fixture_messages(module);
     }
 }
 

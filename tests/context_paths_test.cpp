@@ -312,7 +312,7 @@ protected:
     zk::ast::Package* package = nullptr;
 };
 
-struct ModuleCase {
+struct ModulePathCase {
     std::string file;  // below the package's source directory
     std::string id_path;
     std::string name;
@@ -324,7 +324,7 @@ TEST_F(ModuleFromPathTest, IdPathsNamesAndKinds) {
     tree.file("src/io/file.zs");
     tree.file("src/io/_index.zs");
     tree.file("src/top.z");
-    const ModuleCase cases[] = {
+    const ModulePathCase cases[] = {
         {"io/file.zs", "io.file", "file", zk::ast::ModuleKind::ZS, "io"},
         {"io/_index.zs", "io._index", "_index", zk::ast::ModuleKind::ZS, "io"},
         {"top.z", "top", "top", zk::ast::ModuleKind::ZM, ""},
@@ -335,7 +335,7 @@ TEST_F(ModuleFromPathTest, IdPathsNamesAndKinds) {
         {"io//file.zs", "io.file", "file", zk::ast::ModuleKind::ZS, "io"},
         {"x.y.zs", "x.y", "x.y", zk::ast::ModuleKind::ZS, ""},
     };
-    for (const ModuleCase& c : cases) {
+    for (const ModulePathCase& c : cases) {
         const std::string path = tree.str("src") + "/" + c.file;
         zk::ast::Module* module = ctx.module_from_path(package, path, false);
         ASSERT_NE(module, nullptr);

@@ -188,15 +188,15 @@ TEST(Corpus, ConstructsCutOffByTheEndOfInputTerminate) {
 
 // ---- Formatting ---------------------------------------------------------
 
-struct Formatted {
+struct CorpusFormatted {
     std::string text;
     std::vector<std::string> errors;
 };
 
 // Formats as the format road does: a format-mode parse, printed with the
 // lexer's comments.
-Formatted format_text(const std::string& source, const test::ParseOptions& options) {
-    Formatted result;
+CorpusFormatted format_text(const std::string& source, const test::ParseOptions& options) {
+    CorpusFormatted result;
     test::ParseHarness harness(source, options);
     ast::Node* root = harness.parse_module();
     result.errors = harness.errors();
@@ -242,7 +242,7 @@ TEST(Corpus, FormattingIsAFixedPointOverEveryShippedFile) {
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.file.string() + " (" + revision_name(c.revision) + ")");
         const std::string source = read_file(c.file);
-        const Formatted first = format_text(source, options_for(c.file, c.revision, true));
+        const CorpusFormatted first = format_text(source, options_for(c.file, c.revision, true));
         ASSERT_TRUE(first.errors.empty()) << "source does not parse:\n" << join(first.errors);
         ASSERT_FALSE(first.text.empty());
 
@@ -256,7 +256,7 @@ TEST(Corpus, FormattingIsAFixedPointOverEveryShippedFile) {
             EXPECT_TRUE(strict_output.errors().empty()) << join(strict_output.errors()) << first.text;
         }
 
-        const Formatted second = format_text(first.text, options_for(c.file, c.revision, true));
+        const CorpusFormatted second = format_text(first.text, options_for(c.file, c.revision, true));
         ASSERT_TRUE(second.errors.empty()) << "output does not parse:\n" << join(second.errors) << first.text;
         EXPECT_EQ(second.text, first.text) << "formatting is not idempotent";
     }

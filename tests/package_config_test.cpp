@@ -28,7 +28,7 @@ std::string list_text(const zk::array<std::string>& list) {
 std::string optional_text(const std::optional<std::string>& value) { return value ? "'" + *value + "'" : "-"; }
 
 // Every field of a configuration, so that a table row can state the whole record.
-std::string describe(const PackageConfig& config) {
+std::string describe_config(const PackageConfig& config) {
     std::string text = "name=" + optional_text(config.name) + " version=" + optional_text(config.version) +
                        " description=" + optional_text(config.description) + " include=" + list_text(config.include) +
                        " entry_file='" + config.entry_file + "' c_interop=";
@@ -128,7 +128,7 @@ TEST(PackageConfigTest, ReadingTable) {
         try {
             PackageConfig config = zk::package_config_from_json(value, c.revision);
             EXPECT_FALSE(c.throws) << revision << " " << c.json;
-            EXPECT_EQ(describe(config), c.expected) << revision << " " << c.json;
+            EXPECT_EQ(describe_config(config), c.expected) << revision << " " << c.json;
             EXPECT_EQ(config.revision, c.revision);
         } catch (const std::runtime_error& error) {
             // Conversion failures are runtime errors, so that request guards catch them.
@@ -176,7 +176,7 @@ TEST(PackageConfigTest, WriterKeysAndOrder) {
     // Read back, the native modules are gone and everything else is kept.
     PackageConfig read = json::value_to<PackageConfig>(written);
     full.c_interop->native_modules.clear();
-    EXPECT_EQ(describe(read), describe(full));
+    EXPECT_EQ(describe_config(read), describe_config(full));
 
     // Later revision: the optional strings are written when present, even empty.
     PackageConfig later(Revision::Later);
@@ -188,7 +188,7 @@ TEST(PackageConfigTest, WriterKeysAndOrder) {
     later.version = "1";
     later.c_interop.emplace();
     EXPECT_EQ(keys(json::value_from(later)), (Keys{"entry_file", "name", "version", "description", "include", "c_interop"}));
-    EXPECT_EQ(describe(zk::package_config_from_json(json::value_from(later), Revision::Later)), describe(later));
+    EXPECT_EQ(describe_config(zk::package_config_from_json(json::value_from(later), Revision::Later)), describe_config(later));
 
     NativeModuleConfig module;
     module.name = "m";

@@ -344,16 +344,16 @@ TEST(ExprTest, TupleEnumCalleeFollowsDeclarations) {
     EXPECT_TRUE(h.errors().empty());
 }
 
-struct ErrorCase {
+struct ExpressionErrorCase {
     const char* source;
     const char* tree;
     std::vector<std::string> errors;
 };
 
-class ExprErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+class ExprErrorTest : public ::testing::TestWithParam<ExpressionErrorCase> {};
 
 TEST_P(ExprErrorTest, ReportsAtTheRightToken) {
-    const ErrorCase& c = GetParam();
+    const ExpressionErrorCase& c = GetParam();
     ParseHarness h(c.source);
     EXPECT_EQ(sexpr(h.parse_expr()), c.tree) << c.source;
     EXPECT_EQ(h.errors(), c.errors) << c.source;
@@ -362,27 +362,27 @@ TEST_P(ExprErrorTest, ReportsAtTheRightToken) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, ExprErrorTest,
     ::testing::Values(
-        ErrorCase{"v = Point{...a, ...b};",
+        ExpressionErrorCase{"v = Point{...a, ...b};",
                   "(= v (construct Point :spread b))",
                   {"1:18: only one spread expression allowed"}},
-        ErrorCase{"v = Point{x: 1, 2};", "(= v (construct Point :fields ((init x 1))))",
+        ExpressionErrorCase{"v = Point{x: 1, 2};", "(= v (construct Point :fields ((init x 1))))",
                   {"1:18: unexpected '2'", "1:19: unexpected '}'"}},
-        ErrorCase{"v = Point{[1]};", "(= v (construct Point))", {"1:12: unexpected '['", "1:13: expected '}', got '1'"}},
+        ExpressionErrorCase{"v = Point{[1]};", "(= v (construct Point))", {"1:12: unexpected '['", "1:13: expected '}', got '1'"}},
         // An operand that cannot start: it and the token after it go.
-        ErrorCase{"a + ) b;", "(+ a (error 'b'))", {"1:6: unexpected ')'"}},
+        ExpressionErrorCase{"a + ) b;", "(+ a (error 'b'))", {"1:6: unexpected ')'"}},
         // ... but never the closing brace of the enclosing block.
-        ErrorCase{"a + ) }", "(+ a (error ')'))", {"1:6: unexpected ')'"}},
-        ErrorCase{"a = }", "(= a (error '}'))", {"1:6: unexpected '}'"}},
-        ErrorCase{"a + ; }", "(+ a (error ';'))", {"1:6: unexpected ';'"}},
-        ErrorCase{"char;", "char", {"1:2: use 'byte' instead of 'char'; for a unicode character, use 'rune'"}},
-        ErrorCase{"x.(kind);", "(typeinfo x)", {"1:5: expected 'type' after '.('", "1:5: expected ')', got 'kind'"}},
-        ErrorCase{"c ? x y;", "(?: c (block :arrow :nobraces :ret x) (block :arrow :nobraces :ret y))",
+        ExpressionErrorCase{"a + ) }", "(+ a (error ')'))", {"1:6: unexpected ')'"}},
+        ExpressionErrorCase{"a = }", "(= a (error '}'))", {"1:6: unexpected '}'"}},
+        ExpressionErrorCase{"a + ; }", "(+ a (error ';'))", {"1:6: unexpected ';'"}},
+        ExpressionErrorCase{"char;", "char", {"1:2: use 'byte' instead of 'char'; for a unicode character, use 'rune'"}},
+        ExpressionErrorCase{"x.(kind);", "(typeinfo x)", {"1:5: expected 'type' after '.('", "1:5: expected ')', got 'kind'"}},
+        ExpressionErrorCase{"c ? x y;", "(?: c (block :arrow :nobraces :ret x) (block :arrow :nobraces :ret y))",
                   {"1:8: expected ':', got 'y'"}},
-        ErrorCase{"a = b = c;", "(= a b)", {}},
+        ExpressionErrorCase{"a = b = c;", "(= a b)", {}},
         // The end of input: each message once, however many open levels
         // meet it there.
-        ErrorCase{"f(a", "(call f a)", {"0:0: unexpected end-of-file", "0:0: unexpected 'END'"}},
-        ErrorCase{"(a", "(paren a)", {"0:0: unexpected end-of-file", "0:0: expected ')', got 'END'"}}),
+        ExpressionErrorCase{"f(a", "(call f a)", {"0:0: unexpected end-of-file", "0:0: unexpected 'END'"}},
+        ExpressionErrorCase{"(a", "(paren a)", {"0:0: unexpected end-of-file", "0:0: expected ')', got 'END'"}}),
     zk::test::SourceName());
 
 TEST(ExprTest, CharMessageIsSilentInFormatModeAndWhenDeclared) {

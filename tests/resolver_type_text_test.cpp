@@ -88,14 +88,14 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Revisions, TypeTextTest, ::testing::Values(Revision::Earlier, Revision::Later),
                          zk::test::RevisionName());
 
-struct TextCase {
+struct TypeTextCase {
     const char* name;
     ZelType* type;
     std::string expected;
 };
 
-void check_cases(const std::vector<TextCase>& cases, const std::function<std::string(ZelType*)>& format) {
-    for (const TextCase& c : cases) {
+void check_cases(const std::vector<TypeTextCase>& cases, const std::function<std::string(ZelType*)>& format) {
+    for (const TypeTextCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(format(c.type), c.expected);
     }
@@ -147,7 +147,7 @@ TEST_P(TypeTextTest, DisplayFormOfEveryKind) {
     rctx.generics.struct_envs[final_pair->global_id] =
         zk::TypeEnvEntry{final_pair->global_id, {}, nullptr, pair, pair_int_bool, false};
 
-    std::vector<TextCase> cases = {
+    std::vector<TypeTextCase> cases = {
         {"null", nullptr, "<invalid-type>"},
         {"primitive", int_(), "int"},
         {"display name wins", shown, "Shown"},
@@ -249,7 +249,7 @@ TEST_P(TypeTextTest, IdFormOfEveryKind) {
     std::string lifetime_id = std::to_string(a->id);
 
     // Types with global ids are their ids in both revisions.
-    std::vector<TextCase> cases = {
+    std::vector<TypeTextCase> cases = {
         {"null", nullptr, "<invalid-type>"},
         {"primitive", int_(), "int"},
         {"struct", s, "pkg.m.S"},
@@ -270,7 +270,7 @@ TEST_P(TypeTextTest, IdFormOfEveryKind) {
     // keeps its id and adds its lifetimes (the earlier revision numbers no
     // lifetime: there the span's own object stands for them).
     ZelType* span_a = resolver.get_span_type(int_(), false, a);
-    std::vector<TextCase> with_lifetimes = {
+    std::vector<TypeTextCase> with_lifetimes = {
         {"reference with a lifetime", ref_a, later() ? "&pkg.m.SL" + lifetime_id : type_id(ref_a) + "&S"},
         {"mutref with lifetimes", mut_ref_a, later() ? "&mut intL" + lifetime_id + "L" + lifetime_id : type_id(mut_ref_a) + "&mut int"},
         {"optional of a reference", wrap(TypeKind::Optional, ref_a), later() ? "?&pkg.m.SL" + lifetime_id : ""},
@@ -278,7 +278,7 @@ TEST_P(TypeTextTest, IdFormOfEveryKind) {
          "runtime.__ZkSpan<int>" + (later() ? "L" + lifetime_id : "L#" + std::to_string(span_a->id))},
         {"span without a lifetime", resolver.get_span_type(int_(), false, nullptr), "runtime.__ZkSpan<int>"},
     };
-    for (const TextCase& c : with_lifetimes) {
+    for (const TypeTextCase& c : with_lifetimes) {
         SCOPED_TRACE(c.name);
         if (c.expected.empty()) continue;
         EXPECT_EQ(resolver.format_type(c.type, FormatOptions{false, true}), c.expected);
@@ -350,7 +350,7 @@ TEST_P(TypeTextTest, QualifiedNames) {
     ZelType* enum_type = fresh(TypeKind::Enum);
     enum_type->data.enum_->node = decl(NodeType::EnumDecl, "E", other);
 
-    std::vector<TextCase> cases = {
+    std::vector<TypeTextCase> cases = {
         {"null", nullptr, "<invalid-type>"},
         {"type symbol name", symbol, "Alias"},
         {"type symbol display name", shown_symbol, "Shown"},

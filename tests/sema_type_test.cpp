@@ -12,14 +12,14 @@ namespace {
 
 // Turns internal faults into exceptions for the length of a test, so that the
 // message can be checked.
-struct PanicThrows {
+struct TypePanicThrows {
     static void throwing(const std::string& message) { throw std::runtime_error(message); }
     zk::PanicHandler saved = zk::set_panic_handler(throwing);
-    ~PanicThrows() { zk::set_panic_handler(saved); }
+    ~TypePanicThrows() { zk::set_panic_handler(saved); }
 };
 
 void expect_panic(const std::function<void()>& fn, const std::string& message) {
-    PanicThrows guard;
+    TypePanicThrows guard;
     try {
         fn();
         ADD_FAILURE() << "no fault";

@@ -15,6 +15,7 @@
 #include "lexer/lexer.h"
 #include "parser_harness.h"
 #include "util/io.h"
+#include "read_file.h"
 
 namespace {
 
@@ -22,20 +23,15 @@ using zk::ast::Node;
 using zk::ast::NodeType;
 namespace fs = std::filesystem;
 
-const fs::path kStdlibDir = fs::path(ZK_SOURCE_DIR) / "zel-root" / "src" / "stdlib";
+const fs::path kStdlibSources = fs::path(ZK_SOURCE_DIR) / "zel-root" / "src" / "stdlib";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zk_test::read_file;
 
 // Every .zs file under the standard-library directory, sorted.
 std::vector<fs::path> stdlib_files() {
     std::vector<fs::path> files;
-    if (!fs::is_directory(kStdlibDir)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(kStdlibDir)) {
+    if (!fs::is_directory(kStdlibSources)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(kStdlibSources)) {
         if (entry.is_regular_file() && entry.path().extension() == ".zs") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
@@ -43,11 +39,11 @@ std::vector<fs::path> stdlib_files() {
 }
 
 // The runtime and intrinsics modules live in the builtin package, the rest in "std".
-zk::ast::PackageKind package_kind_of(const fs::path& file) {
-    return file.parent_path() == kStdlibDir ? zk::ast::PackageKind::BUILTIN : zk::ast::PackageKind::STDLIB;
+zk::ast::PackageKind stdlib_package_kind(const fs::path& file) {
+    return file.parent_path() == kStdlibSources ? zk::ast::PackageKind::BUILTIN : zk::ast::PackageKind::STDLIB;
 }
 
-std::string join(const std::vector<std::string>& lines) {
+std::string join_stdlib_lines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) out += line + "\n";
     return out;
@@ -56,17 +52,17 @@ std::string join(const std::vector<std::string>& lines) {
 TEST(StdlibParse, LayoutHasTheModulesThatStartUpLoads) {
     for (const char* rel : {"intrinsics.zs", "runtime.zs", "std/ops.zs", "std/mem.zs", "std/reflect.zs",
                             "std/atomic.zs"}) {
-        EXPECT_TRUE(fs::is_regular_file(kStdlibDir / rel)) << rel;
+        EXPECT_TRUE(fs::is_regular_file(kStdlibSources / rel)) << rel;
     }
     // Standard-library modules are plain files, not directories with an index file.
     for (const char* dir : {"std/ops", "std/mem", "std/reflect", "std/atomic"}) {
-        EXPECT_FALSE(fs::exists(kStdlibDir / dir)) << dir;
+        EXPECT_FALSE(fs::exists(kStdlibSources / dir)) << dir;
     }
 }
 
 TEST(StdlibParse, EveryFileLexesAndParsesWithoutErrors) {
     auto files = stdlib_files();
-    ASSERT_FALSE(files.empty()) << kStdlibDir;
+    ASSERT_FALSE(files.empty()) << kStdlibSources;
     for (auto revision : {zk::Revision::Earlier, zk::Revision::Later}) {
         for (const auto& file : files) {
             SCOPED_TRACE(file.string() + (revision == zk::Revision::Later ? " (later)" : " (earlier)"));
@@ -81,11 +77,11 @@ TEST(StdlibParse, EveryFileLexesAndParsesWithoutErrors) {
             zk::test::ParseOptions options;
             options.revision = revision;
             options.primitives = true;
-            options.package_kind = package_kind_of(file);
+            options.package_kind = stdlib_package_kind(file);
             options.filename = file.string();
             zk::test::ParseHarness harness(source, options);
             harness.parse_module();
-            EXPECT_TRUE(harness.errors().empty()) << join(harness.errors());
+            EXPECT_TRUE(harness.errors().empty()) << join_stdlib_lines(harness.errors());
         }
     }
 }
@@ -99,8 +95,8 @@ Declared declared_in(const char* rel) {
     Declared out;
     zk::test::ParseOptions options;
     options.primitives = true;
-    options.package_kind = package_kind_of(kStdlibDir / rel);
-    zk::test::ParseHarness harness(read_file(kStdlibDir / rel), options);
+    options.package_kind = stdlib_package_kind(kStdlibSources / rel);
+    zk::test::ParseHarness harness(read_file(kStdlibSources / rel), options);
     Node* root = harness.parse_module();
     auto note = [&](Node* decl) {
         switch (decl->type) {
@@ -173,7 +169,7 @@ TEST(StdlibParse, ReflectTypeHasARawPointerConstructor) {
     zk::test::ParseOptions options;
     options.primitives = true;
     options.package_kind = zk::ast::PackageKind::STDLIB;
-    zk::test::ParseHarness harness(read_file(kStdlibDir / "std/reflect.zs"), options);
+    zk::test::ParseHarness harness(read_file(kStdlibSources / "std/reflect.zs"), options);
     harness.parse_module();
     Node* type = nullptr;
     for (Node* decl : harness.module()->exports) {
@@ -207,6 +203,6 @@ TEST(ExamplesParse, EveryExampleParsesWithoutErrors) {
         options.filename = entry.path().string();
         zk::test::ParseHarness harness(read_file(entry.path()), options);
         harness.parse_module();
-        EXPECT_TRUE(harness.errors().empty()) << join(harness.errors());
+        EXPECT_TRUE(harness.errors().empty()) << join_stdlib_lines(harness.errors());
     }
 }

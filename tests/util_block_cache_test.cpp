@@ -12,13 +12,13 @@ namespace {
 namespace bc = zk::block_cache;
 
 constexpr size_t kBlock = 64 * 1024;
-constexpr size_t kLimit = 16 * kBlock;
+constexpr size_t kCacheLimit = 16 * kBlock;
 
 // Each thread has a cache of its own: a fresh thread starts with an empty
 // one, whatever the other tests left on theirs.
 void on_fresh_thread(const std::function<void()>& body) {
     std::thread thread([&] {
-        bc::set_limit(kLimit);
+        bc::set_limit(kCacheLimit);
         body();
     });
     thread.join();

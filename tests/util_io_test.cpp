@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using zk::io::ReadStatus;
 using zk_test::TempTree;
 
-struct ReadCase {
+struct FileReadCase {
     const char* what;
     std::function<void(const TempTree&)> lay_out;  // makes "x" in the tree
     ReadStatus status;
@@ -34,7 +34,7 @@ struct ReadCase {
 
 TEST(ReadRegularFile, WhatIsReadAndWhatIsRefused) {
     auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; };
-    const ReadCase cases[] = {
+    const FileReadCase cases[] = {
         {"a regular file", [](const TempTree& t) { t.file("x", "abc\n"); }, ReadStatus::ok, 0, 4},
         {"an empty file", [](const TempTree& t) { t.file("x"); }, ReadStatus::ok, 0, 0},
         {"a link to a regular file",
@@ -67,7 +67,7 @@ TEST(ReadRegularFile, WhatIsReadAndWhatIsRefused) {
          [](const TempTree& t) { fs::permissions(t.file("x", "abc"), fs::perms::none); }, ReadStatus::cannot_open,
          EACCES, 0, false},
     };
-    for (const ReadCase& c : cases) {
+    for (const FileReadCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.runs_as_root && ::geteuid() == 0) {
             std::cout << "[ SKIPPED  ] " << c.what << ": permissions do not bind root\n";
