@@ -88,13 +88,15 @@ struct Cache {
     }
 
     // The last block in use was released: the request is over. The cache
-    // keeps up to the limit; blocks above it go back to the allocator, which
-    // hands them to the next request without faulting them in again. The
+    // keeps up to the limit; blocks above it go back to the allocator. The
     // allocator's free memory goes back to the system after a request above
     // the limit (a single large document must not keep the process large),
     // except within a run of large requests (a large file being edited):
-    // there the next request needs that memory again, and it is given back
-    // when a smaller request ends the run.
+    // there the next request needs that memory again, so the cache keeps
+    // every block until a smaller request ends the run. Blocks handed to the
+    // allocator would not stay: it gives the free top of its heap back to
+    // the system by itself, and the next request would fault those pages in
+    // again, tens of megabytes on every keystroke.
     void end_request() {
         const bool large = peak_in_use > limit;
         const bool give_back = large ? !last_was_large : return_pending;
@@ -102,7 +104,7 @@ struct Cache {
         last_was_large = large;
         peak_in_use = 0;
         try {
-            shrink_to(limit);
+            if (!return_pending) shrink_to(limit);
         } catch (const std::bad_alloc&) {
             // Out of memory for the bookkeeping: keep the blocks this time.
         }

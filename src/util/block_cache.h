@@ -19,8 +19,9 @@ namespace zk {
 // allocator. When a request needed more than the bound, the allocator's free
 // memory is given back to the system, so that a single large document does
 // not keep the process large through the small requests after it. Only a run
-// of large requests (a large file being edited) leaves that memory with the
-// allocator for the next one, until a request below the bound ends the run.
+// of large requests (a large file being edited) keeps that memory for the
+// next one: the cache then keeps every block, until a request below the
+// bound ends the run.
 namespace block_cache {
 
 constexpr size_t BLOCK_ALIGN = 64;
