@@ -100,7 +100,10 @@ TEST(PositionIndex, VisitsOneHashInFilingOrderAcrossGrowth) {
         filed[hash].push_back(position);
     }
     EXPECT_EQ(index.size(), 500u);
-    for (const auto& [hash, positions] : filed) {
+    for (const auto& entry : filed) {
+        // Named apart: clang 14 captures no structured binding in a lambda.
+        const uint64_t hash = entry.first;
+        const std::vector<uint32_t>& positions = entry.second;
         SCOPED_TRACE(hash);
         std::vector<uint32_t> met;
         // 0 and 1 share a key word: the visit sees both and takes its own.
