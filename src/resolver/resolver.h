@@ -767,8 +767,9 @@ public:
     // The lifetime and terminal-flow checks of `terminals` (a selection of
     // the flow's terminals and of its locals that hold borrows).
     void check_flow_terminals(ast::Node* function, ast::FlowState& flow, const array<ast::Node*>& terminals);
+    // `leaves` is scratch space, shared by the terminals of one check.
     void check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::BorrowLeafWalker& walker,
-                                  ast::Node* terminal);
+                                  ast::Node* terminal, array<ast::Node*>& leaves);
     void check_terminal_uses(ast::Node* function, ast::FlowState& flow, ast::Node* terminal, bool check_sinks,
                              bool check_invalidations);
     // Reports a fault of a borrow. The flow is checked at every block end

@@ -150,6 +150,34 @@ bool is_managed(const ast::Module* current, const ast::Node* function) {
     return module && module->kind == ast::ModuleKind::ZM;
 }
 
+// Sorts nodes by declaration order, then id: findings come out in this
+// order on every run, never in hash order. A long list is sorted by keys
+// read once per node rather than twice per comparison, since the nodes lie
+// scattered over the request's node pool; the comparisons, and so the
+// resulting order, are the same either way.
+void sort_by_decl_order(array<ast::Node*>& nodes, size_t from) {
+    const auto first = nodes.begin() + static_cast<ptrdiff_t>(from);
+    constexpr size_t kDirect = 32;
+    if (nodes.size() - from <= kDirect) {
+        std::sort(first, nodes.end(), [](const ast::Node* a, const ast::Node* b) {
+            return a->decl_order != b->decl_order ? a->decl_order < b->decl_order : a->id < b->id;
+        });
+        return;
+    }
+    struct Keyed {
+        int32_t order;
+        uint32_t id;
+        ast::Node* node;
+    };
+    array<Keyed> keyed;
+    keyed.reserve(nodes.size() - from);
+    for (auto it = first; it != nodes.end(); ++it) keyed.add(Keyed{(*it)->decl_order, (*it)->id, *it});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.order != b.order ? a.order < b.order : a.id < b.id;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) nodes[from + i] = keyed[i].node;
+}
+
 // Locals that hold borrows or copies are terminals without being
 // registered. Appended after the registered ones in declaration order, so
 // that the order of the findings never depends on hash order.
@@ -162,9 +190,7 @@ void append_local_terminals(const ast::FlowState& flow, array<ast::Node*>& out, 
     };
     for (const auto& entry : flow.ref_edges) take(entry.first);
     for (const auto& entry : flow.copy_edges) take(entry.first);
-    std::sort(out.begin() + first, out.end(), [](const ast::Node* a, const ast::Node* b) {
-        return a->decl_order != b->decl_order ? a->decl_order < b->decl_order : a->id < b->id;
-    });
+    sort_by_decl_order(out, first);
 }
 
 }  // namespace
@@ -267,9 +293,9 @@ void Resolver::report_flow_fault(ast::Node* node, std::string message, array<Not
 }
 
 void Resolver::check_terminal_lifetimes(ast::Node* function, ast::FlowState& flow, ast::BorrowLeafWalker& walker,
-                                        ast::Node* terminal) {
+                                        ast::Node* terminal, array<ast::Node*>& leaves) {
     ZelLifetime* required = required_lifetime(function, flow, terminal);
-    array<ast::Node*> leaves;
+    leaves.clear();
     walker.collect(terminal, leaves);
     for (ast::Node* leaf : leaves) {
         if (leaf_satisfies(function, terminal, leaf, required)) continue;
@@ -288,6 +314,11 @@ void Resolver::check_terminal_lifetimes(ast::Node* function, ast::FlowState& flo
 
 void Resolver::check_terminal_uses(ast::Node*, ast::FlowState& flow, ast::Node* terminal, bool check_sinks,
                                    bool check_invalidations) {
+    // A flow without moves (or without exclusive-access calls) has nothing
+    // for that half to find: most flows, and then no terminal is looked up.
+    check_sinks = check_sinks && !flow.sink_edges.empty();
+    check_invalidations = check_invalidations && !flow.invalidate_edges.empty();
+    if (!check_sinks && !check_invalidations) return;
     if (flow.is_sunk(terminal)) return;
     const array<ast::Node*>* edges = flow.ref_edges.get(terminal);
     if (!edges || edges->empty()) return;
@@ -365,7 +396,8 @@ void Resolver::check_flow_terminals(ast::Node* function, ast::FlowState& flow, c
     // The terminals share what lies below them (a chain of locals each
     // borrowing the one before): one walker for all of them.
     ast::BorrowLeafWalker walker(flow);
-    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, walker, terminal);
+    array<ast::Node*> leaves;  // one list for every terminal's leaves
+    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, walker, terminal, leaves);
     const bool check_sinks = !is_managed(m_module, function);
     // Sinks of every terminal first, then invalidations.
     if (check_sinks) {
@@ -386,7 +418,8 @@ void Resolver::check_lifetime_constraints(ast::Node* function, ast::FlowState& f
     // The loop below may not see the list grow: the checks only read.
     const array<ast::Node*> terminals = flow.terminals;
     ast::BorrowLeafWalker walker(flow);
-    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, walker, terminal);
+    array<ast::Node*> leaves;
+    for (ast::Node* terminal : terminals) check_terminal_lifetimes(function, flow, walker, terminal, leaves);
     check_terminal_flow_constraints(function, flow, !is_managed(m_module, function), true);
 }
 
@@ -582,9 +615,7 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
     }
     // Declaration order, not hash order: the findings come out the same on
     // every run.
-    std::sort(candidates.begin() + first_local, candidates.end(), [](const ast::Node* a, const ast::Node* b) {
-        return a->decl_order != b->decl_order ? a->decl_order < b->decl_order : a->id < b->id;
-    });
+    sort_by_decl_order(candidates, first_local);
     if (!candidates.empty()) check_flow_terminals(function, flow, candidates);
 }
 
