@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -178,19 +179,42 @@ void sort_by_decl_order(array<ast::Node*>& nodes, size_t from) {
     for (size_t i = 0; i < keyed.size(); ++i) nodes[from + i] = keyed[i].node;
 }
 
+// Puts `nodes[from..]` in declaration order and drops from it the nodes
+// listed twice or found in `known`. Node ids are unique, so a node listed
+// twice sorts next to itself: no table of every node is needed, only one of
+// `known` when that is too long to search.
+void sort_new_nodes(array<ast::Node*>& nodes, size_t from, std::span<ast::Node* const> known) {
+    sort_by_decl_order(nodes, from);
+    constexpr size_t kSearched = 32;
+    pointer_map<ast::Node, bool> known_set;
+    if (known.size() > kSearched) {
+        for (ast::Node* node : known) known_set[node] = true;
+    }
+    auto is_known = [&](ast::Node* node) {
+        if (known.size() > kSearched) return known_set.has_key(node);
+        return std::find(known.begin(), known.end(), node) != known.end();
+    };
+    size_t kept = from;
+    for (size_t i = from; i < nodes.size(); ++i) {
+        ast::Node* node = nodes[i];
+        if ((i > from && node == nodes[i - 1]) || is_known(node)) continue;
+        nodes[kept++] = node;
+    }
+    nodes.resize(kept);
+}
+
 // Locals that hold borrows or copies are terminals without being
 // registered. Appended after the registered ones in declaration order, so
 // that the order of the findings never depends on hash order.
-void append_local_terminals(const ast::FlowState& flow, array<ast::Node*>& out, pointer_map<ast::Node, bool>& seen) {
+void append_local_terminals(const ast::FlowState& flow, array<ast::Node*>& out) {
     const size_t first = out.size();
-    auto take = [&](ast::Node* node) {
-        if (!node || node->decl_order < 0 || seen.get(node)) return;
-        seen[node] = true;
-        out.add(node);
-    };
-    for (const auto& entry : flow.ref_edges) take(entry.first);
-    for (const auto& entry : flow.copy_edges) take(entry.first);
-    sort_by_decl_order(out, first);
+    for (const auto& entry : flow.ref_edges) {
+        if (entry.first->decl_order >= 0) out.add(entry.first);
+    }
+    for (const auto& entry : flow.copy_edges) {
+        if (entry.first->decl_order >= 0) out.add(entry.first);
+    }
+    sort_new_nodes(out, first, flow.terminals);
 }
 
 }  // namespace
@@ -410,9 +434,7 @@ void Resolver::check_lifetime_constraints(ast::Node* function, ast::FlowState& f
     if (flow.terminals.empty() && flow.ref_edges.empty() && flow.copy_edges.empty()) return;
     // Locals that hold borrows join the terminals of the flow.
     array<ast::Node*> locals;
-    pointer_map<ast::Node, bool> seen;
-    for (ast::Node* terminal : flow.terminals) seen[terminal] = true;
-    append_local_terminals(flow, locals, seen);
+    append_local_terminals(flow, locals);
     for (ast::Node* local : locals) flow.add_terminal(local);
     if (flow.terminals.empty()) return;
     // The loop below may not see the list grow: the checks only read.
@@ -541,12 +563,6 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
     if (flow.terminals.empty() && flow.ref_edges.empty() && flow.copy_edges.empty()) return;
 
     array<ast::Node*> candidates;
-    pointer_map<ast::Node, bool> taken;
-    auto take = [&](ast::Node* node) {
-        if (!node || taken.get(node)) return;
-        taken[node] = true;
-        candidates.add(node);
-    };
     const bool leaves_block = !block->statements.empty() && always_terminates(block->statements.last());
     const ast::Node* opener = block->scope ? block->scope->owner : nullptr;
     const int64_t opened_at = leaves_block ? token_offset(opener) : kNoOffset;
@@ -567,9 +583,10 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
 
     size_t first_new = flow.terminals.size();
     while (first_new > 0 && !m_block_checked_terminals.get(flow.terminals[first_new - 1])) --first_new;
+    // The flow lists each terminal once.
     for (size_t i = first_new; i < flow.terminals.size(); ++i) {
         m_block_checked_terminals[flow.terminals[i]] = true;
-        take(flow.terminals[i]);
+        candidates.add(flow.terminals[i]);
     }
     const size_t first_local = candidates.size();
     // A local that holds borrows or copies.
@@ -583,6 +600,13 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
         // have touched: a block costs what it wrote, not the size of the
         // flow. Outside any branch (a body, or blocks nested straight in
         // it, each enclosing the next) the whole flow is looked at.
+        pointer_map<ast::Node, bool> taken;
+        for (ast::Node* node : candidates) taken[node] = true;
+        auto take = [&](ast::Node* node) {
+            if (!node || taken.get(node)) return;
+            taken[node] = true;
+            candidates.add(node);
+        };
         auto consider = [&](ast::Node* node) {
             if (taken.get(node) || !touched(node)) return;
             if (m_block_checked_terminals.get(node) || borrowing_local(node)) take(node);
@@ -603,19 +627,20 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
             for (const auto& entry : flow.ref_edges) consider(entry.first);
             for (const auto& entry : flow.copy_edges) consider(entry.first);
         }
+        // Declaration order, not hash order: the findings come out the same
+        // on every run.
+        sort_by_decl_order(candidates, first_local);
     } else {
         if (block->scope) {
             for (const ScopeBinding& binding : block->scope->symbols) {
-                if (borrowing_local(binding.second)) take(binding.second);
+                if (borrowing_local(binding.second)) candidates.add(binding.second);
             }
         }
         for (ast::Node* temp : block->stmt_temp_vars) {
-            if (borrowing_local(temp)) take(temp);
+            if (borrowing_local(temp)) candidates.add(temp);
         }
+        sort_new_nodes(candidates, first_local, std::span<ast::Node* const>(candidates.data(), first_local));
     }
-    // Declaration order, not hash order: the findings come out the same on
-    // every run.
-    sort_by_decl_order(candidates, first_local);
     if (!candidates.empty()) check_flow_terminals(function, flow, candidates);
 }
 
