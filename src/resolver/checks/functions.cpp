@@ -2,7 +2,10 @@
 // parameters, when a body is checked, lambdas with their captures, and the
 // lifetimes a signature's references get when none is written.
 
+#include <charconv>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "context/context.h"
 #include "errors/messages.h"
@@ -25,6 +28,18 @@ ZelTypeFn* expected_fn_of(ZelType* expected) {
     return nullptr;
 }
 
+// `prefix`, the decimal digits of `number`, then `suffix`: built by hand,
+// since every lambda names its record and two fields per capture, and a
+// format call costs several times as much.
+std::string numbered_name(std::string_view prefix, uint64_t number, std::string_view suffix = {}) {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    std::string name;
+    name.reserve(prefix.size() + static_cast<size_t>(end - digits) + suffix.size());
+    name.append(prefix).append(digits, end).append(suffix);
+    return name;
+}
+
 // The record a lambda value carries: each captured value (a reference to it
 // for a by-reference capture), then a flag pointer per capture; and the
 // function called through it, the record first.
@@ -34,7 +49,7 @@ void build_closure_record(Resolver& resolver, Context* allocator, const SystemTy
     ZelTypeStruct* record = bind->data.struct_;
     record->kind = ContainerKind::Struct;
     record->type = bind;
-    bind->display_name = fmt::format("__lambda_{}::Bind", lambda->id);
+    bind->display_name = numbered_name("__lambda_", lambda->id, "::Bind");
     record->display_name = bind->display_name;
     bool placeholder = false;
     for (size_t i = 0; i < fn->captures.size(); ++i) {
@@ -46,11 +61,11 @@ void build_closure_record(Resolver& resolver, Context* allocator, const SystemTy
                              : resolver.get_pointer_type(captured, TypeKind::Reference);
         placeholder = placeholder || field->is_placeholder;
         record->add_member(allocator, capture.decl->name,
-                           resolver.get_dummy_var(fmt::format("capture_{}", i), nullptr), field, true);
+                           resolver.get_dummy_var(numbered_name("capture_", i), nullptr), field, true);
     }
     ZelType* flag = resolver.get_pointer_type(types.bool_, TypeKind::Pointer);
     for (size_t i = 0; i < fn->captures.size(); ++i) {
-        const std::string name = fmt::format("capture_flag_{}", i);
+        const std::string name = numbered_name("capture_flag_", i);
         record->add_member(allocator, name, resolver.get_dummy_var(name, nullptr), flag, true);
     }
     bind->is_placeholder = placeholder;
