@@ -607,6 +607,41 @@ TEST_F(FlowJoin, ABranchLeavesNoTraceWhenRewound) {
     flow.close_branch(later);
 }
 
+// Logs and delta buffers outlive the branches that filled them and are
+// handed to later ones: what a later branch captures, joins and lists as
+// written is its own writes only, whichever flow the storage came from.
+TEST_F(FlowJoin, ReusedBranchStorageCarriesNothingOver) {
+    {
+        FlowState first;
+        const FlowMark mark = first.open_branch();
+        first.add_ref_edge(a, c, 1);
+        first.add_terminal(c);
+        first.note_last_use(d, 5, a);
+        first.add_sink_edge(e, a, SinkKind::Definite);
+        const FlowDelta dropped = first.capture(mark);
+        EXPECT_FALSE(dropped.empty());
+        first.close_branch(mark);
+    }
+    FlowState second;
+    second.add_ref_edge(b, d, 1);
+    const size_t position = second.log_position();
+    EXPECT_EQ(position, FlowState::kNoLogPosition);
+    const FlowMark mark = second.open_branch();
+    const size_t start = second.log_position();
+    second.note_last_use(b, 7, e);
+    FlowState expected = second;
+    array<Node*> written;
+    ASSERT_TRUE(second.keys_written_since(start, written));
+    EXPECT_EQ(written, array<Node*>{b});
+    FlowDelta branch = second.rewind(mark);
+    // Moving a delta onto one that holds buffers gives those back too.
+    FlowDelta moved = second.capture(mark);
+    moved = std::move(branch);
+    second.join({&moved});
+    second.close_branch(mark);
+    expect_same(expected, second);
+}
+
 // A path that leaves the function is dropped like a rewound branch, but
 // its copies and return statements stay beside the flow for the summaries,
 // also when a branch around it is rewound later.

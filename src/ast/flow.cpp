@@ -109,13 +109,6 @@ void FlowState::log_list(FlowField field, Node* key) {
     log(field, key, list != nullptr, FlowValue{nullptr, list ? static_cast<int64_t>(list->size()) : 0});
 }
 
-void FlowState::log_scalar(FlowField field, Node* key) {
-    if (!logging()) return;
-    FlowValue old;
-    const bool had = read_scalar(field, key, old);
-    log(field, key, had, old);
-}
-
 const array<Node*>* FlowState::read_list(FlowField field, Node* key) const {
     switch (field) {
         case FlowField::Refs:
@@ -181,9 +174,38 @@ void FlowState::store_scalar(FlowField field, Node* key, const FlowValue& value)
     }
 }
 
+// One lookup of the entry serves both the log and the write.
 void FlowState::write_scalar(FlowField field, Node* key, const FlowValue& value) {
-    log_scalar(field, key);
-    store_scalar(field, key, value);
+    auto write = [&](auto& map, auto&& old_value, auto&& stored) {
+        auto* slot = map.get(key);
+        if (logging()) log(field, key, slot != nullptr, slot ? old_value(*slot) : FlowValue{});
+        if (slot) {
+            *slot = stored();
+        } else {
+            map[key] = stored();
+        }
+    };
+    auto sink = [&] { return SinkEdge{static_cast<Node*>(value.ptr), kind_of(value)}; };
+    switch (field) {
+        case FlowField::Sinks:
+            return write(sink_edges, sink_value, sink);
+        case FlowField::Invalidations:
+            return write(invalidate_edges, sink_value, sink);
+        case FlowField::EdgeOffsets:
+            return write(
+                edge_offsets, [](uint64_t offset) { return FlowValue{nullptr, static_cast<int64_t>(offset)}; },
+                [&] { return static_cast<uint64_t>(value.num); });
+        case FlowField::LastUse:
+            return write(
+                terminal_last_use, [](const LastUse& use) { return FlowValue{use.node, use.offset}; },
+                [&] { return LastUse{value.num, static_cast<Node*>(value.ptr)}; });
+        case FlowField::Lifetimes:
+            return write(
+                terminal_lifetimes, [](ZelLifetime* lifetime) { return FlowValue{lifetime, 0}; },
+                [&] { return static_cast<ZelLifetime*>(value.ptr); });
+        default:
+            return;
+    }
 }
 
 void FlowState::undo(const JournalEntry& entry) {
@@ -498,6 +520,56 @@ bool entry_less(FlowField a_field, Node* a_key, FlowField b_field, Node* b_key) 
 
 }  // namespace
 
+namespace {
+
+// The buffers of deltas that are gone, kept with their capacity for the
+// next capture: branches are captured and dropped all through a body, and
+// each would otherwise grow three arrays anew.
+template <typename T>
+array<array<T>>& spare_buffers() {
+    thread_local array<array<T>> spares;
+    return spares;
+}
+
+constexpr size_t kSpareBuffers = 16;
+
+template <typename T>
+void give_back(array<T>& buffer) {
+    if (buffer.capacity() == 0) return;
+    auto& spares = spare_buffers<T>();
+    if (spares.size() >= kSpareBuffers) return;
+    buffer.clear();
+    spares.add(std::move(buffer));
+    buffer = array<T>();
+}
+
+template <typename T>
+void take_spare(array<T>& buffer) {
+    auto& spares = spare_buffers<T>();
+    if (spares.empty()) return;
+    buffer = std::move(spares.last());
+    spares.pop_back();
+}
+
+}  // namespace
+
+FlowDelta& FlowDelta::operator=(FlowDelta&& other) noexcept {
+    if (&other == this) return *this;
+    release();
+    m_items = std::move(other.m_items);
+    m_nodes = std::move(other.m_nodes);
+    m_offsets = std::move(other.m_offsets);
+    return *this;
+}
+
+FlowDelta::~FlowDelta() { release(); }
+
+void FlowDelta::release() {
+    give_back(m_items);
+    give_back(m_nodes);
+    give_back(m_offsets);
+}
+
 const FlowDelta::Item* FlowDelta::find(FlowField field, Node* key) const {
     auto it = std::lower_bound(m_items.begin(), m_items.end(), 0, [&](const Item& item, int) {
         return entry_less(item.field, item.key, field, key);
@@ -510,8 +582,26 @@ bool FlowDelta::sunk_before(const FlowState& now, Node* node) const {
     return item ? item->had : now.is_sunk(node);
 }
 
+namespace {
+
+// Logs whose branches all closed, kept with their capacity for the next
+// flow that opens one: a function's branches then cost no allocation once
+// an earlier function grew a log as long. One per nesting level of
+// functions with open branches at once is plenty; more are freed.
+constexpr size_t kSpareJournals = 8;
+
+}  // namespace
+
 FlowMark FlowState::open_branch() {
-    if (!m_log.journal) m_log.journal = std::make_unique<Journal>();
+    if (!m_log.journal) {
+        auto& spares = spare_journals();
+        if (spares.empty()) {
+            m_log.journal = std::make_unique<Journal>();
+        } else {
+            m_log.journal = std::move(spares.last());
+            spares.pop_back();
+        }
+    }
     ++m_log.journal->open;
     return FlowMark{m_log.journal->entries.size()};
 }
@@ -519,8 +609,18 @@ FlowMark FlowState::open_branch() {
 void FlowState::close_branch(FlowMark) {
     Journal* journal = m_log.journal.get();
     if (!journal || journal->open == 0) return;
-    // The outermost branch is closed: nothing can be undone any more.
-    if (--journal->open == 0) journal->entries.clear();
+    // The outermost branch is closed: nothing can be undone any more, and
+    // the log goes back to the spares.
+    if (--journal->open == 0) {
+        journal->entries.clear();
+        auto& spares = spare_journals();
+        if (spares.size() < kSpareJournals) spares.add(std::move(m_log.journal));
+    }
+}
+
+array<std::unique_ptr<FlowState::Journal>>& FlowState::spare_journals() {
+    thread_local array<std::unique_ptr<Journal>> spares;
+    return spares;
 }
 
 bool FlowState::keys_written_since(size_t position, array<Node*>& out) const {
@@ -538,8 +638,8 @@ FlowDelta FlowState::capture(FlowMark mark) const {
     if (!journal || mark.position >= journal->entries.size()) return delta;
     const array<JournalEntry>& entries = journal->entries;
     // The first write of an entry since the mark holds its value at the mark.
-    array<uint32_t> order;
-    order.reserve(entries.size() - mark.position);
+    thread_local array<uint32_t> order;
+    order.clear();
     for (size_t i = mark.position; i < entries.size(); ++i) order.add(static_cast<uint32_t>(i));
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         const JournalEntry& x = entries[a];
@@ -555,7 +655,12 @@ FlowDelta FlowState::capture(FlowMark mark) const {
         }
         i = next;
         FlowDelta::Item item{first.key, first.field, first.had, false, first.old, FlowValue{}, 0, 0};
+        if (delta.m_items.capacity() == 0) take_spare(delta.m_items);
         if (is_list(first.field)) {
+            if (delta.m_nodes.capacity() == 0) {
+                take_spare(delta.m_nodes);
+                take_spare(delta.m_offsets);
+            }
             const array<Node*>* list = read_list(first.field, first.key);
             const array<int64_t>* offsets = first.field == FlowField::Refs ? ref_edge_offsets.get(first.key) : nullptr;
             item.present = list != nullptr;
@@ -623,7 +728,8 @@ void FlowState::join(std::span<const FlowDelta* const> sources) {
         uint32_t source;
         const FlowDelta::Item* item;
     };
-    array<Touch> touched;
+    thread_local array<Touch> touched;
+    touched.clear();
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!sources[i]) continue;
         for (const FlowDelta::Item& item : sources[i]->m_items) {
@@ -637,7 +743,8 @@ void FlowState::join(std::span<const FlowDelta* const> sources) {
         if (a.field != b.field || a.key != b.key) return entry_less(a.field, a.key, b.field, b.key);
         return a.source < b.source;
     });
-    array<const FlowDelta::Item*> items(sources.size(), nullptr);
+    thread_local array<const FlowDelta::Item*> items;
+    items.assign(sources.size(), nullptr);
     for (size_t i = 0; i < touched.size();) {
         const FlowField field = touched[i].field;
         Node* key = touched[i].key;

@@ -53,6 +53,14 @@ struct FlowMark {
 // appended since the mark. Sorted by entry, so a lookup is a binary search.
 class FlowDelta {
 public:
+    FlowDelta() = default;
+    FlowDelta(FlowDelta&&) noexcept = default;
+    FlowDelta& operator=(FlowDelta&& other) noexcept;
+    FlowDelta(const FlowDelta&) = delete;
+    FlowDelta& operator=(const FlowDelta&) = delete;
+    // Gives its buffers back for the next capture to fill.
+    ~FlowDelta();
+
     bool empty() const { return m_items.empty(); }
     // Whether `node` had a sink at the mark, given the flow `now` that the
     // delta was taken from.
@@ -71,6 +79,7 @@ private:
         uint32_t count;
     };
     const Item* find(FlowField field, Node* key) const;
+    void release();
     array<Item> m_items;
     array<Node*> m_nodes;
     array<int64_t> m_offsets;  // creation offsets of appended ref edges, aligned with m_nodes
@@ -203,10 +212,11 @@ private:
         JournalHandle& operator=(JournalHandle&&) noexcept = default;
     };
 
+    // Logs no flow uses at the moment, for the next flow that opens a branch.
+    static array<std::unique_ptr<Journal>>& spare_journals();
     bool logging() const { return m_log.journal && m_log.journal->open > 0; }
     void log(FlowField field, Node* key, bool had, FlowValue old);
     void log_list(FlowField field, Node* key);
-    void log_scalar(FlowField field, Node* key);
     bool read_scalar(FlowField field, Node* key, FlowValue& value) const;
     void store_scalar(FlowField field, Node* key, const FlowValue& value);
     void write_scalar(FlowField field, Node* key, const FlowValue& value);

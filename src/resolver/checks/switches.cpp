@@ -179,6 +179,7 @@ public:
         if (!(exhaustive && m_all_terminate)) {
             drop_arm();
             std::vector<const ast::FlowDelta*> sources;
+            sources.reserve(m_kept.size() + 1);
             for (const ast::FlowDelta& kept : m_kept) sources.push_back(&kept);
             // The path on which no arm runs.
             if (!sources.empty() && !exhaustive) sources.push_back(nullptr);
