@@ -13,11 +13,14 @@ constexpr size_t kClasses = kMaxBytes / kAlign;
 struct State;
 
 // The head of every slab; chunks are carved after it. A slab is aligned to
-// its size, so a chunk finds its slab by masking its address.
+// its size, so a chunk finds its slab by masking its address. Taking and
+// giving back a chunk never reads the head: the heads of all slabs share
+// the same cache sets, and touching one per chunk would evict each other.
 struct Slab {
-    State* owner;  // the thread that carves it; null once that thread ended
-    size_t live;   // chunks carved and not given back on the owner's thread
-    Slab* next;    // the owner's slabs
+    State* owner;         // the thread that carves it; null once that thread ended
+    size_t carved;        // bytes carved, once the slab is no longer carved from
+    size_t free;          // while trimming: bytes on the owner's free lists
+    Slab* next;           // the owner's slabs
     bool dropping;
 };
 constexpr size_t kHeaderBytes = (sizeof(Slab) + kAlign - 1) & ~(kAlign - 1);
@@ -49,13 +52,37 @@ Slab* slab_of(void* chunk) {
 
 void free_slab(Slab* slab) { ::operator delete(slab, std::align_val_t(kSlabBytes)); }
 
+// Marks the slabs of this thread whose carved chunks are all on its free
+// lists. A chunk given back on another thread is on that thread's lists, so
+// its slab is never marked; a chunk of another thread's slab given back here
+// is counted for no slab.
+bool mark_empty(State& st) {
+    for (Slab* slab = st.slabs; slab; slab = slab->next) slab->free = 0;
+    for (size_t c = 0; c < kClasses; ++c) {
+        for (FreeChunk* chunk = st.free[c]; chunk; chunk = chunk->next) {
+            Slab* slab = slab_of(chunk);
+            if (slab->owner == &st) slab->free += (c + 1) * kAlign;
+        }
+    }
+    if (st.current) {
+        st.current->carved = static_cast<size_t>(st.cursor - reinterpret_cast<std::byte*>(st.current)) - kHeaderBytes;
+    }
+    bool any = false;
+    for (Slab* slab = st.slabs; slab; slab = slab->next) {
+        slab->dropping = slab->free == slab->carved;
+        any = any || slab->dropping;
+    }
+    return any;
+}
+
 // Drops from the free lists every chunk of a slab marked `dropping`, then
 // frees those slabs.
 void drop_marked(State& st) {
     for (FreeChunk*& head : st.free) {
         FreeChunk** link = &head;
         while (*link) {
-            if (slab_of(*link)->dropping) {
+            Slab* slab = slab_of(*link);
+            if (slab->owner == &st && slab->dropping) {
                 *link = (*link)->next;
             } else {
                 link = &(*link)->next;
@@ -83,8 +110,7 @@ void drop_marked(State& st) {
 struct Reaper {
     ~Reaper() {
         State& st = state;
-        for (Slab* slab = st.slabs; slab; slab = slab->next) slab->dropping = slab->live == 0;
-        drop_marked(st);
+        if (mark_empty(st)) drop_marked(st);
         for (Slab* slab = st.slabs; slab; slab = slab->next) slab->owner = nullptr;
         st = State{};
         st.ended = true;
@@ -93,7 +119,10 @@ struct Reaper {
 
 void* carve_slow(State& st, size_t size) {
     void* memory = ::operator new(kSlabBytes, std::align_val_t(kSlabBytes));
-    Slab* slab = new (memory) Slab{st.ended ? nullptr : &st, 0, st.slabs, false};
+    if (st.current) {
+        st.current->carved = static_cast<size_t>(st.cursor - reinterpret_cast<std::byte*>(st.current)) - kHeaderBytes;
+    }
+    Slab* slab = new (memory) Slab{st.ended ? nullptr : &st, 0, 0, st.slabs, false};
     if (!st.ended) {
         st.slabs = slab;
         if (!st.reaper_armed) {
@@ -107,7 +136,6 @@ void* carve_slow(State& st, size_t size) {
     st.end = reinterpret_cast<std::byte*>(memory) + kSlabBytes;
     void* chunk = st.cursor;
     st.cursor += size;
-    ++slab->live;
     return chunk;
 }
 
@@ -118,14 +146,12 @@ void* allocate(size_t bytes) {
     const size_t c = class_of(bytes);
     if (FreeChunk* chunk = st.free[c]) {
         st.free[c] = chunk->next;
-        ++slab_of(chunk)->live;
         return chunk;
     }
     const size_t size = (c + 1) * kAlign;
     if (static_cast<size_t>(st.end - st.cursor) >= size) {
         void* chunk = st.cursor;
         st.cursor += size;
-        ++st.current->live;
         return chunk;
     }
     return carve_slow(st, size);
@@ -134,9 +160,6 @@ void* allocate(size_t bytes) {
 void deallocate(void* chunk, size_t bytes) noexcept {
     if (!chunk) return;
     State& st = state;
-    Slab* slab = slab_of(chunk);
-    if (slab->owner != &st) return;
-    --slab->live;
     FreeChunk* node = static_cast<FreeChunk*>(chunk);
     const size_t c = class_of(bytes);
     node->next = st.free[c];
@@ -145,11 +168,7 @@ void deallocate(void* chunk, size_t bytes) noexcept {
 
 bool trim() noexcept {
     State& st = state;
-    bool any = false;
-    for (Slab* slab = st.slabs; slab; slab = slab->next) {
-        slab->dropping = slab->live == 0;
-        any = any || slab->dropping;
-    }
+    const bool any = mark_empty(st);
     if (any) drop_marked(st);
     return any;
 }
