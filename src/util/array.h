@@ -1,16 +1,84 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace zk {
 
+// Storage for the engine's small lists. A request builds and drops hundreds
+// of thousands of lists of a few elements (arguments, statements, type
+// lists, the lists of every node record); the general allocator spends more
+// on each of those than the list does on its work. Lists up to
+// `kMaxBytes` take their storage from per-thread free lists by size class
+// instead, carved from large slabs: taking and giving back a chunk is a
+// few instructions, and the chunks of one request lie together.
+//
+// A chunk given back on another thread than the one that carved it is not
+// reused (its slab simply stays), so the free lists need no locking. Slabs
+// whose chunks are all free go back to the allocator in `trim`, which the
+// block cache calls where it hands memory back to the system.
+namespace small_lists {
+
+constexpr size_t kMaxBytes = 256;
+constexpr size_t kAlign = 16;
+
+void* allocate(size_t bytes);
+void deallocate(void* chunk, size_t bytes) noexcept;
+// Frees the slabs of this thread none of whose chunks is in use; whether
+// there was one.
+bool trim() noexcept;
+
+// Whether lists take their storage from here: not under AddressSanitizer,
+// which must see every list's storage as a block of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kEnabled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kEnabled = false;
+#else
+constexpr bool kEnabled = true;
+#endif
+#else
+constexpr bool kEnabled = true;
+#endif
+
+}  // namespace small_lists
+
+template <typename T>
+struct array_allocator {
+    using value_type = T;
+
+    array_allocator() noexcept = default;
+    template <typename U>
+    array_allocator(const array_allocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        const size_t bytes = n * sizeof(T);
+        if constexpr (small_lists::kEnabled && alignof(T) <= small_lists::kAlign) {
+            if (bytes <= small_lists::kMaxBytes) return static_cast<T*>(small_lists::allocate(bytes));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if constexpr (small_lists::kEnabled && alignof(T) <= small_lists::kAlign) {
+            if (n * sizeof(T) <= small_lists::kMaxBytes) return small_lists::deallocate(p, n * sizeof(T));
+        }
+        std::allocator<T>().deallocate(p, n);
+    }
+
+    friend bool operator==(const array_allocator&, const array_allocator&) { return true; }
+};
+
 // The growable array every list in the engine uses. A thin layer over
 // std::vector so that records keep plain value semantics.
 template <typename T>
-struct array : std::vector<T> {
-    using std::vector<T>::vector;
+struct array : std::vector<T, array_allocator<T>> {
+    using base = std::vector<T, array_allocator<T>>;
+    using base::base;
 
     void add(const T& value) {
         reserve_first();

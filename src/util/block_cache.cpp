@@ -1,5 +1,7 @@
 #include "util/block_cache.h"
 
+#include "util/array.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -43,6 +45,7 @@ struct Cache {
     uint64_t releases = 0;
     bool last_was_large = false;  // the previous request went above the limit
     bool return_pending = false;  // a run of large requests kept its memory
+    bool trim_lists_next = false;  // the lists of the last large request may outlive its pools
     size_t returns_to_system = 0;
     size_t limit = DEFAULT_LIMIT;
 
@@ -108,9 +111,16 @@ struct Cache {
         } catch (const std::bad_alloc&) {
             // Out of memory for the bookkeeping: keep the blocks this time.
         }
+        // Slabs of small lists emptied by the teardown go back before the
+        // heap is trimmed; lists dropped after the pools (the answer's, the
+        // analyzer's) are caught at the end of the next request.
+        const bool trimmed = (give_back || trim_lists_next) && small_lists::trim();
+        trim_lists_next = give_back;
         if (give_back) {
             give_back_heap();
             ++returns_to_system;
+        } else if (trimmed) {
+            give_back_heap();
         }
     }
 

@@ -2,14 +2,18 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
+
+#include "util/array.h"
 
 namespace zk {
 
 // The engine's hash map. Iteration order is the hash order: callers that
 // need a stable order sort or keep a separate array.
 template <typename K, typename V, typename Hash = std::hash<K>, typename Eq = std::equal_to<K>>
-struct map : std::unordered_map<K, V, Hash, Eq> {
-    using std::unordered_map<K, V, Hash, Eq>::unordered_map;
+struct map : std::unordered_map<K, V, Hash, Eq, array_allocator<std::pair<const K, V>>> {
+    using base = std::unordered_map<K, V, Hash, Eq, array_allocator<std::pair<const K, V>>>;
+    using base::base;
 
     bool has_key(const K& key) const { return this->find(key) != this->end(); }
 

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "util/array.h"
+
 namespace zk {
 
 // The one open-addressing table every flat map of the engine is built on:
@@ -29,6 +31,10 @@ namespace zk {
 // follow back into the freed slot, so no probe run is ever cut and no
 // tombstones accumulate; it never reallocates. Iteration runs in slot order,
 // which follows the key words' hashes, not the order of insertion.
+//
+// Slot arrays come from the allocator of the engine's lists
+// (`array_allocator`): most tables stay at a few slots, and they are built
+// and dropped by the thousand on every request.
 template <typename Slot>
 class open_table {
 public:
@@ -194,11 +200,11 @@ private:
     void rehash(size_t new_capacity) {
         const size_t old_capacity = capacity();
         Slot* old = m_slots;
-        Slot* slots = std::allocator<Slot>().allocate(new_capacity);
+        Slot* slots = array_allocator<Slot>().allocate(new_capacity);
         try {
             std::uninitialized_value_construct_n(slots, new_capacity);
         } catch (...) {
-            std::allocator<Slot>().deallocate(slots, new_capacity);
+            array_allocator<Slot>().deallocate(slots, new_capacity);
             throw;
         }
         m_slots = slots;
@@ -221,11 +227,11 @@ private:
     void copy_from(const open_table& other) {
         if (other.m_size == 0) return;
         const size_t capacity = other.m_mask + 1;
-        Slot* slots = std::allocator<Slot>().allocate(capacity);
+        Slot* slots = array_allocator<Slot>().allocate(capacity);
         try {
             std::uninitialized_copy_n(other.m_slots, capacity, slots);
         } catch (...) {
-            std::allocator<Slot>().deallocate(slots, capacity);
+            array_allocator<Slot>().deallocate(slots, capacity);
             throw;
         }
         m_slots = slots;
@@ -236,7 +242,7 @@ private:
     static void release(Slot* slots, size_t capacity) {
         if (!slots) return;
         std::destroy_n(slots, capacity);
-        std::allocator<Slot>().deallocate(slots, capacity);
+        array_allocator<Slot>().deallocate(slots, capacity);
     }
 
     Slot* m_slots = nullptr;
