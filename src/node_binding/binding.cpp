@@ -31,6 +31,7 @@
 #include "analyzer/scan_method.h"
 #include "errors/embedded_host.h"
 #include "errors/messages.h"
+#include "util/block_cache.h"
 #include "util/io.h"
 #include "util/panic.h"
 
@@ -503,6 +504,7 @@ napi_value Init(napi_env env, napi_value exports) {
 extern "C" {
 
 NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+    zk::block_cache::keep_freed_heap();
     if (ZK_BINDING_REVISION_LATER) {
         // Failing to allocate the state leaves the methods without one: they
         // then answer as if nothing was configured.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -136,7 +138,35 @@ Cache& cache() {
     return instance;
 }
 
+// What the C allocator may keep of freed memory at the top of its heap, and
+// the size from which it maps an allocation on its own. Left at their
+// defaults, the allocator gives the top of the heap back as soon as more
+// than a few hundred kilobytes of it are free, and maps and unmaps every
+// table of more than 128 kB: the teardown of one request frees tens of
+// megabytes, and the next request (the next keystroke) faults every page of
+// it in again, which costs more than the work (a chain of 8,000 borrows:
+// about two thirds of the request). The blocks of the pools are kept by the
+// cache above; these bounds let the allocator keep the rest. What it keeps
+// is still bounded, and a request above the cache's limit hands it all back
+// (`give_back_heap`).
+constexpr int KEPT_HEAP_TOP = 64 << 20;
+constexpr int OWN_MAPPING_FROM = 32 << 20;
+
 }  // namespace
+
+void keep_freed_heap() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A process that chose its own thresholds keeps them.
+        for (const char* name : {"MALLOC_TRIM_THRESHOLD_", "MALLOC_MMAP_THRESHOLD_", "GLIBC_TUNABLES"}) {
+            if (std::getenv(name)) return;
+        }
+        mallopt(M_TRIM_THRESHOLD, KEPT_HEAP_TOP);
+        mallopt(M_MMAP_THRESHOLD, OWN_MAPPING_FROM);
+    });
+#endif
+}
 
 void* acquire(size_t bytes) {
     Cache& c = cache();

@@ -41,5 +41,10 @@ Stats stats();
 // The thread's bound on what it keeps between requests; returns the old one.
 size_t set_limit(size_t bytes);
 
+// Asks the C allocator, once per process, to keep the memory a request frees
+// instead of handing it to the system at once (see block_cache.cpp). Leaves
+// the allocator as it is where the process set its own thresholds.
+void keep_freed_heap();
+
 }  // namespace block_cache
 }  // namespace zk
