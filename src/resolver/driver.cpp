@@ -239,6 +239,21 @@ std::optional<bool> Resolver::resolve_conditional_platform_term(ast::Node* term)
     return found->second;
 }
 
+// An expression takes the name of the token it starts at, but names nothing
+// global: its id would be text built for every use of a name and never read.
+static bool names_a_declaration(ast::NodeType type) {
+    switch (type) {
+        case ast::NodeType::Identifier:
+        case ast::NodeType::FnCallExpr:
+        case ast::NodeType::SubtypeExpr:
+        case ast::NodeType::ConstructExpr:
+        case ast::NodeType::CaseExpr:
+            return false;
+        default:
+            return true;
+    }
+}
+
 ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags) {
     if (!node) return nullptr;
     if (ZelType* known = node_get_type(node)) return known;
@@ -274,7 +289,7 @@ ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags)
 
     ZelType* result = _resolve(node, scope, flags);
     if (!node->resolved_node) node->resolved_type = result;
-    if (!node->name.empty()) write_global_id(node, node->global_id);
+    if (!node->name.empty() && names_a_declaration(node->type)) write_global_id(node, node->global_id);
     return result;
 }
 

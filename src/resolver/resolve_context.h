@@ -94,6 +94,9 @@ struct ResolveContext {
     name_map<ZelType*> composite_types;
     map<ZelType*, ZelType*> promise_of;
     map<ZelType*, ZelType*> shared_of;
+    // A generic struct to its instance over its own parameters: the type of
+    // `this` in its methods, asked for at every use of `this`.
+    map<ZelType*, ZelType*> this_instance_of;
     name_map<ZelType*> tuple_types;
     // Global ids too long to be carried whole (Resolver::compact_global_id)
     // to the number that stands for each.

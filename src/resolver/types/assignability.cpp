@@ -389,8 +389,10 @@ void Resolver::check_assignment(ast::Node* value, ZelType* from_type, ZelType* t
     if (!value || !from_type || !to_type) return;
     // An operand whose type is unknown was reported where it failed; it
     // fits everywhere so that the one fault is reported once.
-    if (is_unknown(from_type) || is_unknown(to_type)) return;
-    if (!is_explicit && value->type != ast::NodeType::CastExpr &&
+    // A value of the very type it goes to (most of them) converts as it is.
+    const bool same = from_type == to_type;
+    if (is_unknown(from_type) || (!same && is_unknown(to_type))) return;
+    if (!same && !is_explicit && value->type != ast::NodeType::CastExpr &&
         resolve_conversion_type(from_type, to_type, false) == ast::ConversionType::OwningCoercion) {
         value->analysis.conversion_type = ast::ConversionType::OwningCoercion;
     }
@@ -403,7 +405,7 @@ void Resolver::check_assignment(ast::Node* value, ZelType* from_type, ZelType* t
             return;
         }
     }
-    if (can_assign(from_type, to_type, is_explicit)) return;
+    if (same || can_assign(from_type, to_type, is_explicit)) return;
     if (allows_move_ref_borrow_coercion(from_type, to_type, scope)) return;
     if (!is_explicit && can_assign(from_type, to_type, true)) {
         error(value, errors::NEEDS_EXPLICIT_CAST, format_type_display(from_type), format_type_display(to_type));

@@ -136,6 +136,7 @@ ZelType* Resolver::with_first_ref_lifetime(ZelType* type, ZelLifetime* lt) {
 }
 
 bool Resolver::is_same_type(ZelType* a, ZelType* b) {
+    if (a == b) return true;
     ZelType* runtime_string = to_value_type(m_ctx->rt_string_type);
     auto unwrap = [&](ZelType* type) {
         type = to_value_type(type);
