@@ -7,7 +7,7 @@
 #include "sema/kinds.h"
 #include "util/array.h"
 #include "util/map.h"
-#include "util/open_table.h"
+#include "util/flat_id_map.h"
 
 namespace zk {
 
@@ -18,39 +18,6 @@ struct ZelType;
 struct ZelTypeStruct;
 struct ZelTypeEnum;
 struct WhereCondition;
-struct ZelStructMember;
-
-// The copies of one generic member, by instance type id: one slot array
-// and no allocation per instance; a member of a non-generic type never
-// allocates at all.
-class MemberVariants {
-public:
-    ZelStructMember** get(uint32_t id) {
-        Slot* slot = find_slot(id);
-        return slot ? &slot->copy : nullptr;
-    }
-    ZelStructMember* const* get(uint32_t id) const { return const_cast<MemberVariants*>(this)->get(id); }
-    ZelStructMember*& operator[](uint32_t id) {
-        if (Slot* slot = find_slot(id)) return slot->copy;
-        return m_table.add(Slot{word_of(id), nullptr}).copy;
-    }
-    size_t size() const { return m_table.size(); }
-    bool empty() const { return m_table.empty(); }
-
-private:
-    struct Slot {
-        uint64_t word = 0;
-        ZelStructMember* copy = nullptr;
-        uint64_t key_word() const { return word; }
-    };
-    // 0 marks a free slot, so id 0 is filed as 1, and so on.
-    static uint64_t word_of(uint32_t id) { return uint64_t{id} + 1; }
-    Slot* find_slot(uint32_t id) {
-        return m_table.find(word_of(id), [](const Slot&) { return true; });
-    }
-
-    open_table<Slot> m_table;
-};
 
 // One member of a struct-like type: a field (VarDecl) or a method (FnDef).
 // Made only by the compilation context's create_struct_member.
@@ -63,7 +30,9 @@ struct ZelStructMember {
     int64_t method_index = -1;
     IntrinsicSymbol symbol = IntrinsicSymbol::None;
     ZelStructMember* root_variant = nullptr;  // the generic's member this instance member copies
-    MemberVariants variants;  // copies in generic instances, by instance type id
+    // Copies in generic instances, by instance type id: one slot array per
+    // generic member, none for a member of a non-generic type.
+    flat_id_map<uint32_t, ZelStructMember*> variants;
     ZelStructMember* parent_member = nullptr;  // embedding field of a promoted member
     int64_t vtable_index = -1;
     bool is_impl_method = false;

@@ -9,6 +9,7 @@
 #include "sema/kinds.h"
 #include "sema/pool.h"
 #include "util/array.h"
+#include "util/flat_id_map.h"
 #include "util/map.h"
 #include "util/name_table.h"
 #include "util/pointer_map.h"
@@ -88,7 +89,7 @@ struct ZelTypeStruct {
     ZelType* type = nullptr;  // the type that holds this record
     ResolveStatus resolve_status = ResolveStatus::None;
     int32_t vtable_size = 0;  // number of methods, the next method index
-    map<IntrinsicSymbol, ZelStructMember*> member_intrinsics;
+    flat_id_map<IntrinsicSymbol, ZelStructMember*> member_intrinsics;
     ZelLifetime* this_lifetime = nullptr;
     array<ZelLifetime*> lifetime_params;
 

@@ -70,7 +70,10 @@ void bind_params(map<ZelType*, ZelType*>& subs, const TypeList* params, const Ty
     for (size_t i = 0; i < count; i++) subs[Resolver::to_value_type((*params)[i])] = args[i];
 }
 
-std::string member_name(const ZelStructMember* member) { return member->node ? member->node->name : std::string(); }
+const std::string& member_name(const ZelStructMember* member) {
+    static const std::string none;
+    return member->node ? member->node->name : none;
+}
 
 // ---- The instance index ----
 
