@@ -457,7 +457,7 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
         record->interfaces.add(impl);
         ZelType* key = impl->interface_type;
         if (key && key->kind == TypeKind::Subtype) key = type_placeholders_sub(key, data);
-        record->interface_table[key] = impl;
+        if (key) record->interface_table[key] = impl;
     }
     return final_type;
 }
