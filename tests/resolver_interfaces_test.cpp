@@ -183,7 +183,7 @@ TEST_F(InterfacesTest, MethodAttributesNameIntrinsicSymbols) {
     EXPECT_EQ(members[1]->symbol, IntrinsicSymbol::None);
     EXPECT_EQ(members[2]->symbol, IntrinsicSymbol::Hash);  // the later attribute wins
     EXPECT_EQ(members[3]->symbol, IntrinsicSymbol::None);
-    map<IntrinsicSymbol, ZelStructMember*>& table = s->data.struct_->member_intrinsics;
+    auto& table = s->data.struct_->member_intrinsics;
     EXPECT_EQ(table.size(), 3u);
     EXPECT_EQ(table[IntrinsicSymbol::Copy], members[0]);
     EXPECT_EQ(table[IntrinsicSymbol::Eq], members[2]);

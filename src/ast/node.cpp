@@ -87,7 +87,7 @@ std::string EnumDecl::get_discriminator_field() const {
     return discriminator_field ? discriminator_field->get_name() : std::string("__value");
 }
 
-void Node::clone(Node* target) const {
+void Node::clone_common(Node* target) const {
     target->type = type;
     target->token = token;
     target->module = module;
@@ -99,6 +99,10 @@ void Node::clone(Node* target) const {
     target->index = index;
     target->parent = parent;
     target->attributes = attributes;
+}
+
+void Node::clone(Node* target) const {
+    clone_common(target);
 
     // Record members are copied by their own copy assignment: pointers are
     // shared, containers and strings duplicated.
@@ -115,6 +119,30 @@ void Node::clone(Node* target) const {
         default:
             break;
     }
+}
+
+void Node::clone_declaration(Node* target) const {
+    if (type != NodeType::FnDef) {
+        clone(target);
+        return;
+    }
+    clone_common(target);
+    const FnDef& source = *data.fn_def;
+    FnDef& copy = *target->data.fn_def;
+    copy.fn_proto = source.fn_proto;
+    copy.body = source.body;
+    copy.fn_kind = source.fn_kind;
+    copy.decl_spec = source.decl_spec;
+    copy.captures = source.captures;
+    copy.capture_map = source.capture_map;
+    copy.value_captures = source.value_captures;
+    copy.is_generated = source.is_generated;
+    copy.has_try = source.has_try;
+    copy.has_cleanup = source.has_cleanup;
+    copy.body_may_hold_fns = source.body_may_hold_fns;
+    copy.call_sites = source.call_sites;
+    copy.applied_receiver_copy_effect_call_count = source.applied_receiver_copy_effect_call_count;
+    copy.next_decl_order = source.next_decl_order;
 }
 
 DeclSpec* Node::get_declspec() const {

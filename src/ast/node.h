@@ -650,6 +650,11 @@ struct Node {
     // identity (id, root, tokens, global id, symbol, order, outlet and
     // replacement node) is left alone.
     void clone(Node* target) const;
+    // `clone` for the copy of a member in a generic instance. A function
+    // definition's copy shares the generic's body, which is walked only as
+    // the generic's: it starts with an empty flow state and no variants of
+    // its own instead of copies of the generic's.
+    void clone_declaration(Node* target) const;
 
     // The declaration an expression stands for. The earlier revision looks
     // generic members up by instance id; the later one ignores the id.
@@ -665,6 +670,10 @@ struct Node {
         return !(type == NodeType::Identifier && data.identifier->kind != IdentifierKind::Value);
     }
     bool is_heap_allocated() const { return analysis.escaped; }
+
+private:
+    // The fields every kind has, as `clone` copies them.
+    void clone_common(Node* target) const;
 };
 
 }  // namespace zk::ast

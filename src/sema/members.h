@@ -7,6 +7,7 @@
 #include "sema/kinds.h"
 #include "util/array.h"
 #include "util/map.h"
+#include "util/flat_id_map.h"
 
 namespace zk {
 
@@ -29,7 +30,9 @@ struct ZelStructMember {
     int64_t method_index = -1;
     IntrinsicSymbol symbol = IntrinsicSymbol::None;
     ZelStructMember* root_variant = nullptr;  // the generic's member this instance member copies
-    map<uint32_t, ZelStructMember*> variants;  // copies in generic instances, by instance type id
+    // Copies in generic instances, by instance type id: one slot array per
+    // generic member, none for a member of a non-generic type.
+    flat_id_map<uint32_t, ZelStructMember*> variants;
     ZelStructMember* parent_member = nullptr;  // embedding field of a promoted member
     int64_t vtable_index = -1;
     bool is_impl_method = false;

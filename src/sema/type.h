@@ -9,6 +9,8 @@
 #include "sema/kinds.h"
 #include "sema/pool.h"
 #include "util/array.h"
+#include "util/flat_id_map.h"
+#include "util/flat_pointer_map.h"
 #include "util/map.h"
 #include "util/name_table.h"
 #include "util/pointer_map.h"
@@ -82,13 +84,13 @@ struct ZelTypeStruct {
     TypeList embeds;
     name_table<ZelStructMember*> member_table;
     name_table<ZelStructMember*> static_member_table;
-    map<ZelType*, InterfaceImpl*> interface_table;
+    flat_pointer_map<ZelType*, InterfaceImpl*> interface_table;  // never keyed by null
     std::optional<std::string> display_name;
     std::string global_id;
     ZelType* type = nullptr;  // the type that holds this record
     ResolveStatus resolve_status = ResolveStatus::None;
     int32_t vtable_size = 0;  // number of methods, the next method index
-    map<IntrinsicSymbol, ZelStructMember*> member_intrinsics;
+    flat_id_map<IntrinsicSymbol, ZelStructMember*> member_intrinsics;
     ZelLifetime* this_lifetime = nullptr;
     array<ZelLifetime*> lifetime_params;
 

@@ -70,7 +70,10 @@ void bind_params(map<ZelType*, ZelType*>& subs, const TypeList* params, const Ty
     for (size_t i = 0; i < count; i++) subs[Resolver::to_value_type((*params)[i])] = args[i];
 }
 
-std::string member_name(const ZelStructMember* member) { return member->node ? member->node->name : std::string(); }
+const std::string& member_name(const ZelStructMember* member) {
+    static const std::string none;
+    return member->node ? member->node->name : none;
+}
 
 // ---- The instance index ----
 
@@ -379,14 +382,14 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
     auto instance_node = [&](ast::Node* member_node, ZelType* type) -> ast::Node* {
         if (!member_node) return nullptr;
         ast::Node* node = create_node(member_node->type);
-        member_node->clone(node);
+        // The generic's own variants were made for the generic container:
+        // the copy has none.
+        member_node->clone_declaration(node);
         node->resolved_type = type;
         node->root_node = member_node->get_root_node();
         if (member_node->type == ast::NodeType::FnDef) {
             ast::FnDef* def = node->data.fn_def;
             def->is_generated = true;
-            // The generic's own variants were made for the generic container.
-            def->variants.clear();
             if (ast::Node* proto = member_node->data.fn_def->fn_proto) {
                 ast::Node* proto_copy = create_node(proto->type);
                 proto->clone(proto_copy);
@@ -454,7 +457,7 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
         record->interfaces.add(impl);
         ZelType* key = impl->interface_type;
         if (key && key->kind == TypeKind::Subtype) key = type_placeholders_sub(key, data);
-        record->interface_table[key] = impl;
+        if (key) record->interface_table[key] = impl;
     }
     return final_type;
 }

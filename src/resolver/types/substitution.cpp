@@ -18,17 +18,18 @@
 
 #include "context/context.h"
 #include "resolver/resolver.h"
+#include "util/flat_pointer_map.h"
 
 namespace zk {
 
 // Input type to result, for one substitution. Most substitutions meet only a
-// handful of distinct types, so the first few entries live inline and the map
-// is only built for big inputs.
+// handful of distinct types, so the first few entries live inline and the
+// open table is only built for big inputs. Keys are never null.
 struct TypeMemo {
     static constexpr size_t INLINE = 8;
     std::pair<ZelType*, ZelType*> small[INLINE];
     size_t small_count = 0;
-    map<ZelType*, ZelType*> large;
+    flat_pointer_map<ZelType*, ZelType*> large;
 
     ZelType** find(ZelType* key) {
         for (size_t i = 0; i < small_count; i++) {
