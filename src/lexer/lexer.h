@@ -54,8 +54,11 @@ private:
     template <typename Pred>
     size_t read_run(Pred pred, std::string* out);
     void read_iden(char first);
-    void finish_iden();
+    // Sets the type of the identifier or keyword spelt `text`.
+    void finish_iden(const char* text, size_t size);
     void read_number(char first);
+    // The characters of a double-quoted literal after its opening quote.
+    void read_quoted(std::string& text);
     void read_string();
     void read_c_string();
     void read_raw_string();
