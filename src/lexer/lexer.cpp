@@ -206,6 +206,118 @@ std::string& Lexer::new_buf(size_t reserve) {
     return m_cbuf;
 }
 
+// The most common tokens (identifiers, keywords, brackets and separators,
+// "." and the "=" family) straight from the buffer into `token`, ending in
+// the very state `scan` would leave: the same ring of read bytes, the same
+// byte pushed back. Only where the byte after the token is in the buffer;
+// false, with nothing consumed, when `scan` must run.
+__attribute__((always_inline)) inline bool Lexer::scan_common(Token& token) {
+    if (m_bufn > 1) return false;
+    const char* cursor = m_src->cursor();
+    const char* end = m_src->end();
+    // A failed stream, or the end of the input: the byte-wise path decides.
+    if (cursor == end) return false;
+    // A pushed-back byte is the last one read from the buffer.
+    const char* from = cursor - m_bufn;
+    const Pos prev = m_pbuf[m_bufi];
+    const char* q = from;
+    int64_t line = prev.line;
+    const char* line_start = nullptr;
+    for (; q < end; ++q) {
+        const char b = *q;
+        if (b == ' ') continue;
+        if (b == '\n') {
+            ++line;
+            line_start = q + 1;
+        } else if (b != '\t' && b != '\r') {
+            break;
+        }
+    }
+    // The token and the byte after it must be in the buffer.
+    if (end - q < 2) return false;
+    const char c = *q;
+    TokenType type;
+    const char* last = q;  // the token's last byte
+    bool push_back = false;  // the byte after the token was read and pushed back
+    const uint8_t cls = byte_class(c);
+    if (cls == CLASS_LETTER) {
+        const char* r = q + 1;
+        while (r < end && is_iden_char(*r)) ++r;
+        if (r == end) return false;
+        const auto size = static_cast<size_t>(r - q);
+        if (size == 1 && c == 'c' && *r == '"') return false;
+        const int k = KEYWORD_INDEX.find(q, size);
+        if (k >= 0) {
+            type = KEYWORDS[k].second;
+            if (type == TokenType::BOOL) token.val.b = c == 't';
+        } else {
+            type = TokenType::IDEN;
+        }
+        token.str.append(q, size);
+        last = r - 1;
+        push_back = true;
+    } else if (cls != 0) {
+        return false;
+    } else {
+        const char n = q[1];
+        switch (c) {
+            case '(': type = TokenType::LPAREN; break;
+            case ')': type = TokenType::RPAREN; break;
+            case '{': type = TokenType::LBRACE; break;
+            case '}': type = TokenType::RBRACE; break;
+            case '[': type = TokenType::LBRACK; break;
+            case ']': type = TokenType::RBRACK; break;
+            case ';': type = TokenType::SEMICOLON; break;
+            case ',': type = TokenType::COMMA; break;
+            case ':': type = TokenType::COLON; break;
+            case '.':
+                // A plain member dot: `scan` peeks at the next byte (read and
+                // pushed back) to rule out a number and "..".
+                if (is_digit(n) || n == '.') return false;
+                type = TokenType::DOT;
+                push_back = true;
+                break;
+            case '=':
+                // `scan` looks at the next byte without reading it unless it
+                // belongs to the token.
+                if (n == '>') {
+                    type = TokenType::ARROW;
+                    last = q + 1;
+                } else if (n == '=') {
+                    type = TokenType::EQ;
+                    last = q + 1;
+                } else {
+                    type = TokenType::ASS;
+                }
+                break;
+            default: return false;
+        }
+    }
+    // Positions as reading byte by byte gives them: a blank is one column, a
+    // line break starts the count again, the token's bytes are ASCII.
+    const int64_t first_col = line_start ? q - line_start + 1 : prev.col + (q - from) + 1;
+    const int64_t first_offset = prev.offset + 1 + (q - from);
+    token.type = type;
+    token.pos = Pos{line, first_col, first_offset};
+    const int64_t span = last - q;
+    const Pos last_pos{line, first_col + span, first_offset + span};
+    int64_t slot = (m_bufi + 1) & 3;
+    m_buf[slot] = *last;
+    m_pbuf[slot] = last_pos;
+    m_bufi = slot;
+    m_eof_read = false;
+    if (push_back) {
+        m_buf[(slot + 1) & 3] = last[1];
+        m_pbuf[(slot + 1) & 3] = pos_after(last_pos, last[1]);
+        m_bufn = 1;
+        m_src->advance(static_cast<size_t>(last + 2 - cursor));
+    } else {
+        m_bufn = 0;
+        m_src->advance(static_cast<size_t>(last + 1 - cursor));
+    }
+    return true;
+}
+
 void Lexer::tokenize() {
     // The same as appending a default token and scanning into it with
     // `next`: the text is scanned straight into the appended token instead
@@ -222,19 +334,22 @@ void Lexer::tokenize() {
     while (!m_eof) {
         const size_t index = tokens.size();
         Token& token = tokens.emplace_back();
-        m_text = &token.str;
-        m_tok.type = TokenType::END;
-        m_tok.val.i = 0;
-        scan();
-        token.val = m_tok.val;
-        token.type = m_tok.type;
-        token.pos = m_tok.pos;
+        if (!scan_common(token)) {
+            m_text = &token.str;
+            m_tok.type = TokenType::END;
+            m_tok.val.i = 0;
+            scan();
+            token.val = m_tok.val;
+            token.type = m_tok.type;
+            token.pos = m_tok.pos;
+        }
+        // Whatever base the last number had, as a token scanned by `next`.
         token.int_base = m_tok.int_base;
         if (record_braces) {
-            if (m_tok.type == TokenType::LBRACE) {
+            if (token.type == TokenType::LBRACE) {
                 open.push_back(static_cast<uint32_t>(braces.size()));
                 braces.push_back(BracePair{static_cast<uint32_t>(index), BracePair::UNCLOSED});
-            } else if (m_tok.type == TokenType::RBRACE && !open.empty()) {
+            } else if (token.type == TokenType::RBRACE && !open.empty()) {
                 braces[open.back()].close = static_cast<uint32_t>(index);
                 open.pop_back();
             }
@@ -534,16 +649,9 @@ void Lexer::read_iden(char first) {
                 m_buf[m_bufi] = q[-1];
                 m_pbuf[m_bufi] = p;
             }
-            const char c = *q;
             const int next = static_cast<int>((m_bufi + 1) & 3);
-            m_buf[next] = c;
-            if (c == '\n') {
-                m_pbuf[next] = Pos{p.line + 1, 0, p.offset + 1};
-            } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
-                m_pbuf[next] = Pos{p.line, p.col, p.offset + 1};
-            } else {
-                m_pbuf[next] = Pos{p.line, p.col + 1, p.offset + 1};
-            }
+            m_buf[next] = *q;
+            m_pbuf[next] = pos_after(p, *q);
             m_bufn = 1;
             m_eof_read = false;
             return finish_iden(cursor - 1, static_cast<size_t>(n + 1));
