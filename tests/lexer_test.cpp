@@ -728,7 +728,8 @@ TEST(LexerPaths, WholeTextMatchesTokenByToken) {
     std::vector<std::string> inputs = {
         "a.b", "a..b", "x.5", "a = b == c => d", "=", "a=", "c\"s\" c \"t\" cx", "true false null this This",
         "ab\r\n\t x", "f(a,b)[c]{d;e:f}", "ab\xC3\xA9.c", "a\n\n  b", "in if implements impl", "0x1F.a",
-        "x // c\ny # d\n", "a /* b */ c", "s = \"q\\\"r\" + 'c' + `raw`",
+        "x // c\ny # d\n", "a /* b */ c", "s = \"q\\\"r\" + 'c' + `raw`", "12 3;4\n5)", "007 0 0; 0x",
+        "123456789012345678 1234567890123456789012", "1e5 2.5 3x 4_ 5\xC3\xA9 0.a a.0",
     };
     const std::string sample = read_file(std::string(ZK_TEST_DATA_DIR) + "/sample.zs");
     for (size_t n = 0; n <= sample.size(); n += 7) inputs.push_back(sample.substr(0, n));

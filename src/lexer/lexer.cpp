@@ -206,8 +206,8 @@ std::string& Lexer::new_buf(size_t reserve) {
     return m_cbuf;
 }
 
-// The most common tokens (identifiers, keywords, brackets and separators,
-// "." and the "=" family) straight from the buffer into `token`, ending in
+// The most common tokens (identifiers, keywords, decimal integers, brackets,
+// separators, "." and the "=" family) straight from the buffer into `token`, ending in
 // the very state `scan` would leave: the same ring of read bytes, the same
 // byte pushed back. Only where the byte after the token is in the buffer;
 // false, with nothing consumed, when `scan` must run.
@@ -254,6 +254,24 @@ __attribute__((always_inline)) inline bool Lexer::scan_common(Token& token) {
             type = TokenType::IDEN;
         }
         token.str.append(q, size);
+        last = r - 1;
+        push_back = true;
+    } else if (cls == CLASS_DIGIT) {
+        // A plain decimal integer: digits, then a byte that is no digit,
+        // letter or "." (`scan` reads that byte and pushes it back). A leading
+        // zero followed by more digits is octal and goes the byte-wise way,
+        // and so does a literal long enough to overflow.
+        const char* r = q + 1;
+        while (r < end && is_digit(*r)) ++r;
+        const auto size = r - q;
+        if (r == end || *r == '.' || byte_class(*r) == CLASS_LETTER || size > 18 || (c == '0' && size > 1)) {
+            return false;
+        }
+        int64_t value = 0;
+        for (const char* d = q; d < r; ++d) value = value * 10 + (*d - '0');
+        type = TokenType::INT;
+        token.val.i = value;
+        m_tok.int_base = 10;
         last = r - 1;
         push_back = true;
     } else if (cls != 0) {
