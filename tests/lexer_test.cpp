@@ -730,10 +730,12 @@ TEST(LexerPaths, WholeTextMatchesTokenByToken) {
         "ab\r\n\t x", "f(a,b)[c]{d;e:f}", "ab\xC3\xA9.c", "a\n\n  b", "in if implements impl", "0x1F.a",
         "x // c\ny # d\n", "a /* b */ c", "s = \"q\\\"r\" + 'c' + `raw`", "12 3;4\n5)", "007 0 0; 0x",
         "123456789012345678 1234567890123456789012", "1e5 2.5 3x 4_ 5\xC3\xA9 0.a a.0",
+        "a+b++c+=d-e--f-=g*h*=i%j%=k^l^=m!n!=o?p?.q", "a<b<=c<<d<<=e>f>=g>>h>>=i", "a&b&=c&&d&&=e|f|=g||h||=i",
+        "+", "a<", "x>", "p&", "q|", "a /b /=c", "-1 - 2",
     };
     const std::string sample = read_file(std::string(ZK_TEST_DATA_DIR) + "/sample.zs");
     for (size_t n = 0; n <= sample.size(); n += 7) inputs.push_back(sample.substr(0, n));
-    static const char ALPHABET[] = "ab_cxte019.=>\"\\/#\n\r\t ;,:(){}[]\x80\xC3\xA9";
+    static const char ALPHABET[] = "ab_cxte019.=><+-*%^!?&|\"\\/#\n\r\t ;,:(){}[]\x80\xC3\xA9";
     const std::string alphabet(ALPHABET, sizeof ALPHABET - 1);
     std::mt19937 rng(20251216);
     for (int i = 0; i < 3000; ++i) {

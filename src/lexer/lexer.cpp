@@ -206,8 +206,34 @@ std::string& Lexer::new_buf(size_t reserve) {
     return m_cbuf;
 }
 
+namespace {
+
+// The length of an operator's spelling, for the operators `scan_common` reads.
+int token_bytes(TokenType type) {
+    switch (type) {
+        case TokenType::ARROW:
+        case TokenType::EQ:
+        case TokenType::INC:
+        case TokenType::ADD_ASS:
+        case TokenType::DEC:
+        case TokenType::SUB_ASS:
+        case TokenType::MUL_ASS:
+        case TokenType::MOD_ASS:
+        case TokenType::XOR_ASS:
+        case TokenType::NE:
+        case TokenType::QUES_DOT:
+        case TokenType::LE:
+        case TokenType::GE:
+        case TokenType::AND_ASS:
+        case TokenType::OR_ASS: return 2;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
 // The most common tokens (identifiers, keywords, decimal integers, brackets,
-// separators, "." and the "=" family) straight from the buffer into `token`, ending in
+// separators, "." and the operators) straight from the buffer into `token`, ending in
 // the very state `scan` would leave: the same ring of read bytes, the same
 // byte pushed back. Only where the byte after the token is in the buffer;
 // false, with nothing consumed, when `scan` must run.
@@ -295,21 +321,37 @@ __attribute__((always_inline)) inline bool Lexer::scan_common(Token& token) {
                 type = TokenType::DOT;
                 push_back = true;
                 break;
-            case '=':
-                // `scan` looks at the next byte without reading it unless it
-                // belongs to the token.
-                if (n == '>') {
-                    type = TokenType::ARROW;
-                    last = q + 1;
-                } else if (n == '=') {
-                    type = TokenType::EQ;
-                    last = q + 1;
-                } else {
-                    type = TokenType::ASS;
-                }
+            // For operators `scan` looks at the next byte without reading it
+            // unless it belongs to the token. Where a third byte could join,
+            // it decides.
+            case '=': type = n == '>' ? TokenType::ARROW : n == '=' ? TokenType::EQ : TokenType::ASS; break;
+            case '+': type = n == '+' ? TokenType::INC : n == '=' ? TokenType::ADD_ASS : TokenType::ADD; break;
+            case '-': type = n == '-' ? TokenType::DEC : n == '=' ? TokenType::SUB_ASS : TokenType::SUB; break;
+            case '*': type = n == '=' ? TokenType::MUL_ASS : TokenType::MUL; break;
+            case '%': type = n == '=' ? TokenType::MOD_ASS : TokenType::MOD; break;
+            case '^': type = n == '=' ? TokenType::XOR_ASS : TokenType::XOR; break;
+            case '!': type = n == '=' ? TokenType::NE : TokenType::LNOT; break;
+            case '?': type = n == '.' ? TokenType::QUES_DOT : TokenType::QUES; break;
+            case '<':
+                if (n == '<') return false;
+                type = n == '=' ? TokenType::LE : TokenType::LT;
+                break;
+            case '>':
+                if (n == '>') return false;
+                type = n == '=' ? TokenType::GE : TokenType::GT;
+                break;
+            case '&':
+                if (n == '&') return false;
+                type = n == '=' ? TokenType::AND_ASS : TokenType::AND;
+                break;
+            case '|':
+                if (n == '|') return false;
+                type = n == '=' ? TokenType::OR_ASS : TokenType::OR;
                 break;
             default: return false;
         }
+        // A two-byte operator takes the byte it looked at.
+        if (token_bytes(type) == 2) last = q + 1;
     }
     // Positions as reading byte by byte gives them: a blank is one column, a
     // line break starts the count again, the token's bytes are ASCII.
