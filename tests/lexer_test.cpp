@@ -655,6 +655,30 @@ void check_invariants(const std::string& input, const zk::Tokenization& r) {
     }
 }
 
+// Everything a scan yields, positions included, as one text.
+std::string describe_fully(const zk::Tokenization& r) {
+    std::string out;
+    for (const auto& t : r.tokens) {
+        out += fmt::format("{}@{} i={} base={}\n", describe(t), describe(t.pos), t.val.i, t.int_base);
+    }
+    for (const auto& cm : r.comments) out += fmt::format("comment {}@{}\n", escape(cm.text), describe(cm.pos));
+    if (r.error) out += fmt::format("error {}@{}\n", *r.error, describe(r.error_pos));
+    return out;
+}
+
+// The same text scanned one token at a time by `next`, which never takes
+// the whole-text shortcuts of `tokenize`.
+zk::Tokenization lex_one_by_one(const std::string& text, Revision revision) {
+    auto buffer = zk::io::Buffer::from_string(text);
+    zk::Tokenization result;
+    zk::Lexer lexer(&buffer, &result, revision);
+    while (!lexer.is_eof()) {
+        result.tokens.emplace_back();
+        lexer.next(result.tokens.back());
+    }
+    return result;
+}
+
 // Every prefix of a realistic file, then random bytes: the lexer always ends
 // (and the sanitizer build sees every path that reads past the input).
 TEST(LexerRobustness, PrefixesOfSampleAndRandomBytesTerminate) {
@@ -694,6 +718,37 @@ TEST(LexerRobustness, PrefixesOfSampleAndRandomBytesTerminate) {
         SCOPED_TRACE(escape(input));
         check_invariants(input, r);
         if (HasFatalFailure()) return;
+    }
+}
+
+// `tokenize` reads the common tokens straight from the buffer; whatever the
+// input, it must give what scanning token by token gives: the same tokens,
+// texts, values, positions, comments and error.
+TEST(LexerPaths, WholeTextMatchesTokenByToken) {
+    std::vector<std::string> inputs = {
+        "a.b", "a..b", "x.5", "a = b == c => d", "=", "a=", "c\"s\" c \"t\" cx", "true false null this This",
+        "ab\r\n\t x", "f(a,b)[c]{d;e:f}", "ab\xC3\xA9.c", "a\n\n  b", "in if implements impl", "0x1F.a",
+        "x // c\ny # d\n", "a /* b */ c", "s = \"q\\\"r\" + 'c' + `raw`", "12 3;4\n5)", "007 0 0; 0x",
+        "123456789012345678 1234567890123456789012", "1e5 2.5 3x 4_ 5\xC3\xA9 0.a a.0",
+        "a+b++c+=d-e--f-=g*h*=i%j%=k^l^=m!n!=o?p?.q", "a<b<=c<<d<<=e>f>=g>>h>>=i", "a&b&=c&&d&&=e|f|=g||h||=i",
+        "+", "a<", "x>", "p&", "q|", "a /b /=c", "-1 - 2",
+    };
+    const std::string sample = read_file(std::string(ZK_TEST_DATA_DIR) + "/sample.zs");
+    for (size_t n = 0; n <= sample.size(); n += 7) inputs.push_back(sample.substr(0, n));
+    static const char ALPHABET[] = "ab_cxte019.=><+-*%^!?&|\"\\/#\n\r\t ;,:(){}[]\x80\xC3\xA9";
+    const std::string alphabet(ALPHABET, sizeof ALPHABET - 1);
+    std::mt19937 rng(20251216);
+    for (int i = 0; i < 3000; ++i) {
+        std::string input;
+        for (size_t k = rng() % 24; k > 0; --k) input += alphabet[rng() % alphabet.size()];
+        inputs.push_back(input);
+    }
+    for (const std::string& input : inputs) {
+        for (Revision rev : {Revision::Earlier, Revision::Later}) {
+            SCOPED_TRACE(fmt::format("'{}' ({})", escape(input), rev_name(rev)));
+            EXPECT_EQ(describe_fully(lex(input, rev)), describe_fully(lex_one_by_one(input, rev)));
+            if (HasFailure()) return;
+        }
     }
 }
 

@@ -18,9 +18,23 @@ namespace zk {
 
 namespace {
 
-inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+// Byte classes, looked up once per byte in the scanning loops.
+enum : uint8_t { CLASS_LETTER = 1, CLASS_DIGIT = 2 };
+struct ByteClasses {
+    uint8_t of[256] = {};
+    constexpr ByteClasses() {
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = CLASS_LETTER;
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = CLASS_LETTER;
+        of[static_cast<unsigned char>('_')] = CLASS_LETTER;
+        for (int c = '0'; c <= '9'; ++c) of[c] = CLASS_DIGIT;
+    }
+};
+constexpr ByteClasses BYTE_CLASSES;
+
+inline uint8_t byte_class(char c) { return BYTE_CLASSES.of[static_cast<unsigned char>(c)]; }
+inline bool is_letter(char c) { return byte_class(c) == CLASS_LETTER; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_iden_char(char c) { return is_letter(c) || is_digit(c); }
+inline bool is_iden_char(char c) { return byte_class(c) != 0; }
 inline bool is_octal(char c) { return c >= '0' && c <= '7'; }
 inline int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -48,7 +62,7 @@ double parse_double(const std::string& text) {
     return strtod_l(text.c_str(), nullptr, c_locale);
 }
 
-const std::pair<const char*, TokenType> KEYWORDS[] = {
+constexpr std::pair<const char*, TokenType> KEYWORDS[] = {
     {"break", TokenType::KW_BREAK},       {"case", TokenType::KW_CASE},
     {"var", TokenType::KW_VAR},           {"let", TokenType::KW_LET},
     {"const", TokenType::KW_CONST},       {"continue", TokenType::KW_CONTINUE},
@@ -78,56 +92,53 @@ const std::pair<const char*, TokenType> KEYWORDS[] = {
     {"null", TokenType::NULLP},
 };
 
-// A direct index over the keyword table by length and first letter, built
-// with it: identifiers are looked up without hashing their text.
+// A direct index over the keyword table: an identifier's first two and last
+// two bytes and its length pick one slot, and at most one keyword sits in
+// each, so an identifier is looked up with one compare and no hashing of its
+// whole text.
 struct KeywordIndex {
     static constexpr size_t MAX_LEN = 10;
-    static constexpr size_t SLOTS = 8;
-    int8_t slots[MAX_LEN + 1][128][SLOTS];
+    static constexpr size_t SLOT_BITS = 8;
 
-    KeywordIndex() {
-        std::memset(slots, -1, sizeof slots);
-        for (size_t k = 0; k < std::size(KEYWORDS); ++k) {
-            size_t len = std::strlen(KEYWORDS[k].first);
-            auto first = static_cast<unsigned char>(KEYWORDS[k].first[0]);
-            bool placed = false;
-            for (auto& slot : slots[len][first]) {
-                if (slot < 0) {
-                    slot = static_cast<int8_t>(k);
-                    placed = true;
-                    break;
-                }
-            }
-            if (!placed) panic("keyword index bucket full for '{}'", KEYWORDS[k].first);
-        }
+    static constexpr size_t slot_of(const char* text, size_t size) {
+        auto byte = [](char c) { return static_cast<uint64_t>(static_cast<unsigned char>(c)); };
+        const uint64_t key = byte(text[0]) | byte(text[1]) << 8 | byte(text[size - 2]) << 16 |
+                             byte(text[size - 1]) << 24 | static_cast<uint64_t>(size) << 32;
+        // A multiplier under which no two keywords share a slot (checked below).
+        return static_cast<size_t>((key * 0x8b027449117f950dull) >> (64 - SLOT_BITS));
     }
 
-    // Keywords are a few bytes long: comparing them in place is cheaper than
-    // a library call.
-    static bool same_bytes(const char* a, const char* b, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i]) return false;
+    int8_t slots[size_t{1} << SLOT_BITS];
+    uint8_t sizes[std::size(KEYWORDS)] = {};
+    bool fits = true;  // every keyword has a slot of its own, and a short enough text
+
+    constexpr KeywordIndex() : slots{} {
+        for (auto& slot : slots) slot = -1;
+        for (size_t k = 0; k < std::size(KEYWORDS); ++k) {
+            const size_t len = std::char_traits<char>::length(KEYWORDS[k].first);
+            if (len < 2 || len > MAX_LEN) fits = false;
+            sizes[k] = static_cast<uint8_t>(len);
+            int8_t& slot = slots[slot_of(KEYWORDS[k].first, len)];
+            if (slot >= 0) fits = false;
+            slot = static_cast<int8_t>(k);
         }
-        return true;
     }
 
     // The keyword's index in KEYWORDS, or -1.
-    int find(const std::string& text) const {
-        if (text.size() < 2 || text.size() > MAX_LEN) return -1;
-        auto first = static_cast<unsigned char>(text[0]);
-        if (first >= 128) return -1;
-        for (int8_t k : slots[text.size()][first]) {
-            if (k < 0) return -1;
-            if (same_bytes(KEYWORDS[k].first, text.data(), text.size())) return k;
+    int find(const char* text, size_t size) const {
+        if (size < 2 || size > MAX_LEN) return -1;
+        const int k = slots[slot_of(text, size)];
+        if (k < 0 || sizes[k] != size) return -1;
+        const char* keyword = KEYWORDS[k].first;
+        for (size_t i = 0; i < size; ++i) {
+            if (keyword[i] != text[i]) return -1;
         }
-        return -1;
+        return k;
     }
 };
 
-__attribute__((always_inline)) inline const KeywordIndex& keyword_index() {
-    static const KeywordIndex index;
-    return index;
-}
+constexpr KeywordIndex KEYWORD_INDEX;
+static_assert(KEYWORD_INDEX.fits, "two keywords share a slot: pick another multiplier");
 
 }  // namespace
 
@@ -157,7 +168,6 @@ void Lexer::setup_keywords() {
         if (!s_keywords.empty()) return;
         s_keywords.reserve(std::size(KEYWORDS));
         for (const auto& [text, type] : KEYWORDS) s_keywords.emplace(text, type);
-        keyword_index();
     });
 }
 
@@ -196,6 +206,178 @@ std::string& Lexer::new_buf(size_t reserve) {
     return m_cbuf;
 }
 
+namespace {
+
+// The length of an operator's spelling, for the operators `scan_common` reads.
+int token_bytes(TokenType type) {
+    switch (type) {
+        case TokenType::ARROW:
+        case TokenType::EQ:
+        case TokenType::INC:
+        case TokenType::ADD_ASS:
+        case TokenType::DEC:
+        case TokenType::SUB_ASS:
+        case TokenType::MUL_ASS:
+        case TokenType::MOD_ASS:
+        case TokenType::XOR_ASS:
+        case TokenType::NE:
+        case TokenType::QUES_DOT:
+        case TokenType::LE:
+        case TokenType::GE:
+        case TokenType::AND_ASS:
+        case TokenType::OR_ASS: return 2;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+// The most common tokens (identifiers, keywords, decimal integers, brackets,
+// separators, "." and the operators) straight from the buffer into `token`, ending in
+// the very state `scan` would leave: the same ring of read bytes, the same
+// byte pushed back. Only where the byte after the token is in the buffer;
+// false, with nothing consumed, when `scan` must run.
+__attribute__((always_inline)) inline bool Lexer::scan_common(Token& token) {
+    if (m_bufn > 1) return false;
+    const char* cursor = m_src->cursor();
+    const char* end = m_src->end();
+    // A failed stream, or the end of the input: the byte-wise path decides.
+    if (cursor == end) return false;
+    // A pushed-back byte is the last one read from the buffer.
+    const char* from = cursor - m_bufn;
+    const Pos prev = m_pbuf[m_bufi];
+    const char* q = from;
+    int64_t line = prev.line;
+    const char* line_start = nullptr;
+    for (; q < end; ++q) {
+        const char b = *q;
+        if (b == ' ') continue;
+        if (b == '\n') {
+            ++line;
+            line_start = q + 1;
+        } else if (b != '\t' && b != '\r') {
+            break;
+        }
+    }
+    // The token and the byte after it must be in the buffer.
+    if (end - q < 2) return false;
+    const char c = *q;
+    TokenType type;
+    const char* last = q;  // the token's last byte
+    bool push_back = false;  // the byte after the token was read and pushed back
+    const uint8_t cls = byte_class(c);
+    if (cls == CLASS_LETTER) {
+        const char* r = q + 1;
+        while (r < end && is_iden_char(*r)) ++r;
+        if (r == end) return false;
+        const auto size = static_cast<size_t>(r - q);
+        if (size == 1 && c == 'c' && *r == '"') return false;
+        const int k = KEYWORD_INDEX.find(q, size);
+        if (k >= 0) {
+            type = KEYWORDS[k].second;
+            if (type == TokenType::BOOL) token.val.b = c == 't';
+        } else {
+            type = TokenType::IDEN;
+        }
+        token.str.append(q, size);
+        last = r - 1;
+        push_back = true;
+    } else if (cls == CLASS_DIGIT) {
+        // A plain decimal integer: digits, then a byte that is no digit,
+        // letter or "." (`scan` reads that byte and pushes it back). A leading
+        // zero followed by more digits is octal and goes the byte-wise way,
+        // and so does a literal long enough to overflow.
+        const char* r = q + 1;
+        while (r < end && is_digit(*r)) ++r;
+        const auto size = r - q;
+        if (r == end || *r == '.' || byte_class(*r) == CLASS_LETTER || size > 18 || (c == '0' && size > 1)) {
+            return false;
+        }
+        int64_t value = 0;
+        for (const char* d = q; d < r; ++d) value = value * 10 + (*d - '0');
+        type = TokenType::INT;
+        token.val.i = value;
+        m_tok.int_base = 10;
+        last = r - 1;
+        push_back = true;
+    } else if (cls != 0) {
+        return false;
+    } else {
+        const char n = q[1];
+        switch (c) {
+            case '(': type = TokenType::LPAREN; break;
+            case ')': type = TokenType::RPAREN; break;
+            case '{': type = TokenType::LBRACE; break;
+            case '}': type = TokenType::RBRACE; break;
+            case '[': type = TokenType::LBRACK; break;
+            case ']': type = TokenType::RBRACK; break;
+            case ';': type = TokenType::SEMICOLON; break;
+            case ',': type = TokenType::COMMA; break;
+            case ':': type = TokenType::COLON; break;
+            case '.':
+                // A plain member dot: `scan` peeks at the next byte (read and
+                // pushed back) to rule out a number and "..".
+                if (is_digit(n) || n == '.') return false;
+                type = TokenType::DOT;
+                push_back = true;
+                break;
+            // For operators `scan` looks at the next byte without reading it
+            // unless it belongs to the token. Where a third byte could join,
+            // it decides.
+            case '=': type = n == '>' ? TokenType::ARROW : n == '=' ? TokenType::EQ : TokenType::ASS; break;
+            case '+': type = n == '+' ? TokenType::INC : n == '=' ? TokenType::ADD_ASS : TokenType::ADD; break;
+            case '-': type = n == '-' ? TokenType::DEC : n == '=' ? TokenType::SUB_ASS : TokenType::SUB; break;
+            case '*': type = n == '=' ? TokenType::MUL_ASS : TokenType::MUL; break;
+            case '%': type = n == '=' ? TokenType::MOD_ASS : TokenType::MOD; break;
+            case '^': type = n == '=' ? TokenType::XOR_ASS : TokenType::XOR; break;
+            case '!': type = n == '=' ? TokenType::NE : TokenType::LNOT; break;
+            case '?': type = n == '.' ? TokenType::QUES_DOT : TokenType::QUES; break;
+            case '<':
+                if (n == '<') return false;
+                type = n == '=' ? TokenType::LE : TokenType::LT;
+                break;
+            case '>':
+                if (n == '>') return false;
+                type = n == '=' ? TokenType::GE : TokenType::GT;
+                break;
+            case '&':
+                if (n == '&') return false;
+                type = n == '=' ? TokenType::AND_ASS : TokenType::AND;
+                break;
+            case '|':
+                if (n == '|') return false;
+                type = n == '=' ? TokenType::OR_ASS : TokenType::OR;
+                break;
+            default: return false;
+        }
+        // A two-byte operator takes the byte it looked at.
+        if (token_bytes(type) == 2) last = q + 1;
+    }
+    // Positions as reading byte by byte gives them: a blank is one column, a
+    // line break starts the count again, the token's bytes are ASCII.
+    const int64_t first_col = line_start ? q - line_start + 1 : prev.col + (q - from) + 1;
+    const int64_t first_offset = prev.offset + 1 + (q - from);
+    token.type = type;
+    token.pos = Pos{line, first_col, first_offset};
+    const int64_t span = last - q;
+    const Pos last_pos{line, first_col + span, first_offset + span};
+    int64_t slot = (m_bufi + 1) & 3;
+    m_buf[slot] = *last;
+    m_pbuf[slot] = last_pos;
+    m_bufi = slot;
+    m_eof_read = false;
+    if (push_back) {
+        m_buf[(slot + 1) & 3] = last[1];
+        m_pbuf[(slot + 1) & 3] = pos_after(last_pos, last[1]);
+        m_bufn = 1;
+        m_src->advance(static_cast<size_t>(last + 2 - cursor));
+    } else {
+        m_bufn = 0;
+        m_src->advance(static_cast<size_t>(last + 1 - cursor));
+    }
+    return true;
+}
+
 void Lexer::tokenize() {
     // The same as appending a default token and scanning into it with
     // `next`: the text is scanned straight into the appended token instead
@@ -212,19 +394,22 @@ void Lexer::tokenize() {
     while (!m_eof) {
         const size_t index = tokens.size();
         Token& token = tokens.emplace_back();
-        m_text = &token.str;
-        m_tok.type = TokenType::END;
-        m_tok.val.i = 0;
-        scan();
-        token.val = m_tok.val;
-        token.type = m_tok.type;
-        token.pos = m_tok.pos;
+        if (!scan_common(token)) {
+            m_text = &token.str;
+            m_tok.type = TokenType::END;
+            m_tok.val.i = 0;
+            scan();
+            token.val = m_tok.val;
+            token.type = m_tok.type;
+            token.pos = m_tok.pos;
+        }
+        // Whatever base the last number had, as a token scanned by `next`.
         token.int_base = m_tok.int_base;
         if (record_braces) {
-            if (m_tok.type == TokenType::LBRACE) {
+            if (token.type == TokenType::LBRACE) {
                 open.push_back(static_cast<uint32_t>(braces.size()));
                 braces.push_back(BracePair{static_cast<uint32_t>(index), BracePair::UNCLOSED});
-            } else if (m_tok.type == TokenType::RBRACE && !open.empty()) {
+            } else if (token.type == TokenType::RBRACE && !open.empty()) {
                 braces[open.back()].close = static_cast<uint32_t>(index);
                 open.pop_back();
             }
@@ -255,7 +440,32 @@ TokenType Lexer::previous_token_type() const {
 }
 
 void Lexer::read_line_comment(std::string text, Pos pos) {
-    read_run([](char b) { return b != '\n' && b != '\0'; }, &text);
+    // The rest of the line in bulk, found with the library's byte search: the
+    // same as read_run with a stop at a newline or a NUL byte.
+    if (m_bufn == 0) {
+        const char* begin = m_src->cursor();
+        const char* stop = m_src->end();
+        if (const void* newline = std::memchr(begin, '\n', static_cast<size_t>(stop - begin))) {
+            stop = static_cast<const char*>(newline);
+        }
+        if (const void* nul = std::memchr(begin, '\0', static_cast<size_t>(stop - begin))) {
+            stop = static_cast<const char*>(nul);
+        }
+        if (stop != begin) {
+            const auto n = static_cast<int64_t>(stop - begin);
+            int64_t columns = 0;
+            for (const char* q = begin; q < stop; ++q) columns += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+            Pos p = m_pbuf[m_bufi];
+            p.col += columns;
+            p.offset += n;
+            text.append(begin, static_cast<size_t>(n));
+            m_src->advance(static_cast<size_t>(n));
+            m_bufi = (m_bufi + 1) & 3;
+            m_buf[m_bufi] = stop[-1];
+            m_pbuf[m_bufi] = p;
+            m_eof_read = false;
+        }
+    }
     for (;;) {
         char c = read();
         if (m_eof_read || c == '\n' || c == '\0') break;
@@ -311,19 +521,21 @@ __attribute__((always_inline)) inline bool Lexer::read_token_start(char& c) {
     const char* end = m_src->end();
     const char* q = begin;
     Pos p = m_pbuf[slot];
+    // Every blank is one column; a newline starts the count again.
+    const char* line_start = nullptr;
     for (; q < end; ++q) {
         const char b = *q;
-        if (b == ' ' || b == '\t' || b == '\r') {
-            ++p.col;
-        } else if (b == '\n') {
+        if (b == ' ') continue;
+        if (b == '\n') {
             ++p.line;
-            p.col = 0;
-        } else {
+            line_start = q + 1;
+        } else if (b != '\t' && b != '\r') {
             break;
         }
     }
     if (q == end) return false;
     if (q != begin) {
+        p.col = line_start ? q - line_start : p.col + (q - begin);
         p.offset += q - begin;
         slot = (slot + 1) & 3;
         m_buf[slot] = q[-1];
@@ -479,14 +691,15 @@ void Lexer::read_iden(char first) {
     // With nothing pushed back, `first` is the byte just before the cursor,
     // and an identifier is plain ASCII on one line: the whole run is taken
     // straight from the buffer, and the byte after it is read and pushed back
-    // just as the byte-wise path does. At the end of the input that path
-    // meets the end as before.
+    // just as the byte-wise path does (once read, it is delivered even if
+    // the stream fails after). At the end of the input that path meets the
+    // end as before.
     if (m_bufn == 0 && cursor < end && cursor[-1] == first) {
         const char* q = cursor;
         while (q < end && is_iden_char(*q)) ++q;
         if (q < end) {
-            auto n = static_cast<int64_t>(q - cursor);
-            text.assign(cursor - 1, static_cast<size_t>(n + 1));
+            const auto n = static_cast<int64_t>(q - cursor);
+            text.append(cursor - 1, static_cast<size_t>(n + 1));
             m_src->advance(static_cast<size_t>(n + 1));
             Pos p = m_pbuf[m_bufi];
             if (n > 0) {
@@ -496,19 +709,12 @@ void Lexer::read_iden(char first) {
                 m_buf[m_bufi] = q[-1];
                 m_pbuf[m_bufi] = p;
             }
-            const char c = *q;
             const int next = static_cast<int>((m_bufi + 1) & 3);
-            m_buf[next] = c;
-            if (c == '\n') {
-                m_pbuf[next] = Pos{p.line + 1, 0, p.offset + 1};
-            } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
-                m_pbuf[next] = Pos{p.line, p.col, p.offset + 1};
-            } else {
-                m_pbuf[next] = Pos{p.line, p.col + 1, p.offset + 1};
-            }
+            m_buf[next] = *q;
+            m_pbuf[next] = pos_after(p, *q);
             m_bufn = 1;
             m_eof_read = false;
-            return finish_iden();
+            return finish_iden(cursor - 1, static_cast<size_t>(n + 1));
         }
     }
     text += first;
@@ -521,20 +727,19 @@ void Lexer::read_iden(char first) {
         }
         text += c;
     }
-    finish_iden();
+    finish_iden(text.data(), text.size());
 }
 
-void Lexer::finish_iden() {
-    std::string& text = token_text();
-    if (text.size() == 1 && text[0] == 'c') {
+void Lexer::finish_iden(const char* text, size_t size) {
+    if (size == 1 && text[0] == 'c') {
         if (read_expect('"')) {
-            text.clear();
+            token_text().clear();
             return read_c_string();
         }
     }
-    if (int k = keyword_index().find(text); k >= 0) {
+    if (int k = KEYWORD_INDEX.find(text, size); k >= 0) {
         m_tok.type = KEYWORDS[k].second;
-        if (m_tok.type == TokenType::BOOL) m_tok.val.b = text == "true";
+        if (m_tok.type == TokenType::BOOL) m_tok.val.b = std::string_view(text, size) == "true";
         return;
     }
     m_tok.type = TokenType::IDEN;
@@ -733,17 +938,21 @@ bool Lexer::read_char(char quote, std::string& out) {
     }
 }
 
+void Lexer::read_quoted(std::string& text) {
+    // Runs of plain characters in bulk: read_char would append each as it is.
+    auto plain = [](char b) { return b != '"' && b != '\\' && b != '\n'; };
+    do {
+        read_run(plain, &text);
+    } while (read_char('"', text));
+}
+
 void Lexer::read_string() {
-    std::string& text = token_text();
-    while (read_char('"', text)) {
-    }
+    read_quoted(token_text());
     m_tok.type = TokenType::STRING;
 }
 
 void Lexer::read_c_string() {
-    std::string& text = token_text();
-    while (read_char('"', text)) {
-    }
+    read_quoted(token_text());
     m_tok.type = TokenType::C_STRING;
 }
 

@@ -37,6 +37,12 @@ public:
     bool is_eof() const { return m_eof; }
     Pos pos() const { return m_pbuf[m_bufi]; }
     void error(std::string message, Pos pos);
+    // The position of byte `c` read after the byte at `prev`.
+    __attribute__((always_inline)) static Pos pos_after(const Pos& prev, char c) {
+        if (c == '\n') return Pos{prev.line + 1, 0, prev.offset + 1};
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) return Pos{prev.line, prev.col, prev.offset + 1};
+        return Pos{prev.line, prev.col + 1, prev.offset + 1};
+    }
 
     // The process-wide keyword table, filled once by the first lexer.
     static KeywordMap s_keywords;
@@ -49,13 +55,17 @@ private:
     TokenType read_rep(char ch, TokenType first, TokenType second);
 
     void scan();
+    bool scan_common(Token& token);
     bool read_token_start(char& c);
     // Consumes a run of bytes straight from the buffer, as if read one by one.
     template <typename Pred>
     size_t read_run(Pred pred, std::string* out);
     void read_iden(char first);
-    void finish_iden();
+    // Sets the type of the identifier or keyword spelt `text`.
+    void finish_iden(const char* text, size_t size);
     void read_number(char first);
+    // The characters of a double-quoted literal after its opening quote.
+    void read_quoted(std::string& text);
     void read_string();
     void read_c_string();
     void read_raw_string();
@@ -110,14 +120,7 @@ __attribute__((always_inline)) inline char Lexer::read() {
     const Pos& prev = m_pbuf[m_bufi];
     m_bufi = (m_bufi + 1) & 3;
     m_buf[m_bufi] = c;
-    Pos& p = m_pbuf[m_bufi];
-    if (c == '\n') {
-        p = Pos{prev.line + 1, 0, prev.offset + 1};
-    } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
-        p = Pos{prev.line, prev.col, prev.offset + 1};
-    } else {
-        p = Pos{prev.line, prev.col + 1, prev.offset + 1};
-    }
+    m_pbuf[m_bufi] = pos_after(prev, c);
     return c;
 }
 

@@ -319,16 +319,6 @@ void Parser::expected_got(TokenType expected, Token* got) {
 // the cursor: at the end of input next() stays on the END token, and
 // stepping back after it would put the cursor on the last real token again,
 // where a caller's loop would read the same declaration forever.
-Token* Parser::expect(TokenType t) {
-    Token* token = get();
-    if (token->type != t) {
-        expected_got(t, token);
-        return token;
-    }
-    next();
-    return token;
-}
-
 Token* Parser::unexpected(Token* token) {
     error(token, msg::UNEXPECTED, token->message_text());
     return next();
@@ -415,21 +405,7 @@ void Parser::skip_block() {
     }
 }
 
-bool Parser::enter_nesting(Token* at) {
-    if (++m_depth > m_peak) m_peak = m_depth;
-    if (m_depth <= MAX_NESTING_DEPTH) return true;
-    if (!m_depth_reported) {
-        m_depth_reported = true;
-        error(at, msg::NESTED_TOO_DEEPLY);
-    }
-    return false;
-}
-
-bool Parser::add_chain_link(Token* at) {
-    if (m_peak < MAX_NESTING_DEPTH) {
-        ++m_peak;
-        return true;
-    }
+bool Parser::nesting_too_deep(Token* at) {
     if (!m_depth_reported) {
         m_depth_reported = true;
         error(at, msg::NESTED_TOO_DEEPLY);

@@ -91,7 +91,9 @@ public:
     void parse_top_level_decls(array<ast::Node*>* decls);
     ast::Node* parse_top_level_decl(ast::DeclSpec* spec);
 
-    Token* next() {
+    // The token cursor is used on nearly every line of the parser: always
+    // inlined, where the compiler would otherwise call out-of-line copies.
+    __attribute__((always_inline)) Token* next() {
         const size_t size = m_ctx->tokens.size();
         if (m_toki >= size) return m_eof_token;
         // Tokens are read in order and were written long before (a large
@@ -101,14 +103,16 @@ public:
         return m_ctx->tokens[m_toki++];
     }
     Token* read() { return next(); }
-    Token* get() { return m_toki < m_ctx->tokens.size() ? m_ctx->tokens[m_toki] : m_eof_token; }
-    Token* lookahead(int n) {
+    __attribute__((always_inline)) Token* get() {
+        return m_toki < m_ctx->tokens.size() ? m_ctx->tokens[m_toki] : m_eof_token;
+    }
+    __attribute__((always_inline)) Token* lookahead(int n) {
         const int64_t index = static_cast<int64_t>(m_toki) + n;
         if (index < 0 || index >= static_cast<int64_t>(m_ctx->tokens.size())) return m_eof_token;
         return m_ctx->tokens[static_cast<size_t>(index)];
     }
     void jump_to(unsigned long pos) { m_toki = pos; }
-    bool next_is(TokenType t) { return get()->type == t; }
+    __attribute__((always_inline)) bool next_is(TokenType t) { return get()->type == t; }
     Scope* get_scope();
 
     ast::Node* create_node(ast::NodeType kind, Token* token);
@@ -127,7 +131,15 @@ public:
     }
     void report(Token* at, std::string message);
     void expected_got(TokenType expected, Token* got);
-    Token* expect(TokenType t);
+    __attribute__((always_inline)) Token* expect(TokenType t) {
+        Token* token = get();
+        if (token->type != t) {
+            expected_got(t, token);
+            return token;
+        }
+        next();
+        return token;
+    }
     Token* unexpected(Token* token);
     bool at_comma(TokenType end);
     Token* expect_identifier();
@@ -172,7 +184,13 @@ public:
     // "expression nested too deeply" (once per parse); the caller then
     // stops building and skips the rest of the construct.
     static constexpr int MAX_NESTING_DEPTH = 256;
-    bool enter_nesting(Token* at);
+    bool enter_nesting(Token* at) {
+        if (++m_depth > m_peak) m_peak = m_depth;
+        if (m_depth <= MAX_NESTING_DEPTH) return true;
+        return nesting_too_deep(at);
+    }
+    // Reports "expression nested too deeply" once per parse; false.
+    bool nesting_too_deep(Token* at);
     struct DepthGuard {
         Parser* parser;
         int saved_depth;
@@ -221,7 +239,13 @@ public:
     uint32_t stalled_loops() const { return m_stalled_loops; }
     // One more link on the open chain, about to be built at `at`: false
     // (reported once) when it would pass the limit, and the chain must stop.
-    bool add_chain_link(Token* at);
+    bool add_chain_link(Token* at) {
+        if (m_peak < MAX_NESTING_DEPTH) {
+            ++m_peak;
+            return true;
+        }
+        return nesting_too_deep(at);
+    }
     // The deepest level reached by what the open chain has built so far.
     int chain_level() const { return m_peak; }
 
