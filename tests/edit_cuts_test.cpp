@@ -35,6 +35,7 @@
 #include "parser_harness.h"
 #include "util/block_cache.h"
 #include "util/io.h"
+#include "util/sanitizers.h"
 #include "read_file.h"
 #include "test_paths.h"
 
@@ -46,17 +47,7 @@ namespace fs = std::filesystem;
 using zk_test::kDataDir;
 using zk_test::kRoot;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = zk::kAddressSanitizer;
 
 // About this many edits go through analyze, spread evenly over all edits;
 // the sanitizers make each one ten times slower or more.

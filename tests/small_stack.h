@@ -9,22 +9,14 @@
 #include <cstddef>
 #include <functional>
 
+#include "util/sanitizers.h"
+
 namespace zk::test_support {
 
 // Runs `body` on a thread with a 256 KiB stack (a sanitizer build's frames
 // are several times larger, so it gets more).
 inline void on_small_stack(const std::function<void()>& body) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr size_t kStack = 4096 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr size_t kStack = 4096 * 1024;
-#else
-    constexpr size_t kStack = 256 * 1024;
-#endif
-#else
-    constexpr size_t kStack = 256 * 1024;
-#endif
+    constexpr size_t kStack = zk::kAddressSanitizer ? 4096 * 1024 : 256 * 1024;
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, kStack), 0);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/sanitizers.h"
+
 namespace zk {
 
 // Storage for the engine's small lists. A request builds and drops hundreds
@@ -33,17 +35,7 @@ bool trim() noexcept;
 
 // Whether lists take their storage from here: not under AddressSanitizer,
 // which must see every list's storage as a block of its own.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kEnabled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kEnabled = false;
-#else
-constexpr bool kEnabled = true;
-#endif
-#else
-constexpr bool kEnabled = true;
-#endif
+constexpr bool kEnabled = !kAddressSanitizer;
 
 }  // namespace small_lists
 
