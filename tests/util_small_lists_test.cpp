@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,6 +73,38 @@ TEST(SmallLists, TrimKeepsChunksInUse) {
         for (const Chunk& chunk : fresh) expect_intact(chunk);
         for (const Chunk& chunk : kept) sl::deallocate(chunk.data, chunk.bytes);
         for (const Chunk& chunk : fresh) sl::deallocate(chunk.data, chunk.bytes);
+    });
+    thread.join();
+}
+
+// Once every chunk came back (a request's teardown, in whatever order), the
+// same memory is handed out again, and in address order: the next request
+// must not grow the heap nor walk it in teardown order.
+TEST(SmallLists, EmptiedMemoryIsReusedInAddressOrder) {
+    std::thread thread([] {
+        constexpr size_t kBytes = 48;
+        constexpr size_t kCount = 5000;  // a few slabs' worth
+        std::vector<unsigned char*> first;
+        for (size_t i = 0; i < kCount; ++i) first.push_back(take(kBytes, 1).data);
+        std::vector<unsigned char*> order = first;
+        for (size_t i = 0; i < order.size(); ++i) std::swap(order[i], order[(i * 7919) % order.size()]);
+        for (unsigned char* chunk : order) sl::deallocate(chunk, kBytes);
+        std::vector<unsigned char*> second;
+        for (size_t i = 0; i < kCount; ++i) second.push_back(take(kBytes, 2).data);
+        // The same memory: every chunk lies in a 64 KiB range the first
+        // round used.
+        auto ranges = [](const std::vector<unsigned char*>& chunks) {
+            std::vector<uintptr_t> r;
+            for (unsigned char* chunk : chunks) r.push_back(reinterpret_cast<uintptr_t>(chunk) >> 16);
+            std::sort(r.begin(), r.end());
+            r.erase(std::unique(r.begin(), r.end()), r.end());
+            return r;
+        };
+        EXPECT_EQ(ranges(first), ranges(second));
+        size_t jumps = 0;
+        for (size_t i = 1; i < second.size(); ++i) jumps += second[i] != second[i - 1] + kBytes;
+        EXPECT_LE(jumps, kCount * kBytes / 60000 + 1) << "chunks taken out of address order";
+        for (unsigned char* chunk : second) sl::deallocate(chunk, kBytes);
     });
     thread.join();
 }

@@ -12,31 +12,52 @@ constexpr size_t kClasses = kMaxBytes / kAlign;
 
 struct State;
 
-// The head of every slab; chunks are carved after it. A slab is aligned to
-// its size, so a chunk finds its slab by masking its address. Taking and
-// giving back a chunk never reads the head: the heads of all slabs share
-// the same cache sets, and touching one per chunk would evict each other.
-struct Slab {
-    State* owner;         // the thread that carves it; null once that thread ended
-    size_t carved;        // bytes carved, once the slab is no longer carved from
-    size_t free;          // while trimming: bytes on the owner's free lists
-    Slab* next;           // the owner's slabs
-    bool dropping;
-};
-constexpr size_t kHeaderBytes = (sizeof(Slab) + kAlign - 1) & ~(kAlign - 1);
-
 struct FreeChunk {
     FreeChunk* next;
 };
+
+// A slab serves one size class. Its chunks are carved in address order; a
+// chunk given back goes on the slab's own free list and is taken again
+// first, while it is still in the caches. When the last chunk in use comes
+// back, the slab starts over from its first chunk: the next request (the
+// next keystroke, after the teardown gave everything back) carves memory in
+// address order again instead of following a free list threaded through the
+// whole heap in teardown order, which costs a cache miss per list once the
+// heap outgrows the caches.
+struct alignas(64) Slab {
+    State* owner;          // the thread that carves it; null once that thread ended
+    FreeChunk* free;       // chunks given back
+    std::byte* cursor;     // the first chunk never handed out since the slab started over
+    std::byte* end;
+    Slab* next_listed;     // the owner's slabs of this class with room
+    Slab* next_slab;       // all the owner's slabs
+    uint32_t live;         // chunks handed out and not given back
+    uint16_t size;         // of a chunk
+    uint8_t size_class;
+    bool listed;           // the class's current slab, or on its list of slabs with room
+
+    std::byte* first_chunk() { return reinterpret_cast<std::byte*>(this + 1); }
+    bool has_room() const { return free || static_cast<size_t>(end - cursor) >= size; }
+};
+static_assert(sizeof(Slab) == 64 && sizeof(Slab) % kAlign == 0);
+
+// Where a slab's head lies inside it. Slabs are aligned to their size, so
+// heads at their start would all fall into the same few cache sets and
+// evict each other (every allocation and every release touches one); the
+// offset spreads them over 64 lines.
+size_t head_offset(uintptr_t base) { return ((base / kSlabBytes) % 64) * 64; }
+
+Slab* slab_of(void* chunk) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(chunk) & ~(uintptr_t{kSlabBytes} - 1);
+    return reinterpret_cast<Slab*>(base + head_offset(base));
+}
 
 // Plain data, so that it stays readable through the thread's exit (lists
 // owned by thread-local and static objects are given back after `Reaper`
 // ran).
 struct State {
-    FreeChunk* free[kClasses] = {};
-    std::byte* cursor = nullptr;
-    std::byte* end = nullptr;
-    Slab* current = nullptr;  // the slab `cursor` carves
+    Slab* current[kClasses] = {};  // where each class carves
+    Slab* listed[kClasses] = {};   // each class's other slabs with room
     Slab* slabs = nullptr;
     bool reaper_armed = false;
     bool ended = false;
@@ -46,63 +67,32 @@ thread_local State state;
 
 size_t class_of(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kAlign; }
 
-Slab* slab_of(void* chunk) {
-    return reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(chunk) & ~(uintptr_t{kSlabBytes} - 1));
+void free_slab(Slab* slab) {
+    void* base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(slab) & ~(uintptr_t{kSlabBytes} - 1));
+    ::operator delete(base, std::align_val_t(kSlabBytes));
 }
 
-void free_slab(Slab* slab) { ::operator delete(slab, std::align_val_t(kSlabBytes)); }
-
-// Marks the slabs of this thread whose carved chunks are all on its free
-// lists. A chunk given back on another thread is on that thread's lists, so
-// its slab is never marked; a chunk of another thread's slab given back here
-// is counted for no slab.
-bool mark_empty(State& st) {
-    for (Slab* slab = st.slabs; slab; slab = slab->next) slab->free = 0;
-    for (size_t c = 0; c < kClasses; ++c) {
-        for (FreeChunk* chunk = st.free[c]; chunk; chunk = chunk->next) {
-            Slab* slab = slab_of(chunk);
-            if (slab->owner == &st) slab->free += (c + 1) * kAlign;
-        }
-    }
-    if (st.current) {
-        st.current->carved = static_cast<size_t>(st.cursor - reinterpret_cast<std::byte*>(st.current)) - kHeaderBytes;
-    }
+// Frees the slabs with no chunk in use and lists the others that have room
+// again; the classes pick their current slab from those lists.
+bool drop_unused(State& st) {
+    for (size_t c = 0; c < kClasses; ++c) st.current[c] = st.listed[c] = nullptr;
     bool any = false;
-    for (Slab* slab = st.slabs; slab; slab = slab->next) {
-        slab->dropping = slab->free == slab->carved;
-        any = any || slab->dropping;
+    Slab** link = &st.slabs;
+    while (Slab* slab = *link) {
+        if (slab->live == 0) {
+            *link = slab->next_slab;
+            free_slab(slab);
+            any = true;
+            continue;
+        }
+        link = &slab->next_slab;
+        slab->listed = slab->has_room();
+        if (slab->listed) {
+            slab->next_listed = st.listed[slab->size_class];
+            st.listed[slab->size_class] = slab;
+        }
     }
     return any;
-}
-
-// Drops from the free lists every chunk of a slab marked `dropping`, then
-// frees those slabs.
-void drop_marked(State& st) {
-    for (FreeChunk*& head : st.free) {
-        FreeChunk** link = &head;
-        while (*link) {
-            Slab* slab = slab_of(*link);
-            if (slab->owner == &st && slab->dropping) {
-                *link = (*link)->next;
-            } else {
-                link = &(*link)->next;
-            }
-        }
-    }
-    if (st.current && st.current->dropping) {
-        st.current = nullptr;
-        st.cursor = st.end = nullptr;
-    }
-    Slab** link = &st.slabs;
-    while (*link) {
-        Slab* slab = *link;
-        if (slab->dropping) {
-            *link = slab->next;
-            free_slab(slab);
-        } else {
-            link = &slab->next;
-        }
-    }
 }
 
 // At the thread's end: slabs without a chunk in use are freed, the others
@@ -110,20 +100,25 @@ void drop_marked(State& st) {
 struct Reaper {
     ~Reaper() {
         State& st = state;
-        if (mark_empty(st)) drop_marked(st);
-        for (Slab* slab = st.slabs; slab; slab = slab->next) slab->owner = nullptr;
+        drop_unused(st);
+        for (Slab* slab = st.slabs; slab; slab = slab->next_slab) slab->owner = nullptr;
         st = State{};
         st.ended = true;
     }
 };
 
-void* carve_slow(State& st, size_t size) {
+Slab* new_slab(State& st, size_t c) {
     void* memory = ::operator new(kSlabBytes, std::align_val_t(kSlabBytes));
-    if (st.current) {
-        st.current->carved = static_cast<size_t>(st.cursor - reinterpret_cast<std::byte*>(st.current)) - kHeaderBytes;
-    }
-    Slab* slab = new (memory) Slab{st.ended ? nullptr : &st, 0, 0, st.slabs, false};
+    const uintptr_t base = reinterpret_cast<uintptr_t>(memory);
+    Slab* slab = new (reinterpret_cast<void*>(base + head_offset(base))) Slab{};
+    slab->owner = st.ended ? nullptr : &st;
+    slab->cursor = slab->first_chunk();
+    slab->end = static_cast<std::byte*>(memory) + kSlabBytes;
+    slab->size = static_cast<uint16_t>((c + 1) * kAlign);
+    slab->size_class = static_cast<uint8_t>(c);
+    slab->listed = true;
     if (!st.ended) {
+        slab->next_slab = st.slabs;
         st.slabs = slab;
         if (!st.reaper_armed) {
             st.reaper_armed = true;
@@ -131,12 +126,32 @@ void* carve_slow(State& st, size_t size) {
             (void)reaper;
         }
     }
-    st.current = slab;
-    st.cursor = reinterpret_cast<std::byte*>(memory) + kHeaderBytes;
-    st.end = reinterpret_cast<std::byte*>(memory) + kSlabBytes;
-    void* chunk = st.cursor;
-    st.cursor += size;
+    return slab;
+}
+
+void* take(Slab* slab) {
+    ++slab->live;
+    if (FreeChunk* chunk = slab->free) {
+        slab->free = chunk->next;
+        return chunk;
+    }
+    void* chunk = slab->cursor;
+    slab->cursor += slab->size;
     return chunk;
+}
+
+// The class's current slab is full (or there is none yet): the next one is
+// a listed slab of the class, else a new one.
+void* take_slow(State& st, size_t c) {
+    if (Slab* full = st.current[c]) full->listed = false;
+    Slab* slab = st.listed[c];
+    if (slab) {
+        st.listed[c] = slab->next_listed;
+    } else {
+        slab = new_slab(st, c);
+    }
+    st.current[c] = slab;
+    return take(slab);
 }
 
 }  // namespace
@@ -144,33 +159,44 @@ void* carve_slow(State& st, size_t size) {
 void* allocate(size_t bytes) {
     State& st = state;
     const size_t c = class_of(bytes);
-    if (FreeChunk* chunk = st.free[c]) {
-        st.free[c] = chunk->next;
-        return chunk;
+    if (Slab* slab = st.current[c]) {
+        if (FreeChunk* chunk = slab->free) {
+            ++slab->live;
+            slab->free = chunk->next;
+            return chunk;
+        }
+        if (static_cast<size_t>(slab->end - slab->cursor) >= slab->size) {
+            ++slab->live;
+            void* chunk = slab->cursor;
+            slab->cursor += slab->size;
+            return chunk;
+        }
     }
-    const size_t size = (c + 1) * kAlign;
-    if (static_cast<size_t>(st.end - st.cursor) >= size) {
-        void* chunk = st.cursor;
-        st.cursor += size;
-        return chunk;
-    }
-    return carve_slow(st, size);
+    return take_slow(st, c);
 }
 
-void deallocate(void* chunk, size_t bytes) noexcept {
+void deallocate(void* chunk, size_t) noexcept {
     if (!chunk) return;
     State& st = state;
-    FreeChunk* node = static_cast<FreeChunk*>(chunk);
-    const size_t c = class_of(bytes);
-    node->next = st.free[c];
-    st.free[c] = node;
+    Slab* slab = slab_of(chunk);
+    // Another thread's chunk (or one of a thread that ended) is left alone:
+    // its slab is that thread's to hand out, without locks.
+    if (slab->owner != &st) return;
+    if (--slab->live == 0) {
+        slab->free = nullptr;
+        slab->cursor = slab->first_chunk();
+    } else {
+        FreeChunk* node = static_cast<FreeChunk*>(chunk);
+        node->next = slab->free;
+        slab->free = node;
+    }
+    if (!slab->listed) {
+        slab->listed = true;
+        slab->next_listed = st.listed[slab->size_class];
+        st.listed[slab->size_class] = slab;
+    }
 }
 
-bool trim() noexcept {
-    State& st = state;
-    const bool any = mark_empty(st);
-    if (any) drop_marked(st);
-    return any;
-}
+bool trim() noexcept { return drop_unused(state); }
 
 }  // namespace zk::small_lists

@@ -14,14 +14,16 @@ namespace zk {
 // of thousands of lists of a few elements (arguments, statements, type
 // lists, the lists of every node record); the general allocator spends more
 // on each of those than the list does on its work. Lists up to
-// `kMaxBytes` take their storage from per-thread free lists by size class
-// instead, carved from large slabs: taking and giving back a chunk is a
-// few instructions, and the chunks of one request lie together.
+// `kMaxBytes` take their storage from per-thread slabs of one size class
+// each instead: taking and giving back a chunk is a few instructions, the
+// chunks of one request lie together, and a slab whose chunks all came back
+// (after a request's teardown) is carved again from its start, so the next
+// request walks memory in address order.
 //
 // A chunk given back on another thread than the one that carved it is not
-// reused (its slab simply stays), so the free lists need no locking. Slabs
-// whose chunks are all free go back to the allocator in `trim`, which the
-// block cache calls where it hands memory back to the system.
+// reused (its slab simply stays), so the slabs need no locking. Slabs whose
+// chunks are all free go back to the allocator in `trim`, which the block
+// cache calls where it hands memory back to the system.
 namespace small_lists {
 
 constexpr size_t kMaxBytes = 256;
