@@ -10,6 +10,7 @@
 #include "sema/intrinsic.h"
 #include "sema/type.h"
 #include "util/array.h"
+#include "util/flat_pointer_map.h"
 #include "util/map.h"
 #include "util/revision.h"
 
@@ -88,7 +89,12 @@ struct ResolveContext {
     map<ZelType*, ZelType*> span_of;
     map<ZelType*, ZelType*> mut_span_of;
     name_map<ZelType*> fixed_array_of;
-    std::array<map<ZelType*, ZelType*>, TYPE_KIND_COUNT> pointer_of;
+    // Pointer types by kind and element: asked for at every `&`, `*` and
+    // receiver, so an open table (one probe) rather than a node-based map.
+    // A pointer to no element (`null` stands for an unknown one) has its own
+    // slot, the table's keys being non-null.
+    std::array<flat_pointer_map<ZelType*, ZelType*>, TYPE_KIND_COUNT> pointer_of;
+    std::array<ZelType*, TYPE_KIND_COUNT> pointer_to_nothing{};
     ErrorHandler error_handler;  // empty while none is installed
     uint32_t lang_flags = 0;
     name_map<ZelType*> composite_types;

@@ -43,10 +43,15 @@ ast::Node* Resolver::get_dummy_var(const std::string& name, ast::Node* expr) {
 }
 
 ZelType* Resolver::get_pointer_type(ZelType* elem, TypeKind kind) {
-    map<ZelType*, ZelType*>& table = m_ctx->pointer_of[static_cast<size_t>(kind)];
-    auto [it, inserted] = table.try_emplace(elem, nullptr);
-    if (inserted) it->second = create_pointer_type(elem, kind);
-    return it->second;
+    const auto k = static_cast<size_t>(kind);
+    if (!elem) {
+        ZelType*& type = m_ctx->pointer_to_nothing[k];
+        if (!type) type = create_pointer_type(nullptr, kind);
+        return type;
+    }
+    ZelType*& type = m_ctx->pointer_of[k][elem];
+    if (!type) type = create_pointer_type(elem, kind);
+    return type;
 }
 
 }  // namespace zk
