@@ -284,6 +284,12 @@ void FlowState::add_terminal(Node* node) {
     terminals.add(node);
 }
 
+void FlowState::add_new_terminals(std::span<Node* const> nodes) {
+    if (nodes.empty()) return;
+    log_list(FlowField::Terminals, nullptr);
+    terminals.insert(terminals.end(), nodes.begin(), nodes.end());
+}
+
 void FlowState::add_ref_edge(Node* from, Node* to, int64_t edge_offset) {
     if (!from || !to || from == to) return;
     log_list(FlowField::Refs, from);
