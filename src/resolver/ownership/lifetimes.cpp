@@ -206,11 +206,11 @@ void drop_repeated_and_known(array<ast::Node*>& nodes, size_t from, std::span<as
     nodes.resize(kept);
 }
 
-// Puts `nodes[from..]` in declaration order and drops from it the nodes
-// listed twice or found in `known`.
-void sort_new_nodes(array<ast::Node*>& nodes, size_t from, std::span<ast::Node* const> known) {
-    sort_by_decl_order(nodes, from);
-    drop_repeated_and_known(nodes, from, known);
+// Appends the nodes of `keyed` to `out` in declaration order.
+void append_in_decl_order(array<OrderedNode>& keyed, array<ast::Node*>& out) {
+    std::sort(keyed.begin(), keyed.end(), ordered_less);
+    out.reserve(out.size() + keyed.size());
+    for (const OrderedNode& entry : keyed) out.add(entry.node);
 }
 
 // Locals that hold borrows or copies are terminals without being
@@ -226,10 +226,8 @@ void append_local_terminals(const ast::FlowState& flow, array<ast::Node*>& out) 
             if (order >= 0) keyed.add(OrderedNode{order, entry.first});
         }
     }
-    std::sort(keyed.begin(), keyed.end(), ordered_less);
     const size_t first = out.size();
-    out.reserve(first + keyed.size());
-    for (const OrderedNode& entry : keyed) out.add(entry.node);
+    append_in_decl_order(keyed, out);
     drop_repeated_and_known(out, first, flow.terminals);
 }
 
@@ -648,15 +646,21 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
         // on every run.
         sort_by_decl_order(candidates, first_local);
     } else {
-        if (block->scope) {
-            for (const ScopeBinding& binding : block->scope->symbols) {
-                if (borrowing_local(binding.second)) candidates.add(binding.second);
+        // The order that picks a local also sorts it: each node is read once.
+        array<OrderedNode> keyed;
+        auto consider = [&](ast::Node* node) {
+            if (!node) return;
+            const int32_t order = node->decl_order;
+            if (order >= 0 && (flow.ref_edges.has_key(node) || flow.copy_edges.has_key(node))) {
+                keyed.add(OrderedNode{order, node});
             }
+        };
+        if (block->scope) {
+            for (const ScopeBinding& binding : block->scope->symbols) consider(binding.second);
         }
-        for (ast::Node* temp : block->stmt_temp_vars) {
-            if (borrowing_local(temp)) candidates.add(temp);
-        }
-        sort_new_nodes(candidates, first_local, std::span<ast::Node* const>(candidates.data(), first_local));
+        for (ast::Node* temp : block->stmt_temp_vars) consider(temp);
+        append_in_decl_order(keyed, candidates);
+        drop_repeated_and_known(candidates, first_local, std::span<ast::Node* const>(candidates.data(), first_local));
     }
     if (!candidates.empty()) check_flow_terminals(function, flow, candidates);
 }
