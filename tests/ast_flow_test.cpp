@@ -101,6 +101,59 @@ TEST_F(AstFlow, CopyRefEdgesReachesLeavesThroughChains) {
     for (int64_t offset : flow.ref_edge_offsets[holder]) EXPECT_EQ(offset, 9);
 }
 
+TEST_F(AstFlow, CopiedLeavesComeLastFirstAndOnce) {
+    // The walk pops the last target first; the order of the copied edges
+    // reaches the order of the findings, so it must not depend on how many
+    // targets there are or whether they borrow anything themselves.
+    Node* to = make();
+    array<Node*> many;
+    for (int i = 0; i < 20; ++i) many.add(make());
+    array<Node*> many_reversed(many.rbegin(), many.rend());
+    array<Node*> many_repeated = many;
+    many_repeated.add(many[3]);
+    array<Node*> repeated_expected{many[3]};
+    for (Node* node : many_reversed) {
+        if (node != many[3]) repeated_expected.add(node);
+    }
+    struct Case {
+        const char* name;
+        array<Node*> targets;
+        array<Node*> expected;
+        Node* borrowed_by_c = nullptr;
+    };
+    const Case cases[] = {
+        {"two leaves", {b, c}, {c, b}},
+        {"a repeated leaf", {b, c, b}, {b, c}},
+        {"the holder itself", {b, to, c}, {c, b}},
+        {"a target that borrows", {b, c}, {d, b}, d},
+        {"many leaves", many, many_reversed},
+        {"many leaves, one repeated", many_repeated, repeated_expected},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        FlowState graph;
+        for (Node* target : test.targets) graph.add_ref_edge(a, target, 0);
+        if (test.borrowed_by_c) graph.add_ref_edge(c, test.borrowed_by_c, 0);
+        graph.copy_existing_ref_edges(to, a, false, 7);
+        EXPECT_EQ(graph.ref_edges[to], test.expected);
+        EXPECT_EQ(graph.ref_edge_offsets[to], array<int64_t>(test.expected.size(), 7));
+    }
+}
+
+TEST_F(AstFlow, NewTerminalsAreUndoneWithTheirBranch) {
+    flow.add_terminal(a);
+    const FlowMark mark = flow.open_branch();
+    const array<Node*> locals{b, c};
+    flow.add_new_terminals(locals);
+    EXPECT_EQ(flow.terminals, (array<Node*>{a, b, c}));
+    flow.reset_to(mark);
+    flow.close_branch(mark);
+    EXPECT_EQ(flow.terminals, (array<Node*>{a}));
+    flow.add_terminal(b);
+    flow.add_terminal(a);
+    EXPECT_EQ(flow.terminals, (array<Node*>{a, b}));
+}
+
 TEST_F(AstFlow, CopyWithoutBorrowsUsesTheFallback) {
     flow.copy_ref_edges(b, a, false, 1);
     EXPECT_EQ(flow.copy_edges[b], (array<Node*>{a}));

@@ -64,34 +64,39 @@ void merge_value(FlowField field, bool& present, FlowValue& mine, bool other_pre
     }
 }
 
-// A set of nodes that stays a plain list while it is small.
+// A set of nodes that stays a list inside the set itself while it is
+// small (nothing allocated), and becomes a table once it is not: most sets
+// the flow builds hold one or two nodes.
 class NodeSet {
 public:
     bool contains(Node* node) const {
-        if (m_big) return m_hashed.count(node) != 0;
-        return std::find(m_small.begin(), m_small.end(), node) != m_small.end();
+        if (m_big) return m_hashed.has_key(node);
+        return std::find(m_small, m_small + m_count, node) != m_small + m_count;
     }
-    void insert(Node* node) {
+    // False when the node was there already.
+    bool insert(Node* node) {
         if (m_big) {
-            m_hashed.insert(node);
-            return;
+            bool& present = m_hashed[node];
+            if (present) return false;
+            present = true;
+            return true;
         }
-        m_small.add(node);
-        if (m_small.size() > kSmall) {
-            m_hashed.insert(m_small.begin(), m_small.end());
-            m_big = true;
+        if (contains(node)) return false;
+        if (m_count < kSmall) {
+            m_small[m_count++] = node;
+            return true;
         }
-    }
-    void clear() {
-        m_small.clear();
-        m_hashed.clear();
-        m_big = false;
+        for (Node* member : m_small) m_hashed[member] = true;
+        m_hashed[node] = true;
+        m_big = true;
+        return true;
     }
 
 private:
     static constexpr size_t kSmall = 16;
-    array<Node*> m_small;
-    std::unordered_set<Node*> m_hashed;
+    Node* m_small[kSmall];
+    size_t m_count = 0;
+    flat_pointer_map<Node*, bool> m_hashed;
     bool m_big = false;
 };
 
@@ -279,6 +284,12 @@ void FlowState::add_terminal(Node* node) {
     terminals.add(node);
 }
 
+void FlowState::add_new_terminals(std::span<Node* const> nodes) {
+    if (nodes.empty()) return;
+    log_list(FlowField::Terminals, nullptr);
+    terminals.insert(terminals.end(), nodes.begin(), nodes.end());
+}
+
 void FlowState::add_ref_edge(Node* from, Node* to, int64_t edge_offset) {
     if (!from || !to || from == to) return;
     log_list(FlowField::Refs, from);
@@ -346,9 +357,10 @@ namespace {
 // the index in `from` of each appended target.
 template <typename OnAppend>
 void append_missing(array<Node*>& to, const array<Node*>& from, OnAppend&& on_append) {
-    std::unordered_set<Node*> present(to.begin(), to.end());
+    NodeSet present;
+    for (Node* node : to) present.insert(node);
     for (size_t i = 0; i < from.size(); ++i) {
-        if (present.insert(from[i]).second) {
+        if (present.insert(from[i])) {
             to.add(from[i]);
             on_append(i);
         }
@@ -453,14 +465,37 @@ void FlowState::copy_existing_ref_edges(Node* to, Node* from, bool fallback_to_s
         if (fallback_to_source) add_ref_edge(to, from, edge_offset);
         return;
     }
+    // Mostly `from` borrows a few nodes that borrow nothing themselves (a
+    // chain of locals, each borrowing the storage the one before borrows):
+    // those are the leaves, last first, found without building a stack.
+    constexpr size_t kFewLeaves = 16;
+    if (start->size() <= kFewLeaves) {
+        Node* few[kFewLeaves];
+        size_t count = 0;
+        NodeSet visited;
+        bool all_leaves = true;
+        for (size_t i = start->size(); i-- > 0;) {
+            Node* node = (*start)[i];
+            const array<Node*>* edges = ref_edges.get(node);
+            if (edges && !edges->empty()) {
+                all_leaves = false;
+                break;
+            }
+            if (visited.insert(node) && node != to) few[count++] = node;
+        }
+        if (all_leaves) {
+            for (size_t i = 0; i < count; ++i) add_ref_edge(to, few[i], edge_offset);
+            return;
+        }
+    }
     // Depth-first over every edge (live or not); the nodes without edges of
     // their own are the storage that `from` really borrows.
     array<Node*> stack(start->begin(), start->end());
-    std::unordered_set<Node*> visited;
+    NodeSet visited;
     array<Node*> leaves;
     while (!stack.empty()) {
         Node* node = stack.pop();
-        if (!visited.insert(node).second) continue;
+        if (!visited.insert(node)) continue;
         const array<Node*>* edges = ref_edges.get(node);
         if (edges && !edges->empty()) {
             stack.insert(stack.end(), edges->begin(), edges->end());

@@ -121,6 +121,9 @@ struct FlowState {
     array<Node*> exit_returns;
 
     void add_terminal(Node* node);
+    // Appends terminals known to be absent from the list, each listed once:
+    // no search for each of them.
+    void add_new_terminals(std::span<Node* const> nodes);
     void add_ref_edge(Node* from, Node* to, int64_t edge_offset);
     void add_sink_edge(Node* from, Node* to, SinkKind kind);
     // An exclusive-access call made every borrow of `root` unusable; the

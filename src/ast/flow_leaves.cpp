@@ -6,12 +6,7 @@ namespace zk::ast {
 
 namespace {
 
-bool has_refs(const FlowState& flow, Node* node) {
-    const array<Node*>* edges = flow.ref_edges.get(node);
-    return edges && !edges->empty();
-}
-
-size_t list_size(const array<Node*>* list) { return list ? list->size() : 0; }
+uint32_t list_size(const array<Node*>* list) { return list ? static_cast<uint32_t>(list->size()) : 0; }
 
 // Past this length a frame's list gets a membership table.
 constexpr size_t kSearchedLeaves = 16;
@@ -19,36 +14,28 @@ constexpr size_t kSearchedLeaves = 16;
 }  // namespace
 
 // A walk takes the children of a node in the order `collect_borrow_leaves`
-// pops them from its stack: the last pushed first.
-size_t BorrowLeafWalker::child_count(const Frame& frame) const {
-    const array<Node*>* refs = m_flow.ref_edges.get(frame.node);
-    if (frame.way == Way::Start) return list_size(refs) + list_size(m_flow.copy_edges.get(frame.node));
-    if (refs && !refs->empty()) return refs->size();
-    return frame.way == Way::Borrow ? 0 : list_size(m_flow.copy_edges.get(frame.node));
+// pops them from its stack: the last pushed first. A start goes on through
+// its copies and its borrows; another node through its borrows when it has
+// any, else (entered through copies) through its copies, else nowhere.
+BorrowLeafWalker::Frame BorrowLeafWalker::make_frame(Node* node, Way way) const {
+    Frame frame{node, nullptr, nullptr, 0, 0, 0, 0, way, false};
+    const array<Node*>* refs = m_flow.ref_edges.get(node);
+    if (refs && refs->empty()) refs = nullptr;
+    frame.refs = refs;
+    if (way == Way::Start || (!refs && way == Way::Copies)) frame.copies = m_flow.copy_edges.get(node);
+    frame.count = list_size(frame.copies) + list_size(frame.refs);
+    return frame;
 }
 
-void BorrowLeafWalker::child_at(const Frame& frame, size_t index, Node*& node, Way& way) const {
-    const array<Node*>* refs = m_flow.ref_edges.get(frame.node);
-    if (frame.way == Way::Start) {
-        const array<Node*>* copies = m_flow.copy_edges.get(frame.node);
-        const size_t copy_count = list_size(copies);
-        if (index < copy_count) {
-            node = (*copies)[copy_count - 1 - index];
-            way = Way::Copies;
-        } else {
-            node = (*refs)[refs->size() - 1 - (index - copy_count)];
-            way = Way::Borrow;
-        }
+void BorrowLeafWalker::child_at(const Frame& frame, size_t index, Node*& node, Way& way) {
+    const size_t copy_count = list_size(frame.copies);
+    if (index < copy_count) {
+        node = (*frame.copies)[copy_count - 1 - index];
+        way = Way::Copies;
         return;
     }
-    if (refs && !refs->empty()) {
-        node = (*refs)[refs->size() - 1 - index];
-        way = Way::Borrow;
-        return;
-    }
-    const array<Node*>& copies = *m_flow.copy_edges.get(frame.node);
-    node = copies[copies.size() - 1 - index];
-    way = Way::Copies;
+    node = (*frame.refs)[frame.refs->size() - 1 - (index - copy_count)];
+    way = Way::Borrow;
 }
 
 bool BorrowLeafWalker::holds(Frame& frame, Node* node, size_t depth) {
@@ -94,13 +81,13 @@ void BorrowLeafWalker::collect(Node* start, array<Node*>& leaves) {
     if (!start) return;
     if (m_lists.empty()) m_lists.add({});
     m_stack.clear();
-    m_stack.add(Frame{start, Way::Start, 0, 0, false, 0});
+    m_stack.add(make_frame(start, Way::Start));
     int32_t found = 0;
     bool cyclic = false;
     while (!m_stack.empty()) {
         const size_t depth = m_stack.size() - 1;
         Frame& top = m_stack.last();
-        if (top.next < child_count(top)) {
+        if (top.next < top.count) {
             Node* child = nullptr;
             Way way = Way::Copies;
             child_at(top, top.next++, child, way);
@@ -116,8 +103,8 @@ void BorrowLeafWalker::collect(Node* start, array<Node*>& leaves) {
                 break;
             }
             state = kInProgress;
-            Frame frame{child, way, 0, 0, false, 0};
-            if (way == Way::Borrow && !has_refs(m_flow, child)) {
+            Frame frame = make_frame(child, way);
+            if (way == Way::Borrow && !frame.refs) {
                 // A leaf: the storage a borrow ends at.
                 m_lists.add(array<Node*>{child});
                 frame.list = static_cast<int32_t>(m_lists.size() - 1);

@@ -33,15 +33,20 @@ private:
     enum class Way : uint8_t { Copies, Borrow, Start };
     struct Frame {
         Node* node;
-        Way way;        // how the node was entered; the start is neither
-        uint32_t next;  // children taken so far
-        int32_t list;   // the leaves found so far (a list id, 0 = none)
-        bool owned;     // `list` is this frame's own, not a child's shared one
-        uint32_t set;   // the stamp of this frame in `m_members`, 0 = not built
+        // The lists a frame goes on to, looked up once when it is pushed:
+        // the walk takes `copies` from the back, then `refs` from the back.
+        const array<Node*>* copies;
+        const array<Node*>* refs;
+        uint32_t count;  // children in all
+        uint32_t next;   // children taken so far
+        int32_t list;    // the leaves found so far (a list id, 0 = none)
+        uint32_t set;    // the stamp of this frame in `m_members`, 0 = not built
+        Way way;         // how the node was entered; the start is neither
+        bool owned;      // `list` is this frame's own, not a child's shared one
     };
-    // The nodes a frame goes on to, in the order a walk takes them.
-    size_t child_count(const Frame& frame) const;
-    void child_at(const Frame& frame, size_t index, Node*& node, Way& way) const;
+    Frame make_frame(Node* node, Way way) const;
+    // The child a frame takes next, and how it is entered.
+    static void child_at(const Frame& frame, size_t index, Node*& node, Way& way);
     void add_list(Frame& frame, int32_t list, size_t depth);
     bool holds(Frame& frame, Node* node, size_t depth);
 

@@ -151,11 +151,22 @@ bool is_managed(const ast::Module* current, const ast::Node* function) {
     return module && module->kind == ast::ModuleKind::ZM;
 }
 
+// A node with its declaration order, read once: the nodes lie scattered
+// over the request's node pool. The id, on another line of the node, only
+// breaks ties, so it is read only when two orders are equal.
+struct OrderedNode {
+    int32_t order;
+    ast::Node* node;
+};
+
+bool ordered_less(const OrderedNode& a, const OrderedNode& b) {
+    return a.order != b.order ? a.order < b.order : a.node->id < b.node->id;
+}
+
 // Sorts nodes by declaration order, then id: findings come out in this
-// order on every run, never in hash order. A long list is sorted by keys
-// read once per node rather than twice per comparison, since the nodes lie
-// scattered over the request's node pool; the comparisons, and so the
-// resulting order, are the same either way.
+// order on every run, never in hash order. Ids are unique, so the order is
+// total and any way of sorting gives the same list. A long list is sorted
+// by orders read once per node rather than twice per comparison.
 void sort_by_decl_order(array<ast::Node*>& nodes, size_t from) {
     const auto first = nodes.begin() + static_cast<ptrdiff_t>(from);
     constexpr size_t kDirect = 32;
@@ -165,26 +176,18 @@ void sort_by_decl_order(array<ast::Node*>& nodes, size_t from) {
         });
         return;
     }
-    struct Keyed {
-        int32_t order;
-        uint32_t id;
-        ast::Node* node;
-    };
-    array<Keyed> keyed;
+    array<OrderedNode> keyed;
     keyed.reserve(nodes.size() - from);
-    for (auto it = first; it != nodes.end(); ++it) keyed.add(Keyed{(*it)->decl_order, (*it)->id, *it});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.order != b.order ? a.order < b.order : a.id < b.id;
-    });
+    for (auto it = first; it != nodes.end(); ++it) keyed.add(OrderedNode{(*it)->decl_order, *it});
+    std::sort(keyed.begin(), keyed.end(), ordered_less);
     for (size_t i = 0; i < keyed.size(); ++i) nodes[from + i] = keyed[i].node;
 }
 
-// Puts `nodes[from..]` in declaration order and drops from it the nodes
-// listed twice or found in `known`. Node ids are unique, so a node listed
-// twice sorts next to itself: no table of every node is needed, only one of
-// `known` when that is too long to search.
-void sort_new_nodes(array<ast::Node*>& nodes, size_t from, std::span<ast::Node* const> known) {
-    sort_by_decl_order(nodes, from);
+// Drops from the sorted `nodes[from..]` the nodes listed twice or found in
+// `known`. Node ids are unique, so a node listed twice sorts next to
+// itself: no table of every node is needed, only one of `known` when that
+// is too long to search.
+void drop_repeated_and_known(array<ast::Node*>& nodes, size_t from, std::span<ast::Node* const> known) {
     constexpr size_t kSearched = 32;
     pointer_map<ast::Node, bool> known_set;
     if (known.size() > kSearched) {
@@ -203,18 +206,29 @@ void sort_new_nodes(array<ast::Node*>& nodes, size_t from, std::span<ast::Node* 
     nodes.resize(kept);
 }
 
+// Appends the nodes of `keyed` to `out` in declaration order.
+void append_in_decl_order(array<OrderedNode>& keyed, array<ast::Node*>& out) {
+    std::sort(keyed.begin(), keyed.end(), ordered_less);
+    out.reserve(out.size() + keyed.size());
+    for (const OrderedNode& entry : keyed) out.add(entry.node);
+}
+
 // Locals that hold borrows or copies are terminals without being
 // registered. Appended after the registered ones in declaration order, so
 // that the order of the findings never depends on hash order.
 void append_local_terminals(const ast::FlowState& flow, array<ast::Node*>& out) {
+    // The order that picks a local also sorts it: each node is read once.
+    array<OrderedNode> keyed;
+    keyed.reserve(flow.ref_edges.size() + flow.copy_edges.size());
+    for (const auto* lists : {&flow.ref_edges, &flow.copy_edges}) {
+        for (const auto& entry : *lists) {
+            const int32_t order = entry.first->decl_order;
+            if (order >= 0) keyed.add(OrderedNode{order, entry.first});
+        }
+    }
     const size_t first = out.size();
-    for (const auto& entry : flow.ref_edges) {
-        if (entry.first->decl_order >= 0) out.add(entry.first);
-    }
-    for (const auto& entry : flow.copy_edges) {
-        if (entry.first->decl_order >= 0) out.add(entry.first);
-    }
-    sort_new_nodes(out, first, flow.terminals);
+    append_in_decl_order(keyed, out);
+    drop_repeated_and_known(out, first, flow.terminals);
 }
 
 }  // namespace
@@ -435,7 +449,8 @@ void Resolver::check_lifetime_constraints(ast::Node* function, ast::FlowState& f
     // Locals that hold borrows join the terminals of the flow.
     array<ast::Node*> locals;
     append_local_terminals(flow, locals);
-    for (ast::Node* local : locals) flow.add_terminal(local);
+    // Neither registered already nor listed twice (`append_local_terminals`).
+    flow.add_new_terminals(locals);
     if (flow.terminals.empty()) return;
     // The loop below may not see the list grow: the checks only read.
     const array<ast::Node*> terminals = flow.terminals;
@@ -631,15 +646,21 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
         // on every run.
         sort_by_decl_order(candidates, first_local);
     } else {
-        if (block->scope) {
-            for (const ScopeBinding& binding : block->scope->symbols) {
-                if (borrowing_local(binding.second)) candidates.add(binding.second);
+        // The order that picks a local also sorts it: each node is read once.
+        array<OrderedNode> keyed;
+        auto consider = [&](ast::Node* node) {
+            if (!node) return;
+            const int32_t order = node->decl_order;
+            if (order >= 0 && (flow.ref_edges.has_key(node) || flow.copy_edges.has_key(node))) {
+                keyed.add(OrderedNode{order, node});
             }
+        };
+        if (block->scope) {
+            for (const ScopeBinding& binding : block->scope->symbols) consider(binding.second);
         }
-        for (ast::Node* temp : block->stmt_temp_vars) {
-            if (borrowing_local(temp)) candidates.add(temp);
-        }
-        sort_new_nodes(candidates, first_local, std::span<ast::Node* const>(candidates.data(), first_local));
+        for (ast::Node* temp : block->stmt_temp_vars) consider(temp);
+        append_in_decl_order(keyed, candidates);
+        drop_repeated_and_known(candidates, first_local, std::span<ast::Node* const>(candidates.data(), first_local));
     }
     if (!candidates.empty()) check_flow_terminals(function, flow, candidates);
 }
