@@ -226,7 +226,7 @@ bool any_map_allocated(const FlowState& f) {
 }
 
 TEST_F(AstFlow, AnEmptyStateIsReadAndCopiedWithoutStorage) {
-    // Every function and block carries a state that usually stays empty:
+    // Every function carries a state that usually stays empty:
     // the questions the checks ask of it, the copies they take and the
     // ignored writes must not bring its maps into being.
     EXPECT_FALSE(flow.is_sunk(a));
@@ -249,10 +249,8 @@ TEST_F(AstFlow, AnEmptyStateIsReadAndCopiedWithoutStorage) {
     EXPECT_TRUE(assigned.ref_edges.empty());
 
     Node* fn_node = pool.create(NodeType::FnDef, nullptr);
-    Node* block_node = pool.create(NodeType::Block, nullptr);
     EXPECT_FALSE(any_map_allocated(fn_node->data.fn_def->flow));
     EXPECT_FALSE(fn_node->data.fn_def->capture_map.allocated());
-    EXPECT_FALSE(any_map_allocated(block_node->data.block->exit_flow));
 }
 
 TEST_F(AstFlow, AWriteAllocatesOnlyTheMapItWritesAndCopiesKeepIt) {
@@ -260,9 +258,8 @@ TEST_F(AstFlow, AWriteAllocatesOnlyTheMapItWritesAndCopiesKeepIt) {
     EXPECT_TRUE(flow.sink_edges.allocated());
     EXPECT_FALSE(flow.ref_edges.allocated());
 
-    // The kept copy of a block's exit (a block record, freed with the pool).
-    Node* block_node = pool.create(NodeType::Block, nullptr);
-    FlowState& exit_flow = block_node->data.block->exit_flow;
+    // A kept copy of the state at some point (assigned into an empty state).
+    FlowState exit_flow;
     exit_flow = flow;
     EXPECT_TRUE(exit_flow.is_sunk(a));
     EXPECT_FALSE(exit_flow.ref_edges.allocated());

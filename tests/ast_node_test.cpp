@@ -101,7 +101,6 @@ TEST(AstNodeDefaults, KindRecordExceptions) {
          }},
         {NodeType::Block,
          [](Node* n) {
-             EXPECT_TRUE(n->data.block->exit_flow.sink_edges.empty());
              EXPECT_FALSE(n->data.block->has_braces);
              EXPECT_EQ(n->data.block->scope, nullptr);
          }},
@@ -191,9 +190,9 @@ void fill_owned(Node* n, Node* child, Token* token, DeclSpec* spec) {
         case NodeType::Block: {
             Block* b = n->data.block;
             b->statements = {child};
+            b->implicit_vars = {child, child};
+            b->stmt_temp_vars = {child};
             b->cleanup_vars = {child};
-            b->exit_flow.add_terminal(child);
-            b->exit_flow.terminal_last_use[child] = LastUse{12, nullptr};
             break;
         }
         case NodeType::VarDecl:
@@ -258,7 +257,10 @@ void check_owned(Node* n, Node* child, Token* token, DeclSpec* spec) {
             EXPECT_EQ(f->next_decl_order, 4);
             break;
         }
-        case NodeType::Block: EXPECT_EQ(n->data.block->exit_flow.terminal_last_use.get(child)->offset, 12); break;
+        case NodeType::Block:
+            EXPECT_EQ(n->data.block->implicit_vars, (array<Node*>{child, child}));
+            EXPECT_EQ(n->data.block->cleanup_vars, (array<Node*>{child}));
+            break;
         case NodeType::VarDecl:
             EXPECT_EQ(std::get<std::string>(*n->data.var_decl->resolved_value), "a compile-time string value, not short");
             EXPECT_EQ(n->data.var_decl->identifier, token);

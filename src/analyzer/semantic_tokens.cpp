@@ -208,7 +208,7 @@ CachedText semantic_tokens(const ast::Module* module) {
             if (length == 0) continue;
             text.reserve_more(kMaxTokenText);
             for (const int64_t value :
-                 {token->pos.line, token->pos.col - 1, length, classification.type, classification.modifiers}) {
+                 {int64_t{token->pos.line}, int64_t{token->pos.col} - 1, length, classification.type, classification.modifiers}) {
                 if (!first) text.append_unchecked(',');
                 first = false;
                 text.append_unchecked(value);

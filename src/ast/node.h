@@ -196,9 +196,6 @@ struct Block {
     Node* return_expr = nullptr;
     bool has_braces = false;
     bool is_unsafe = false;
-    // Left empty by the checker: the block-exit check reads the function's
-    // flow in place rather than keeping a copy per block.
-    FlowState exit_flow;
 };
 
 struct ReturnStmt {

@@ -118,7 +118,7 @@ int64_t AstPrinter::end_line(const Node* node) {
         const ast::ImportDecl* decl = node->data.import_decl;
         int64_t line = node->token ? node->token->pos.line : -1;
         auto take = [&line](const Token* token) {
-            if (token) line = std::max(line, token->pos.line);
+            if (token) line = std::max<int64_t>(line, token->pos.line);
         };
         take(decl->path);
         take(decl->alias);

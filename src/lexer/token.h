@@ -48,13 +48,23 @@ std::string token_type_name_by_code(int code, Revision revision);
 
 // A source position. Lines count from 0; columns count code points and the
 // first character of a line is column 1; offsets are bytes from 0.
+// 32-bit fields keep tokens small: a text comes from a JavaScript string,
+// whose UTF-8 form stays below 2 GiB, or from a file of at most
+// kMaxFileSize bytes, so no line, column or offset of one reaches INT32_MAX. The accessors and the helpers still take and give
+// 64-bit values.
 struct Pos {
-    int64_t line = -1;
-    int64_t col = -1;
-    int64_t offset = -1;
+    int32_t line = -1;
+    int32_t col = -1;
+    int32_t offset = -1;
+
+    Pos() = default;
+    // Callers compute positions in 64-bit arithmetic; the bound above makes
+    // the narrowing here exact.
+    constexpr Pos(int64_t l, int64_t c, int64_t o)
+        : line(static_cast<int32_t>(l)), col(static_cast<int32_t>(c)), offset(static_cast<int32_t>(o)) {}
 
     static Pos from_offset(int64_t offset) { return Pos{-1, -1, offset}; }
-    int64_t line_number() const { return line + 1; }
+    int64_t line_number() const { return int64_t{line} + 1; }
     // The 1-based column as printed (0 when unset, like the line).
     int64_t col_number() const { return col < 0 ? 0 : col; }
     bool operator<(const Pos& other) const { return offset < other.offset; }
@@ -73,10 +83,11 @@ struct Token {
         int64_t i;
     };
 
+    // Widest members first: no padding between the small ones.
     Value val{.i = 0};
     std::string str;
-    TokenType type = TokenType::END;
     Pos pos;
+    TokenType type = TokenType::END;
     uint8_t int_base = 10;
     ast::Node* node = nullptr;
     ast::Node* semantic_node = nullptr;
@@ -99,6 +110,8 @@ struct Token {
                type == TokenType::KW_THIS;
     }
 };
+static_assert(sizeof(Pos) == 12);
+static_assert(sizeof(Token) == 72);
 
 struct Comment {
     std::string text;
