@@ -346,6 +346,62 @@ TEST(AstNodeClone, TargetContainersAreIndependentOfTheSource) {
     EXPECT_TRUE(target->data.fn_def->value_captures.empty());
 }
 
+// The one-pointer fields: growth that re-homes the elements (also when the
+// added value lives in the old storage), copies that own their elements,
+// and emptying that keeps no text.
+TEST(AstCompactFields, ListsGrowCopyAndEmpty) {
+    int cells[6] = {};
+    CompactList<int*> list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    for (int& cell : cells) list.add(&cell);
+    list.add(list[0]);
+    list.add(list[6]);  // the eighth fills the room
+    list.add(list[1]);  // the ninth: the list grows while `list[1]` is read
+    ASSERT_EQ(list.size(), 9u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(list[i], &cells[i]) << i;
+    EXPECT_EQ(list[6], &cells[0]);
+    EXPECT_EQ(list[7], &cells[0]);
+    EXPECT_EQ(list[8], &cells[1]);
+
+    CompactList<int*> copy = list;
+    copy[0] = nullptr;
+    EXPECT_EQ(list[0], &cells[0]);
+    CompactList<int*> assigned = {&cells[5]};
+    assigned = list;
+    EXPECT_EQ(assigned, list);
+    const CompactList<int*>& same = assigned;
+    assigned = same;
+    EXPECT_EQ(assigned.size(), 9u);
+    assigned = CompactList<int*>{};
+    EXPECT_TRUE(assigned.empty());
+    assigned.add(&cells[2]);
+    EXPECT_EQ(assigned, (array<int*>{&cells[2]}));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list == copy);
+}
+
+TEST(AstCompactFields, StringsKeepTheirTextAndEmptyOnEmptyText) {
+    CompactString text;
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(text.view(), "");
+    const std::string long_text(100, 'x');
+    text = long_text;
+    EXPECT_EQ(text, long_text);
+    EXPECT_EQ(text.size(), 100u);
+    text = text.view().substr(10, 5);  // a part of its own text
+    EXPECT_EQ(text, "xxxxx");
+    CompactString copy = text;
+    text = "other";
+    EXPECT_EQ(copy, "xxxxx");
+    EXPECT_EQ(text.str(), "other");
+    text = std::string_view();
+    EXPECT_TRUE(text.empty());
+    CompactString moved = std::move(copy);
+    EXPECT_EQ(moved, "xxxxx");
+}
+
 TEST(AstNodeDecl, GetDecl) {
     NodePool pool;
     Node* var = pool.create(NodeType::VarDecl, nullptr);

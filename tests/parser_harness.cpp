@@ -531,7 +531,8 @@ private:
     void list(const array<Node*>& nodes) {
         for (const Node* n : nodes) child(n);
     }
-    void labeled_list(const char* l, const array<Node*>& nodes, bool even_empty = false) {
+    template <typename List>
+    void labeled_list(const char* l, const List& nodes, bool even_empty = false) {
         if (nodes.empty() && !even_empty) return;
         label(l);
         out += " (";

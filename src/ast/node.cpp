@@ -75,6 +75,19 @@ const char* node_type_display_name(NodeType type) {
     return index < static_cast<size_t>(NODE_TYPE_COUNT) ? kDisplayNames[index] : "node";
 }
 
+void CompactString::assign(std::string_view text) {
+    Rep* rep = nullptr;
+    if (!text.empty()) {
+        // Built before the old text goes: `text` may point into it.
+        rep = reinterpret_cast<Rep*>(array_allocator<size_t>().allocate(words_for(text.size())));
+        rep->size = text.size();
+        std::memcpy(rep->text(), text.data(), text.size());
+        rep->text()[text.size()] = '\0';
+    }
+    if (m_rep) release(m_rep);
+    m_rep = rep;
+}
+
 Visibility DeclSpec::get_visibility() const {
     if (has_flag(DECL_PRIVATE)) return Visibility::Private;
     if (has_flag(DECL_PROTECTED)) return Visibility::Protected;

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "ast/flow.h"
@@ -53,6 +58,156 @@ enum class IdentifierKind : uint8_t { Value, TypeName, This, ThisType };
 enum class ResolvedDeclSourceKind : uint8_t { None, Lexical, Contextual };
 enum class ForLoopKind : uint8_t { Empty, Ternary, Range, Iter, IntRange };
 
+// A string that costs one pointer while it is empty, for node fields that
+// few nodes fill (every node pays for the field, only declarations for the
+// text). Reads go through `view`.
+class CompactString {
+public:
+    CompactString() = default;
+    CompactString(const CompactString& other) { assign(other.view()); }
+    CompactString(CompactString&& other) noexcept : m_rep(std::exchange(other.m_rep, nullptr)) {}
+    CompactString& operator=(const CompactString& other) {
+        if (this != &other) assign(other.view());
+        return *this;
+    }
+    CompactString& operator=(CompactString&& other) noexcept {
+        std::swap(m_rep, other.m_rep);
+        return *this;
+    }
+    CompactString& operator=(std::string_view text) {
+        assign(text);
+        return *this;
+    }
+    ~CompactString() {
+        if (m_rep) release(m_rep);
+    }
+
+    bool empty() const { return m_rep == nullptr; }
+    size_t size() const { return m_rep ? m_rep->size : 0; }
+    std::string_view view() const { return m_rep ? std::string_view(m_rep->text(), m_rep->size) : std::string_view(); }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    friend bool operator==(const CompactString& a, std::string_view b) { return a.view() == b; }
+
+private:
+    // The length, then the bytes and a terminating zero, in words from the
+    // small-list allocator (a declaration's id is short and short-lived).
+    struct Rep {
+        size_t size;
+        char* text() { return reinterpret_cast<char*>(this + 1); }
+    };
+    static size_t words_for(size_t size) { return (sizeof(Rep) + size + sizeof(size_t)) / sizeof(size_t); }
+    static void release(Rep* rep) {
+        array_allocator<size_t>().deallocate(reinterpret_cast<size_t*>(rep), words_for(rep->size));
+    }
+    void assign(std::string_view text);
+
+    Rep* m_rep = nullptr;
+};
+
+// A list that costs one pointer while it is empty, for node fields that few
+// nodes fill. Its elements are plain values (pointers, small records).
+template <typename T>
+class CompactList {
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(size_t));
+
+public:
+    using value_type = T;
+    using iterator = T*;
+    using const_iterator = const T*;
+
+    CompactList() = default;
+    CompactList(std::initializer_list<T> items) { assign(items.begin(), items.size()); }
+    CompactList(const CompactList& other) { assign(other.begin(), other.size()); }
+    CompactList(CompactList&& other) noexcept : m_rep(std::exchange(other.m_rep, nullptr)) {}
+    CompactList& operator=(const CompactList& other) {
+        if (this != &other) assign(other.begin(), other.size());
+        return *this;
+    }
+    CompactList& operator=(CompactList&& other) noexcept {
+        std::swap(m_rep, other.m_rep);
+        return *this;
+    }
+    ~CompactList() {
+        if (m_rep) release(m_rep);
+    }
+
+    bool empty() const { return size() == 0; }
+    size_t size() const { return m_rep ? m_rep->size : 0; }
+    T* begin() { return m_rep ? m_rep->items() : nullptr; }
+    T* end() { return begin() + size(); }
+    const T* begin() const { return m_rep ? m_rep->items() : nullptr; }
+    const T* end() const { return begin() + size(); }
+    T& operator[](size_t index) { return begin()[index]; }
+    const T& operator[](size_t index) const { return begin()[index]; }
+
+    void add(const T& value) {
+        if (!m_rep || m_rep->size == m_rep->capacity) {
+            // Copied first: `value` may live in the storage that moves.
+            const T copy = value;
+            grow(m_rep ? m_rep->capacity * 2 : 4);
+            m_rep->items()[m_rep->size++] = copy;
+            return;
+        }
+        m_rep->items()[m_rep->size++] = value;
+    }
+    void clear() {
+        if (m_rep) m_rep->size = 0;
+    }
+
+    friend bool operator==(const CompactList& a, const CompactList& b) { return equal(a, b.begin(), b.size()); }
+    friend bool operator==(const CompactList& a, const array<T>& b) { return equal(a, b.data(), b.size()); }
+
+private:
+    // The size and room, then the elements, in words from the small-list
+    // allocator.
+    struct Rep {
+        size_t size;
+        size_t capacity;
+        T* items() { return reinterpret_cast<T*>(this + 1); }
+    };
+    static size_t words_for(size_t capacity) {
+        return (sizeof(Rep) + capacity * sizeof(T) + sizeof(size_t) - 1) / sizeof(size_t);
+    }
+    static Rep* allocate(size_t capacity) {
+        auto* rep = reinterpret_cast<Rep*>(array_allocator<size_t>().allocate(words_for(capacity)));
+        rep->capacity = capacity;
+        return rep;
+    }
+    static void release(Rep* rep) {
+        array_allocator<size_t>().deallocate(reinterpret_cast<size_t*>(rep), words_for(rep->capacity));
+    }
+    static bool equal(const CompactList& a, const T* items, size_t count) {
+        if (a.size() != count) return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!(a[i] == items[i])) return false;
+        }
+        return true;
+    }
+    void grow(size_t capacity) {
+        Rep* rep = allocate(capacity);
+        rep->size = size();
+        if (rep->size) std::memcpy(static_cast<void*>(rep->items()), begin(), rep->size * sizeof(T));
+        if (m_rep) release(m_rep);
+        m_rep = rep;
+    }
+    void assign(const T* items, size_t count) {
+        if (count == 0) {
+            clear();
+            return;
+        }
+        if (!m_rep || m_rep->capacity < count) {
+            Rep* rep = allocate(count);
+            if (m_rep) release(m_rep);
+            m_rep = rep;
+        }
+        m_rep->size = count;
+        std::memcpy(static_cast<void*>(m_rep->items()), items, count * sizeof(T));
+    }
+
+    Rep* m_rep = nullptr;
+};
+
 enum DeclFlag : uint32_t {
     DECL_NONE = 0,
     DECL_PRIVATE = 1,
@@ -83,6 +238,8 @@ struct DeclSpec {
 struct CapturePath {
     Node* function = nullptr;
     int32_t capture_index = 0;
+
+    bool operator==(const CapturePath&) const = default;
 };
 
 struct SemanticAnalysis {
@@ -90,7 +247,8 @@ struct SemanticAnalysis {
     bool moved = false;
     bool is_enabled = true;
     ConversionType conversion_type = ConversionType::None;
-    array<CapturePath> capture_path;
+    // Filled for the few identifiers that name a captured variable.
+    CompactList<CapturePath> capture_path;
 
     bool is_capture() const { return !capture_path.empty(); }
 };
@@ -613,8 +771,13 @@ union NodeData {
 };
 static_assert(sizeof(NodeData) == sizeof(void*));
 
+// Every node of a request pays for each field here (a few per source line),
+// so the small fields share words and the fields few nodes fill (the global
+// id, statement attributes, capture paths) cost one pointer while empty.
 struct Node {
     NodeType type;
+    IntrinsicSymbol symbol{};
+    uint32_t id = 0;
     Token* token = nullptr;
     Module* module = nullptr;
     std::string name;
@@ -623,15 +786,14 @@ struct Node {
     SemanticAnalysis analysis;
     Node* parent_fn = nullptr;
     Node* root_node = nullptr;
-    uint32_t id = 0;
     int32_t index = 0;
+    int32_t decl_order = -1;
     Node* parent = nullptr;
-    array<Node*> attributes;
+    // Statement attributes (`@[...]` before a statement).
+    CompactList<Node*> attributes;
     Token* start_token = nullptr;
     Token* end_token = nullptr;
-    std::string global_id;
-    IntrinsicSymbol symbol{};
-    int32_t decl_order = -1;
+    CompactString global_id;
     Node* resolved_outlet = nullptr;
     Node* resolved_node = nullptr;
     NodeData data{.raw = nullptr};
@@ -672,6 +834,7 @@ private:
     // The fields every kind has, as `clone` copies them.
     void clone_common(Node* target) const;
 };
+static_assert(sizeof(Node) == 176);
 
 }  // namespace zk::ast
 

@@ -289,7 +289,10 @@ ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags)
 
     ZelType* result = _resolve(node, scope, flags);
     if (!node->resolved_node) node->resolved_type = result;
-    if (!node->name.empty() && names_a_declaration(node->type)) write_global_id(node, node->global_id);
+    if (!node->name.empty() && names_a_declaration(node->type)) {
+        write_global_id(node, m_decl_global_id);
+        node->global_id = m_decl_global_id;
+    }
     return result;
 }
 

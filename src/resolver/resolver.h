@@ -1032,6 +1032,7 @@ private:
     ast::Module* m_module = nullptr;
     ast::Module* m_global_id_module = nullptr;  // see module_global_id
     std::string m_global_id_text;
+    std::string m_decl_global_id;  // reused while a declaration's id is built
     ast::Node* m_subtype_origin = nullptr;    // the node that caused the instantiation in progress
     ZelType* m_resolving_subtype = nullptr;  // the instance being resolved
     array<ZelType*> m_building_enums;  // enum instances whose concrete enum is being built
