@@ -259,6 +259,7 @@ void check_owned(Node* n, Node* child, Token* token, DeclSpec* spec) {
         }
         case NodeType::Block:
             EXPECT_EQ(n->data.block->implicit_vars, (array<Node*>{child, child}));
+            EXPECT_EQ(n->data.block->stmt_temp_vars, (array<Node*>{child}));
             EXPECT_EQ(n->data.block->cleanup_vars, (array<Node*>{child}));
             break;
         case NodeType::VarDecl:

@@ -50,8 +50,9 @@ std::string token_type_name_by_code(int code, Revision revision);
 // first character of a line is column 1; offsets are bytes from 0.
 // 32-bit fields keep tokens small: a text comes from a JavaScript string,
 // whose UTF-8 form stays below 2 GiB, or from a file of at most
-// kMaxFileSize bytes, so no line, column or offset of one reaches INT32_MAX. The accessors and the helpers still take and give
-// 64-bit values.
+// kMaxFileSize bytes, so no line, column or offset of one reaches
+// INT32_MAX. The accessors and the helpers still take and give 64-bit
+// values.
 struct Pos {
     int32_t line = -1;
     int32_t col = -1;

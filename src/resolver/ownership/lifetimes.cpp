@@ -649,11 +649,7 @@ void Resolver::snapshot_flow(ast::Block* block, ResolveScope& scope, const Block
         // The order that picks a local also sorts it: each node is read once.
         array<OrderedNode> keyed;
         auto consider = [&](ast::Node* node) {
-            if (!node) return;
-            const int32_t order = node->decl_order;
-            if (order >= 0 && (flow.ref_edges.has_key(node) || flow.copy_edges.has_key(node))) {
-                keyed.add(OrderedNode{order, node});
-            }
+            if (borrowing_local(node)) keyed.add(OrderedNode{node->decl_order, node});
         };
         if (block->scope) {
             for (const ScopeBinding& binding : block->scope->symbols) consider(binding.second);
