@@ -134,6 +134,22 @@ TEST(UtilBlockCache, TheCutKeepsTheBlocksReleasedFirst) {
     }
 }
 
+TEST(UtilBlockCache, TheCutKeepsWhatTheLastRequestUsed) {
+    // One request used blocks of one size, the next one as many of another:
+    // the next request of that other size must find all of them kept, not
+    // take fresh memory each time while the older blocks stay.
+    constexpr size_t kOther = 2 * kBlock;
+    on_fresh_thread([] {
+        request(16);
+        std::vector<void*> other = acquire_blocks(8, kOther);
+        release_blocks(other, kOther);
+        EXPECT_EQ(bc::stats().cached_bytes, 8 * kOther);
+        other = acquire_blocks(8, kOther);
+        EXPECT_EQ(bc::stats().cached_bytes, 0u);
+        release_blocks(other, kOther);
+    });
+}
+
 TEST(UtilBlockCache, ReleasingNothingIsIgnored) {
     on_fresh_thread([] {
         bc::release(nullptr, kBlock);

@@ -1,5 +1,7 @@
 #include "util/array.h"
 
+#include "util/pages.h"
+
 #include <cstdint>
 #include <new>
 
@@ -67,21 +69,43 @@ thread_local State state;
 
 size_t class_of(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kAlign; }
 
-void free_slab(Slab* slab) {
-    void* base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(slab) & ~(uintptr_t{kSlabBytes} - 1));
-    ::operator delete(base, std::align_val_t(kSlabBytes));
-}
+// Slabs go back to the system in batches, neighbours in one call.
+class SlabFreer {
+public:
+    SlabFreer() = default;
+    SlabFreer(const SlabFreer&) = delete;
+    SlabFreer& operator=(const SlabFreer&) = delete;
+    ~SlabFreer() { flush(); }
+
+    void free(Slab* slab) noexcept {
+        if (m_count == kBatch) flush();
+        void* base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(slab) & ~(uintptr_t{kSlabBytes} - 1));
+        m_spans[m_count++] = pages::Span{base, kSlabBytes, kSlabBytes};
+    }
+
+private:
+    static constexpr size_t kBatch = 64;
+
+    void flush() noexcept {
+        pages::give_back(std::span<pages::Span>(m_spans, m_count));
+        m_count = 0;
+    }
+
+    pages::Span m_spans[kBatch];
+    size_t m_count = 0;
+};
 
 // Frees the slabs with no chunk in use and lists the others that have room
 // again; the classes pick their current slab from those lists.
 bool drop_unused(State& st) {
     for (size_t c = 0; c < kClasses; ++c) st.current[c] = st.listed[c] = nullptr;
     bool any = false;
+    SlabFreer freer;
     Slab** link = &st.slabs;
     while (Slab* slab = *link) {
         if (slab->live == 0) {
             *link = slab->next_slab;
-            free_slab(slab);
+            freer.free(slab);
             any = true;
             continue;
         }
@@ -108,7 +132,7 @@ struct Reaper {
 };
 
 Slab* new_slab(State& st, size_t c) {
-    void* memory = ::operator new(kSlabBytes, std::align_val_t(kSlabBytes));
+    void* memory = pages::take(kSlabBytes, kSlabBytes);
     const uintptr_t base = reinterpret_cast<uintptr_t>(memory);
     Slab* slab = new (reinterpret_cast<void*>(base + head_offset(base))) Slab{};
     slab->owner = st.ended ? nullptr : &st;

@@ -21,9 +21,10 @@ namespace zk {
 // request walks memory in address order.
 //
 // A chunk given back on another thread than the one that carved it is not
-// reused (its slab simply stays), so the slabs need no locking. Slabs whose
-// chunks are all free go back to the allocator in `trim`, which the block
-// cache calls where it hands memory back to the system.
+// reused (its slab simply stays), so the slabs need no locking. Slabs are
+// pages mapped apart from the C heap (util/pages.h); those whose chunks are
+// all free go back to the system in `trim`, which the block cache calls
+// where it hands memory back.
 namespace small_lists {
 
 constexpr size_t kMaxBytes = 256;

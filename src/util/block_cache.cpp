@@ -1,6 +1,8 @@
 #include "util/block_cache.h"
 
 #include "util/array.h"
+#include "util/pages.h"
+#include "util/sanitizers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +23,49 @@ namespace {
 // Default upper bound of what one thread keeps between requests.
 constexpr size_t DEFAULT_LIMIT = size_t{128} << 20;
 
-void free_block(void* block) { ::operator delete(block, std::align_val_t(BLOCK_ALIGN)); }
+// Blocks from this size on are whole pages mapped apart from the C heap
+// (see util/pages.h); the waste of rounding up to a page stays under a
+// third, and the pools' blocks (16 kB and more) fill their pages. Smaller
+// ones, and all of them under AddressSanitizer (which must see each block),
+// come from the C heap.
+constexpr size_t kPagedFrom = 3 * pages::kPageBytes;
+
+bool paged(size_t bytes) { return !kAddressSanitizer && bytes >= kPagedFrom; }
+
+void* new_block(size_t bytes) {
+    if (paged(bytes)) return pages::take(pages::round_up(bytes));
+    return ::operator new(bytes, std::align_val_t(BLOCK_ALIGN));
+}
+
+void free_block(void* block, size_t bytes) noexcept {
+    if (paged(bytes)) {
+        pages::give_back(block, pages::round_up(bytes));
+    } else {
+        ::operator delete(block, std::align_val_t(BLOCK_ALIGN));
+    }
+}
+
+// Frees many blocks; paged ones go back to the system together, neighbours
+// in one call.
+class BlockFreer {
+public:
+    // Room for `count` blocks, so that `free` cannot fail; may throw.
+    explicit BlockFreer(size_t count) { m_spans.reserve(count); }
+    BlockFreer(const BlockFreer&) = delete;
+    BlockFreer& operator=(const BlockFreer&) = delete;
+    ~BlockFreer() { pages::give_back(m_spans); }
+
+    void free(void* block, size_t bytes) noexcept {
+        if (paged(bytes)) {
+            m_spans.push_back(pages::Span{block, pages::round_up(bytes), pages::kPageBytes});
+        } else {
+            free_block(block, bytes);
+        }
+    }
+
+private:
+    std::vector<pages::Span> m_spans;
+};
 
 // Hands the free pages of the heap back to the system. Freed memory inside
 // the heap is otherwise kept by the allocator for good, so a process that
@@ -45,6 +89,7 @@ struct Cache {
     size_t in_use_bytes = 0;
     size_t peak_in_use = 0;   // of the running request
     uint64_t releases = 0;
+    uint64_t request_start = 0;  // `releases` when the running request began
     bool last_was_large = false;  // the previous request went above the limit
     bool return_pending = false;  // a run of large requests kept its memory
     bool trim_lists_next = false;  // the lists of the last large request may outlive its pools
@@ -58,12 +103,14 @@ struct Cache {
         return nullptr;
     }
 
-    // Frees cached blocks, the most recently released first, until at most
-    // `bound` bytes are kept. A request's teardown releases its blocks in
-    // the order its pools go, each pool's blocks together: the blocks freed
-    // then lie side by side and leave the allocator a few large free ranges
-    // (which the next request's large buffers fit into) instead of holes of
-    // one block each.
+    // Frees cached blocks until at most `bound` bytes are kept. What the
+    // request that just ended released is kept first, in the order it was
+    // released: the next request (the next keystroke) most likely needs the
+    // same blocks again, and keeping older ones in their place would make
+    // every request take fresh memory and give it back. A teardown releases
+    // each pool's blocks together, so the blocks kept (and the ones freed)
+    // lie side by side. Blocks of earlier requests come after, the most
+    // recently released first.
     void shrink_to(size_t bound) {
         if (cached_bytes <= bound) return;
         struct Entry {
@@ -75,18 +122,25 @@ struct Cache {
         size_t count = 0;
         for (const auto& list : free) count += list.second.size();
         entries.reserve(count);  // may throw: then nothing has changed yet
+        BlockFreer freer(count);
         for (auto& [size, blocks] : free) {
             for (const FreeBlock& b : blocks) entries.push_back(Entry{b.released, size, b.block});
             blocks.clear();
         }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.released < b.released; });
+        const uint64_t first_of_request = request_start;
+        std::sort(entries.begin(), entries.end(), [first_of_request](const Entry& a, const Entry& b) {
+            const bool a_now = a.released > first_of_request;
+            const bool b_now = b.released > first_of_request;
+            if (a_now != b_now) return a_now;
+            return a_now ? a.released < b.released : a.released > b.released;
+        });
         size_t kept = 0;
         for (const Entry& e : entries) {
             if (kept + e.size <= bound) {
                 kept += e.size;
                 list_for(e.size)->push_back(FreeBlock{e.block, e.released});
             } else {
-                free_block(e.block);
+                freer.free(e.block, e.size);
             }
         }
         cached_bytes = kept;
@@ -124,11 +178,21 @@ struct Cache {
         } else if (trimmed) {
             give_back_heap();
         }
+        request_start = releases;
     }
 
     ~Cache() {
-        for (auto& [size, blocks] : free) {
-            for (const FreeBlock& b : blocks) free_block(b.block);
+        size_t count = 0;
+        for (const auto& list : free) count += list.second.size();
+        try {
+            BlockFreer freer(count);
+            for (auto& [size, blocks] : free) {
+                for (const FreeBlock& b : blocks) freer.free(b.block, size);
+            }
+        } catch (const std::bad_alloc&) {
+            for (auto& [size, blocks] : free) {
+                for (const FreeBlock& b : blocks) free_block(b.block, size);
+            }
         }
     }
 };
@@ -176,7 +240,7 @@ void* acquire(size_t bytes) {
         blocks->pop_back();
         c.cached_bytes -= bytes;
     } else {
-        block = ::operator new(bytes, std::align_val_t(BLOCK_ALIGN));
+        block = new_block(bytes);
     }
     c.in_use_bytes += bytes;
     c.peak_in_use = std::max(c.peak_in_use, c.in_use_bytes);
@@ -198,7 +262,7 @@ void release(void* block, size_t bytes) {
         blocks->push_back(FreeBlock{block, ++c.releases});
         c.cached_bytes += bytes;
     } catch (const std::bad_alloc&) {
-        free_block(block);
+        free_block(block, bytes);
     }
     if (c.in_use_bytes == 0) c.end_request();
 }
