@@ -106,7 +106,6 @@ void Node::clone_common(Node* target) const {
     target->module = module;
     target->name = name;
     target->resolved_type = resolved_type;
-    target->orig_type = orig_type;
     target->analysis = analysis;
     target->parent_fn = parent_fn;
     target->index = index;

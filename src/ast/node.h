@@ -782,7 +782,6 @@ struct Node {
     Module* module = nullptr;
     std::string name;
     ZelType* resolved_type = nullptr;
-    ZelType* orig_type = nullptr;
     SemanticAnalysis analysis;
     Node* parent_fn = nullptr;
     Node* root_node = nullptr;
@@ -834,7 +833,7 @@ private:
     // The fields every kind has, as `clone` copies them.
     void clone_common(Node* target) const;
 };
-static_assert(sizeof(Node) == 176);
+static_assert(sizeof(Node) == 168);
 
 }  // namespace zk::ast
 

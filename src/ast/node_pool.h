@@ -29,7 +29,7 @@ public:
     // The node created `index`-th (from 0).
     Node* operator[](size_t index) const { return node_at(index); }
 
-    // Nodes per block of nodes: about 60 KiB each.
+    // Nodes per block of nodes: about 42 kB each.
     static constexpr size_t kNodesPerBlock = 256;
 
 private:
