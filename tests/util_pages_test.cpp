@@ -69,7 +69,8 @@ TEST(UtilPages, SpansGivenBackLeaveMemoryAndAreTakenAgainLowestFirst) {
     // The same size with another alignment is not served from them.
     void* other = pages::take(kBytes, pages::kPageBytes);
     for (void* address : addresses) EXPECT_NE(other, address);
-    pages::give_back(other, kBytes);
+    pages::Span other_span{other, kBytes, pages::kPageBytes};
+    pages::give_back(std::span<pages::Span>(&other_span, 1));
 
     for (void* address : addresses) {
         void* span = pages::take(kBytes, kAlign);
@@ -78,7 +79,8 @@ TEST(UtilPages, SpansGivenBackLeaveMemoryAndAreTakenAgainLowestFirst) {
         EXPECT_EQ(bytes[0], 0);
         EXPECT_EQ(bytes[kBytes - 1], 0);
     }
-    for (void* address : addresses) pages::give_back(address, kBytes, kAlign);
+    pages::Batch batch;
+    for (void* address : addresses) batch.add(pages::Span{address, kBytes, kAlign});
 }
 
 TEST(UtilPages, InvalidRequestsAreRefused) {

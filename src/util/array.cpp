@@ -69,43 +69,18 @@ thread_local State state;
 
 size_t class_of(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kAlign; }
 
-// Slabs go back to the system in batches, neighbours in one call.
-class SlabFreer {
-public:
-    SlabFreer() = default;
-    SlabFreer(const SlabFreer&) = delete;
-    SlabFreer& operator=(const SlabFreer&) = delete;
-    ~SlabFreer() { flush(); }
-
-    void free(Slab* slab) noexcept {
-        if (m_count == kBatch) flush();
-        void* base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(slab) & ~(uintptr_t{kSlabBytes} - 1));
-        m_spans[m_count++] = pages::Span{base, kSlabBytes, kSlabBytes};
-    }
-
-private:
-    static constexpr size_t kBatch = 64;
-
-    void flush() noexcept {
-        pages::give_back(std::span<pages::Span>(m_spans, m_count));
-        m_count = 0;
-    }
-
-    pages::Span m_spans[kBatch];
-    size_t m_count = 0;
-};
-
 // Frees the slabs with no chunk in use and lists the others that have room
 // again; the classes pick their current slab from those lists.
 bool drop_unused(State& st) {
     for (size_t c = 0; c < kClasses; ++c) st.current[c] = st.listed[c] = nullptr;
     bool any = false;
-    SlabFreer freer;
+    pages::Batch freed;
     Slab** link = &st.slabs;
     while (Slab* slab = *link) {
         if (slab->live == 0) {
             *link = slab->next_slab;
-            freer.free(slab);
+            const uintptr_t base = reinterpret_cast<uintptr_t>(slab) & ~(uintptr_t{kSlabBytes} - 1);
+            freed.add(pages::Span{reinterpret_cast<void*>(base), kSlabBytes, kSlabBytes});
             any = true;
             continue;
         }

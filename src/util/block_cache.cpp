@@ -37,35 +37,14 @@ void* new_block(size_t bytes) {
     return ::operator new(bytes, std::align_val_t(BLOCK_ALIGN));
 }
 
-void free_block(void* block, size_t bytes) noexcept {
+// Paged blocks join `batch`, which gives them back together.
+void free_block(void* block, size_t bytes, pages::Batch& batch) noexcept {
     if (paged(bytes)) {
-        pages::give_back(block, pages::round_up(bytes));
+        batch.add(pages::Span{block, pages::round_up(bytes), pages::kPageBytes});
     } else {
         ::operator delete(block, std::align_val_t(BLOCK_ALIGN));
     }
 }
-
-// Frees many blocks; paged ones go back to the system together, neighbours
-// in one call.
-class BlockFreer {
-public:
-    // Room for `count` blocks, so that `free` cannot fail; may throw.
-    explicit BlockFreer(size_t count) { m_spans.reserve(count); }
-    BlockFreer(const BlockFreer&) = delete;
-    BlockFreer& operator=(const BlockFreer&) = delete;
-    ~BlockFreer() { pages::give_back(m_spans); }
-
-    void free(void* block, size_t bytes) noexcept {
-        if (paged(bytes)) {
-            m_spans.push_back(pages::Span{block, pages::round_up(bytes), pages::kPageBytes});
-        } else {
-            free_block(block, bytes);
-        }
-    }
-
-private:
-    std::vector<pages::Span> m_spans;
-};
 
 // Hands the free pages of the heap back to the system. Freed memory inside
 // the heap is otherwise kept by the allocator for good, so a process that
@@ -122,7 +101,7 @@ struct Cache {
         size_t count = 0;
         for (const auto& list : free) count += list.second.size();
         entries.reserve(count);  // may throw: then nothing has changed yet
-        BlockFreer freer(count);
+        pages::Batch freed;
         for (auto& [size, blocks] : free) {
             for (const FreeBlock& b : blocks) entries.push_back(Entry{b.released, size, b.block});
             blocks.clear();
@@ -140,7 +119,7 @@ struct Cache {
                 kept += e.size;
                 list_for(e.size)->push_back(FreeBlock{e.block, e.released});
             } else {
-                freer.free(e.block, e.size);
+                free_block(e.block, e.size, freed);
             }
         }
         cached_bytes = kept;
@@ -182,17 +161,9 @@ struct Cache {
     }
 
     ~Cache() {
-        size_t count = 0;
-        for (const auto& list : free) count += list.second.size();
-        try {
-            BlockFreer freer(count);
-            for (auto& [size, blocks] : free) {
-                for (const FreeBlock& b : blocks) freer.free(b.block, size);
-            }
-        } catch (const std::bad_alloc&) {
-            for (auto& [size, blocks] : free) {
-                for (const FreeBlock& b : blocks) free_block(b.block, size);
-            }
+        pages::Batch freed;
+        for (auto& [size, blocks] : free) {
+            for (const FreeBlock& b : blocks) free_block(b.block, size, freed);
         }
     }
 };
@@ -262,7 +233,8 @@ void release(void* block, size_t bytes) {
         blocks->push_back(FreeBlock{block, ++c.releases});
         c.cached_bytes += bytes;
     } catch (const std::bad_alloc&) {
-        free_block(block, bytes);
+        pages::Batch freed;
+        free_block(block, bytes, freed);
     }
     if (c.in_use_bytes == 0) c.end_request();
 }

@@ -93,7 +93,7 @@ void give_back(std::span<Span> spans) noexcept {
     // Highest address first onto the lists, so that the lowest is taken first.
     for (size_t i = spans.size(); i-- > 0;) {
         const Span& span = spans[i];
-        if (!span.data || !valid(span.bytes, span.align)) continue;
+        if (!span.data) continue;
         try {
             Spares* s = st.spares_for(span.bytes, span.align);
             if (!s) s = &st.spares.emplace_back(Spares{span.bytes, span.align, {}});
@@ -103,11 +103,6 @@ void give_back(std::span<Span> spans) noexcept {
             // went back above.
         }
     }
-}
-
-void give_back(void* data, size_t bytes, size_t align) noexcept {
-    Span span{data, bytes, align};
-    give_back(std::span<Span>(&span, 1));
 }
 
 }  // namespace zk::pages

@@ -39,7 +39,30 @@ struct Span {
 // Gives spans taken above back (sorted here by address, so that neighbours
 // go back to the system in one call).
 void give_back(std::span<Span> spans) noexcept;
-void give_back(void* data, size_t bytes, size_t align = kPageBytes) noexcept;
+
+// Spans queued and given back a batch at a time, neighbours in a batch in
+// one call; allocates nothing, so a teardown can use it.
+class Batch {
+public:
+    Batch() = default;
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { flush(); }
+
+    void add(const Span& span) noexcept {
+        if (m_count == kSpans) flush();
+        m_spans[m_count++] = span;
+    }
+    void flush() noexcept {
+        give_back(std::span<Span>(m_spans, m_count));
+        m_count = 0;
+    }
+
+private:
+    static constexpr size_t kSpans = 64;
+    Span m_spans[kSpans];
+    size_t m_count = 0;
+};
 
 // `bytes` rounded up to whole pages.
 constexpr size_t round_up(size_t bytes) { return (bytes + kPageBytes - 1) & ~(kPageBytes - 1); }
