@@ -1002,7 +1002,7 @@ void AstPrinter::print_branch(Node* branch, bool may_collapse) {
     if (branch && branch->type == NodeType::Block && branch->data.block->is_arrow) {
         m_next_return_flow = m_return_flow;
         print_node(branch);
-    } else if (may_collapse && is_collapsible_block(branch)) {
+    } else if (may_collapse && is_collapsible_block(branch) && !holds_comment(branch)) {
         print_collapsed_block(branch);
     } else {
         emit(" ");
@@ -1184,7 +1184,7 @@ void AstPrinter::print_case(Node* node) {
             m_next_return_flow = m_return_flow;
             print_node(body);
         }
-    } else if (is_collapsible_block(body)) {
+    } else if (is_collapsible_block(body) && !holds_comment(body)) {
         print_collapsed_block(body);
     } else {
         if (!block->is_arrow) emit(" ");

@@ -81,6 +81,7 @@ void AstPrinter::emit(std::string_view text) {
     }
     // The column counts bytes since the last newline.
     const size_t newline = text.rfind('\n');
+    if (newline != std::string_view::npos) m_line_indented = false;
     if (newline == std::string_view::npos) {
         m_current_column += static_cast<int>(text.size());
     } else {
@@ -89,6 +90,10 @@ void AstPrinter::emit(std::string_view text) {
 }
 
 void AstPrinter::print_indent(int level) {
+    if (m_line_indented) {
+        m_line_indented = false;
+        return;
+    }
     static constexpr std::string_view SPACES = "                                ";  // 8 levels
     int spaces = level * 4;
     while (spaces > 0) {
@@ -159,6 +164,14 @@ void AstPrinter::flush_comments_before(const Pos& pos) {
     while (m_comment_idx < m_comments->size() && (*m_comments)[m_comment_idx].pos.offset < pos.offset) {
         const Comment& comment = (*m_comments)[m_comment_idx];
         if (comment.pos.line == pos.line) {
+            // Leading the token's line: after the blank line the source had
+            // above it, and indented as the token would have been.
+            if (emitted_own_line && comment.pos.line - last_own_line > 1) emit("\n");
+            emitted_own_line = false;
+            if (m_current_column == 0) {
+                print_indent(m_indent);
+                m_line_indented = true;
+            }
             emit(comment.text);
             emit(" ");
         } else {
@@ -184,6 +197,19 @@ void AstPrinter::flush_trailing_comment(const Node* node) {
         emit((*m_comments)[m_comment_idx].text);
         ++m_comment_idx;
     }
+}
+
+bool AstPrinter::holds_comment(const Node* node) const {
+    if (!m_comments || !node) return false;
+    const Token* first = first_token(node);
+    const Token* last = last_token(node);
+    if (!first || !last) return false;
+    for (size_t i = m_comment_idx; i < m_comments->size(); ++i) {
+        const int64_t offset = (*m_comments)[i].pos.offset;
+        if (offset >= last->pos.offset) break;
+        if (offset > first->pos.offset) return true;
+    }
+    return false;
 }
 
 bool AstPrinter::has_blank_line_between(const Node* prev, const Node* next) const {

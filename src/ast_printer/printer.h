@@ -74,6 +74,10 @@ public:
     void flush_comments_before(const Pos& pos);
     void flush_trailing_comment(const ast::Node* node);
     bool has_blank_line_between(const ast::Node* prev, const ast::Node* next) const;
+    // Whether a comment not yet printed lies inside the node's text: a block
+    // holding one keeps its braces, for the comment has no place in `=> value`
+    // or `cond ? a : b`.
+    bool holds_comment(const ast::Node* node) const;
 
     // ---- Layout ----
     void print_node(ast::Node* node);
@@ -121,6 +125,9 @@ public:
     ast::Node* m_fn_return_type = nullptr;
     array<Comment>* m_comments = nullptr;
     size_t m_comment_idx = 0;
+    // A comment leading the line of the next token printed that line's
+    // indentation already; the next `print_indent` on the line prints none.
+    bool m_line_indented = false;
     std::string* m_buffer = nullptr;
     int m_current_column = 0;
     int m_max_line_length = 100;

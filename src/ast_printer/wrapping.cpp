@@ -563,6 +563,7 @@ bool AstPrinter::prints_as_ternary(Node* if_node, Slot slot) {
     Node* else_value = branch_value(if_expr->else_node);
     if (!then_value || !else_value) return false;
     if (is_assignment(then_value) || is_assignment(else_value)) return false;
+    if (holds_comment(if_expr->then_block) || holds_comment(if_expr->else_node)) return false;
     if (slot == Slot::Statement || slot == Slot::Trailing) {
         return starts_expression_statement(strip_one_paren(if_expr->condition));
     }
