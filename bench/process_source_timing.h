@@ -3,7 +3,10 @@
 // The timed step shared by the benchmarks of whole function bodies: one
 // `process_source` of a generated document on a fresh analyzer with its
 // runtime, as a keystroke makes it; setting up and tearing down the
-// analyzer are not timed.
+// analyzer are not timed. The C allocator keeps what a request frees, as
+// the add-on asks it to when it is loaded: without that, every large table a
+// request frees goes back to the system and the next request faults its
+// pages in again, which no keystroke in the editor pays.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +15,14 @@
 #include <string>
 
 #include "analyzer/analyzer.h"
+#include "util/block_cache.h"
 #include "util/io.h"
 
 namespace zk::bench {
 
 inline void time_process_source(benchmark::State& state, const std::string& text) {
     const std::string root = (std::filesystem::path(ZK_SOURCE_DIR) / "zel-root").string();
+    block_cache::keep_freed_heap();
     for (auto _ : state) {
         state.PauseTiming();
         auto analyzer = std::make_unique<Analyzer>(Revision::Earlier);
