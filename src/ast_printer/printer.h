@@ -91,6 +91,7 @@ public:
     bool emit_wrapped_list(const array<ast::Node*>& items, std::string_view open, std::string_view close,
                            std::string_view separator, int extra_indent);
     void emit_construct_body(ast::Node* construct);
+    void emit_array_literal(const array<ast::Node*>& items);
     bool should_arrow_body_use_block_form(ast::Node* value);
     void print_arrow_body_value(ast::Node* value, bool wrap_parens);
     static ast::Node* get_arrow_block_value(ast::Node* block);

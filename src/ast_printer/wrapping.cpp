@@ -255,6 +255,19 @@ bool AstPrinter::emit_wrapped_list(const array<Node*>& items, std::string_view o
     return true;
 }
 
+void AstPrinter::emit_array_literal(const array<Node*>& items) {
+    // `[N]` before anything else opens a fixed-array type (`[2]int{...}`):
+    // a literal of one integer keeps the comma that makes it a list.
+    if (items.size() == 1 && items[0]->type == NodeType::LiteralExpr && items[0]->token &&
+        items[0]->token->type == TokenType::INT) {
+        emit("[");
+        print_node(items[0]);
+        emit(",]");
+        return;
+    }
+    emit_wrapped_list(items, "[", "]", ", ", 1);
+}
+
 void AstPrinter::emit_construct_body(Node* construct) {
     const ast::ConstructExpr* ce = construct->data.construct_expr;
     const size_t spread = ce->spread_expr ? 1 : 0;
@@ -450,7 +463,7 @@ void AstPrinter::print_construct(Node* node) {
     const bool suppress = m_suppress_construct_type;
     m_suppress_construct_type = false;
     if (ce->is_array_literal) {
-        emit_wrapped_list(ce->items, "[", "]", ", ", 1);
+        emit_array_literal(ce->items);
         return;
     }
     if (ce->items.empty() && ce->field_inits.empty() && !ce->spread_expr) {
@@ -517,7 +530,7 @@ void AstPrinter::print_var_construct(Node* node) {
         emit(": ");
         print_node(construct_type);
         emit(" = ");
-        emit_wrapped_list(ce->items, "[", "]", ", ", 1);
+        emit_array_literal(ce->items);
         return;
     }
     if (ce->items.empty() && plain && !types_differ && construct_type &&

@@ -9,4 +9,8 @@ func lit() {
     let u = "héllo";
     let n = 0x1F + 0b101 + 017;
     let f = 1.5;
+    let one = [7,];
+    let two: [2]int = [0x1F,];
+    let neg = [-1];
+    let pair = [1, 2];
 }
