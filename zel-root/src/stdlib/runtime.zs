@@ -301,7 +301,7 @@ struct __ZkLambda {
 
 // The result of an `async` function: the value of type `T` once the
 // operation completes (`await` waits for it).
-export struct Promise<T> {
+export struct Promise<T = Unit> {
     state: *void = null;
 
     // Whether the value is available yet.

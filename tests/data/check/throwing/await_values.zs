@@ -9,3 +9,13 @@ async func values(p: Promise<string>) Promise<int> {
         await fetch()
     };
 }
+
+// A promise of nothing may be written without its argument (the formatter
+// writes `Promise<Unit>` that way): both spellings are one type.
+async func pause() Promise {}
+
+async func waits(earlier: Promise<Unit>) Promise<Unit> {
+    let later: Promise = earlier;
+    await pause();
+    let n: int = await later;  // error@18: cannot convert from Unit to int
+}
