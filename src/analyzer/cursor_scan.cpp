@@ -386,6 +386,15 @@ Node* declaration_of(Node* node, Resolver& resolver) {
             return field ? field->node : nullptr;
         }
         case NodeType::Identifier: return node->data.identifier->decl;
+        case NodeType::VarDecl: {
+            // `...Base;` declares no name the user wrote: its token is the
+            // embedded type's, and the cursor on it asks about that type.
+            const ast::VarDecl* var = node->data.var_decl;
+            if (!var->is_embed || var->is_field || !var->type) return node;
+            Node* type = var->type;
+            if (type->type == NodeType::SubtypeExpr) type = type->data.subtype_expr->type;
+            return type && type->type != NodeType::VarDecl ? declaration_of(type, resolver) : nullptr;
+        }
         case NodeType::DotExpr: {
             const ast::DotExpr* data = node->data.dot_expr;
             if (data->resolved_decl) return data->resolved_decl;
