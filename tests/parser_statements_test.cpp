@@ -342,3 +342,34 @@ TEST(ParserStatementsTest, DeeplyNestedBlocksAndIfs) {
 
 }  // namespace
 }  // namespace zk::test
+
+// A list left open while typing (`f(a.b`, the statements after it still
+// there) ends before a keyword that can only start a statement and opens the
+// next line: that statement stays whole in the block, and the one message is
+// the list's. A keyword on the list's own line is still an error inside it.
+TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
+    struct Case {
+        const char* body;
+        const char* tree;
+        Errors errors;
+    };
+    const Case cases[] = {
+        {"    g(a.b\n    let z = 1;\n", "(root (fn f () :body (block (call g (. a b)) (let z :init 1))))",
+         {"3:6: expected ')', got 'let'"}},
+        {"    let v = g(1, [a\n    return;\n",
+         "(root (fn f () :body (block (let v :init (call g 1 (construct _ :array a))) (return))))",
+         {"3:6: expected ']', got 'return'"}},
+        {"    g(a.\n    for {}\n", "(root (fn f () :body (block (call g (. a for)) (for (block)))))",
+         {"3:6: expected an identifier, got 'for'"}},
+        {"    let v = g(1,\n        2);\n", "(root (fn f () :body (block (let v :init (call g 1 2)))))", {}},
+        {"    g(1 let z = 1;\n", "(root (fn f () :body (block :ret (call g 1 (error '1')))))",
+         {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: unexpected ';'", "4:1: unexpected end-of-file",
+          "4:1: expected '}', got 'END'"}},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(std::string("func f() {\n") + c.body + "}\n");
+        Node* root = h.parse_module();
+        EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.body;
+        EXPECT_EQ(h.errors(), c.errors) << c.body;
+    }
+}

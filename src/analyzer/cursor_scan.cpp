@@ -597,6 +597,12 @@ bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit)
         if (Node* dot = find_dot_expr(stmt, cursor)) {
             result->dot_expr = dot;
             result->is_dot = true;
+            // An access typed as an argument keeps its call in view for
+            // signature help. (One without a type is read from the tokens
+            // before the cursor, callee and all.)
+            const Node* operand =
+                dot->type == NodeType::DotExpr ? dot->data.dot_expr->expr : dot->data.type_info_expr->expr;
+            if (operand && operand->resolved_type) find_fn_call(stmt, cursor, result);
             // Inside the statement's extent the access keeps the body's
             // scope; found from outside it, the scope at the cursor.
             if (!holds) result->scope = find_stmt_scope(stmt, c, result->scope);

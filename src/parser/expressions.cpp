@@ -25,6 +25,7 @@ bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allo
             if (!quiet_at_end()) report_eof(item);
             return false;
         }
+        if (begins_next_statement(item)) break;
         if (allow_pack && item->type == TokenType::ELLIPSIS) {
             next();
             ast::Node* pack = create_node(ast::NodeType::PackExpansion, item);
@@ -137,11 +138,41 @@ Token* Parser::expect_unless_unwinding(TokenType t) {
     return expect(t);
 }
 
+bool Parser::begins_next_statement(const Token* token) {
+    // A list left open while typing (`f(a.b` with the statements after it
+    // still there) would take the rest of the body into itself. A keyword
+    // that can only start a statement, first on its line, starts the next
+    // one: the list ends before it, and the statement stays whole.
+    switch (token->type) {
+        case TokenType::KW_LET:
+        case TokenType::KW_VAR:
+        case TokenType::KW_CONST:
+        case TokenType::KW_RETURN:
+        case TokenType::KW_FOR:
+        case TokenType::KW_WHILE:
+        case TokenType::KW_BREAK:
+        case TokenType::KW_CONTINUE:
+            break;
+        default:
+            return false;
+    }
+    const Token* before = lookahead(-1);
+    if (before == m_eof_token || before->pos.line >= token->pos.line) return false;
+    if (m_statement_cut != token) {
+        m_statement_cut = token;
+        // What failed at the token already (`a.` before it: "expected an
+        // identifier") says all there is to say.
+        m_statement_cut_reported = m_last_report_at == token;
+    }
+    return true;
+}
+
 bool Parser::next_list_item(TokenType end) {
     if (quiet_at_end()) return false;
     // A "}" that does not close this list closes the enclosing block: the
     // list ends there rather than consuming it as a stray separator.
     if (end != TokenType::RBRACE && next_is(TokenType::RBRACE)) return false;
+    if (begins_next_statement(get())) return false;
     if (!at_comma(end)) return false;
     next();
     return true;

@@ -282,6 +282,7 @@ void Parser::report(Token* at, std::string message) {
         if (std::find(m_end_messages.begin(), m_end_messages.end(), key) != m_end_messages.end()) return;
         m_end_messages.push_back(std::move(key));
     }
+    m_last_report_at = at;
     Error error;
     error.message = std::move(message);
     error.pos = at->pos;
@@ -296,6 +297,10 @@ void Parser::report(Token* at, std::string message) {
 }
 
 void Parser::expected_got(TokenType expected, Token* got) {
+    if (got == m_statement_cut) {
+        if (m_statement_cut_reported) return;
+        m_statement_cut_reported = true;
+    }
     const char* description = nullptr;
     switch (expected) {
         case TokenType::IDEN: description = "an identifier"; break;

@@ -324,6 +324,9 @@ public:
     // the levels that unwind then report nothing more there.
     bool quiet_at_end();
     Token* expect_unless_unwinding(TokenType t);
+    // True when `token` ends the open list (and is remembered for the
+    // "expected" reports that follow at it).
+    bool begins_next_statement(const Token* token);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);
     template <typename ParseItem>
@@ -395,6 +398,13 @@ private:
     uint32_t m_stalled_loops = 0;
     // The offsets and messages reported at an END token so far (see report).
     std::vector<std::pair<int64_t, std::string>> m_end_messages;
+    // The token a list left open before the next statement was ended at
+    // (see begins_next_statement): the constructs around the list fail at
+    // it too, and the first "expected" said all there is to say.
+    const Token* m_statement_cut = nullptr;
+    bool m_statement_cut_reported = false;
+    // The token the last message was reported at.
+    const Token* m_last_report_at = nullptr;
     // Set once "unexpected end-of-file" has been reported (see report_eof).
     bool m_eof_reported = false;
     // Set when an attribute term hit the nesting limit, so the enclosing
