@@ -362,6 +362,13 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {"    g(a.\n    for {}\n", "(root (fn f () :body (block (call g (. a for)) (for (block)))))",
          {"3:6: expected an identifier, got 'for'"}},
         {"    let v = g(1,\n        2);\n", "(root (fn f () :body (block (let v :init (call g 1 2)))))", {}},
+        // The construct's "{" has no "}" of its own: the body's is taken for
+        // it, and the body's end is the end of input.
+        {"    g(P{x: 1,\n    let z = 1;\n",
+         "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))",
+         {"5:1: unexpected end-of-file", "3:6: expected '}', got 'let'"}},
+        {"    let v =\n    let z = 1;\n", "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))",
+         {"3:6: unexpected 'let'"}},
         {"    g(1 let z = 1;\n", "(root (fn f () :body (block :ret (call g 1 (error '1')))))",
          {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: unexpected ';'", "4:1: unexpected end-of-file",
           "4:1: expected '}', got 'END'"}},

@@ -610,6 +610,8 @@ bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit)
         }
         if (!holds) {
             if (!after_start || !find_fn_call(stmt, cursor, result)) return false;
+            // A construct being typed as an argument (`f(P{x: 1, `).
+            if (Node* construct = find_construct_expr(stmt, cursor)) result->construct_expr = construct;
             result->stmt = stmt;
             result->scope = find_stmt_scope(stmt, c, result->scope);
             return true;
@@ -654,7 +656,7 @@ ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
                                                                           : result.dot_expr->data.type_info_expr->expr;
     const bool untyped_dot = result.dot_expr && !(operand && operand->resolved_type);
     const bool untyped_construct = result.construct_expr && !result.construct_expr->resolved_type;
-    if (result.block && !result.fn_call && (!result.dot_expr || untyped_dot) &&
+    if (result.block && (!result.fn_call || untyped_construct) && (!result.dot_expr || untyped_dot) &&
         (!result.construct_expr || untyped_construct)) {
         scan_typed_tokens(module, c, &result, resolver, scopes);
         if (result.construct_type) result.construct_expr = nullptr;

@@ -516,6 +516,13 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             return create_node(NodeType::Error, token);
         default: {
             if (quiet_at_end()) return create_node(NodeType::Error, token);
+            if (begins_next_statement(token)) {
+                // The value is still to be typed: the statement below it
+                // stays whole, and what fails at it has been said here.
+                error(token, msg::UNEXPECTED, token->message_text());
+                m_statement_cut_reported = true;
+                return create_node(NodeType::Error, token);
+            }
             if (token->pos.col == 1 && is_top_level_keyword(token->type)) {
                 // The next top-level declaration: the expression was left
                 // unfinished at the end of the previous one.
@@ -764,6 +771,7 @@ Node* Parser::parse_construct_expr() {
             if (!quiet_at_end()) report_eof(token);
             return node;
         }
+        if (begins_next_statement(token)) break;
         if (t == TokenType::ELLIPSIS) {
             next();
             if (data->spread_expr) error(token, msg::ONE_SPREAD_ONLY);
