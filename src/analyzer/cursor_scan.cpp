@@ -303,6 +303,15 @@ Node* find_construct_expr(Node* node, const Cursor& cursor) {
 
 // The last token of a node's extent: an arrow body without braces ends
 // where its value ends.
+// Whether a cursor is past a node that ends with `end`. A node that ends on
+// a token other than "}" or ";" was left unfinished (`{ let x = 1; na` with
+// the next statement behind it): a cursor right at the end of that token,
+// where the name is being typed, is still in it.
+bool past_end(const Token* end, int64_t c) {
+    if (c - 1 <= end->pos.offset) return false;
+    return end->type == TokenType::RBRACE || end->type == TokenType::SEMICOLON || c > token_end(end);
+}
+
 const Token* extent_end(const Node* node) {
     if (node->end_token) return node->end_token;
     if (node->type == NodeType::Block && node->data.block->return_expr) return node->data.block->return_expr->end_token;
@@ -319,7 +328,7 @@ Scope* innermost_scope(Node* node, int64_t c) {
     if (node->start_token) {
         if (node->start_token->pos.offset > c) return nullptr;
         const Token* end = extent_end(node);
-        if (end && c - 1 > end->pos.offset) return nullptr;
+        if (end && past_end(end, c)) return nullptr;
     }
     if (node->type == NodeType::IfExpr) {
         const ast::IfExpr* data = node->data.if_expr;
@@ -593,7 +602,8 @@ bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit)
         if (!stmt) return false;
         const bool after_start = stmt->start_token && stmt->start_token->pos.offset <= c &&
                                  !(next && next->start_token && next->start_token->pos.offset <= c);
-        const bool holds = (after_start && !stmt->end_token) || spans_loosely(stmt, c);
+        const bool holds = (after_start && !stmt->end_token) || spans_loosely(stmt, c) ||
+                           (after_start && !past_end(stmt->end_token, c));
         if (Node* dot = find_dot_expr(stmt, cursor)) {
             result->dot_expr = dot;
             result->is_dot = true;
