@@ -124,12 +124,6 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
 
 // ---- Members after a dot ---------------------------------------------------------
 
-Node* dot_operand(const Node* access) {
-    if (access->type == NodeType::DotExpr) return access->data.dot_expr->expr;
-    if (access->type == NodeType::TypeInfoExpr) return access->data.type_info_expr->expr;
-    return nullptr;
-}
-
 // The members of a value or type of `type`, offered after its dot.
 boost::json::array complete_dot(ZelType* type, Resolver& resolver) {
     boost::json::array items;

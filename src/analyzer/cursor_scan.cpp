@@ -144,6 +144,12 @@ const Token* expr_last_token(const Node* node) {
     return last;
 }
 
+Node* dot_operand(const Node* access) {
+    if (access->type == NodeType::DotExpr) return access->data.dot_expr->expr;
+    if (access->type == NodeType::TypeInfoExpr) return access->data.type_info_expr->expr;
+    return nullptr;
+}
+
 namespace {
 
 // Whether something inside `node` can stand at the cursor: a node that
@@ -301,8 +307,6 @@ Node* find_construct_expr(Node* node, const Cursor& cursor) {
 
 // ---- Scopes ----------------------------------------------------------------------
 
-// The last token of a node's extent: an arrow body without braces ends
-// where its value ends.
 // Whether a cursor is past a node that ends with `end`. A node that ends on
 // a token other than "}" or ";" was left unfinished (`{ let x = 1; na` with
 // the next statement behind it): a cursor right at the end of that token,
@@ -312,6 +316,8 @@ bool past_end(const Token* end, int64_t c) {
     return end->type == TokenType::RBRACE || end->type == TokenType::SEMICOLON || c > token_end(end);
 }
 
+// The last token of a node's extent: an arrow body without braces ends
+// where its value ends.
 const Token* extent_end(const Node* node) {
     if (node->end_token) return node->end_token;
     if (node->type == NodeType::Block && node->data.block->return_expr) return node->data.block->return_expr->end_token;
@@ -602,16 +608,15 @@ bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit)
         if (!stmt) return false;
         const bool after_start = stmt->start_token && stmt->start_token->pos.offset <= c &&
                                  !(next && next->start_token && next->start_token->pos.offset <= c);
-        const bool holds = (after_start && !stmt->end_token) || spans_loosely(stmt, c) ||
-                           (after_start && !past_end(stmt->end_token, c));
+        const bool holds =
+            (after_start && (!stmt->end_token || !past_end(stmt->end_token, c))) || spans_loosely(stmt, c);
         if (Node* dot = find_dot_expr(stmt, cursor)) {
             result->dot_expr = dot;
             result->is_dot = true;
             // An access typed as an argument keeps its call in view for
             // signature help. (One without a type is read from the tokens
             // before the cursor, callee and all.)
-            const Node* operand =
-                dot->type == NodeType::DotExpr ? dot->data.dot_expr->expr : dot->data.type_info_expr->expr;
+            const Node* operand = dot_operand(dot);
             if (operand && operand->resolved_type) find_fn_call(stmt, cursor, result);
             // Inside the statement's extent the access keeps the body's
             // scope; found from outside it, the scope at the cursor.
@@ -661,9 +666,7 @@ ScanResult Analyzer::scan(ast::Module* module, Pos pos) {
     // Text being typed that the parser could not build, or built without
     // types (the statement after the cursor taken into it), is read from
     // the tokens before the cursor.
-    const Node* operand = !result.dot_expr                                    ? nullptr
-                          : result.dot_expr->type == NodeType::DotExpr ? result.dot_expr->data.dot_expr->expr
-                                                                          : result.dot_expr->data.type_info_expr->expr;
+    const Node* operand = result.dot_expr ? dot_operand(result.dot_expr) : nullptr;
     const bool untyped_dot = result.dot_expr && !(operand && operand->resolved_type);
     const bool untyped_construct = result.construct_expr && !result.construct_expr->resolved_type;
     if (result.block && (!result.fn_call || untyped_construct) && (!result.dot_expr || untyped_dot) &&

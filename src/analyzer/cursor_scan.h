@@ -59,4 +59,8 @@ int64_t scan_token_width(const Token* token);
 const Token* expr_first_token(const ast::Node* node);
 const Token* expr_last_token(const ast::Node* node);
 
+// The operand of a member access (`a.b` or `a.(type)`); null for any other
+// node.
+ast::Node* dot_operand(const ast::Node* access);
+
 }  // namespace zk
