@@ -202,9 +202,10 @@ TEST_F(CursorScan, TheInnermostConstructWhoseBracesHoldTheCursor) {
 TEST_F(CursorScan, TextTheParserCouldNotBuildIsReadFromTheTokensBeforeTheCursor) {
     const std::string decls = "struct P {\n    x: int;\n}\nfunc g(a: int, p: P) int {\n    return a;\n}\n";
     // A member access typed as the last argument of an unclosed call, the
-    // next statement (one the call's list takes in) right behind it: the
+    // next statements (ones the call's list takes in: a `;` with more behind
+    // it on its line reads as a stray separator) right behind it: the
     // operand's type and the call.
-    ScanResult member = scan_one(decls + "func f(p: P) {\n    g(1, p.|\n    z = 1;\n}\n");
+    ScanResult member = scan_one(decls + "func f(p: P) {\n    g(1, p.|\n    z = 1; y = 2;\n}\n");
     EXPECT_TRUE(member.is_dot);
     EXPECT_NE(member.dot_type, nullptr);
     ASSERT_NE(member.callee, nullptr);

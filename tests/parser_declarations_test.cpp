@@ -234,8 +234,9 @@ TEST(ParserDeclarations, FunctionWithoutBodyKeepsFollowingDeclarations) {
     EXPECT_EQ(zk::test::sexpr(root),
               "(root (fn f ()) (fn g () :body (block (let x :init 1))) (struct S) (fn h ((param a :type int))) "
               "(let y :init 2))");
-    EXPECT_EQ(h.errors(), (Errors{"2:2: expected '{', got 'func'", "5:2: expected ')', got 'let'",
-                                  "5:2: expected '{', got 'let'"}));
+    // The parameter list left open before `let` is one fault: the missing
+    // body is not reported again at the same token.
+    EXPECT_EQ(h.errors(), (Errors{"2:2: expected '{', got 'func'", "5:2: expected ')', got 'let'"}));
 }
 
 TEST(ParserDeclarations, DeepAttributeNestingIsRefused) {

@@ -344,9 +344,10 @@ TEST(ParserStatementsTest, DeeplyNestedBlocksAndIfs) {
 }  // namespace zk::test
 
 // A list left open while typing (`f(a.b`, the statements after it still
-// there) ends before a keyword that can only start a statement and opens the
-// next line: that statement stays whole in the block, and the one message is
-// the list's. A keyword on the list's own line is still an error inside it.
+// there) ends before the next statement: a keyword that can only start one,
+// opening a later line, or a later line that holds a `;` of its own; that
+// statement stays whole in the block, and the one message is the list's. A
+// keyword on the list's own line is still an error inside it.
 TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
     struct Case {
         const char* body;
@@ -369,9 +370,20 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          {"5:1: unexpected end-of-file", "3:6: expected '}', got 'let'"}},
         {"    let v =\n    let z = 1;\n", "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))",
          {"3:6: unexpected 'let'"}},
-        {"    g(1 let z = 1;\n", "(root (fn f () :body (block :ret (call g 1 (error '1')))))",
-         {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: unexpected ';'", "4:1: unexpected end-of-file",
-          "4:1: expected '}', got 'END'"}},
+        {"    g(1 let z = 1;\n", "(root (fn f () :body (block (call g 1 (error '1')))))",
+         {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: expected ')', got ';'"}},
+        // A later line holding a `;` outside the brackets it opens is a
+        // statement of its own (once for every list open above it); a `;`
+        // ending a line the list took in ends the statement the list was
+        // left open in; followed on its own line, it is a stray separator.
+        {"    g(\n    h(1);\n    z = 2;\n", "(root (fn f () :body (block (call g) (call h 1) (= z 2))))",
+         {"3:6: expected ')', got 'h'"}},
+        {"    g(h(1,\n    z;\n    y = 2;\n", "(root (fn f () :body (block (call g (call h 1)) z (= y 2))))",
+         {"3:6: expected ')', got 'z'"}},
+        {"    g(\n    h(\n    1);\n    z = 2;\n", "(root (fn f () :body (block (call g (call h 1)) (= z 2))))",
+         {"4:8: expected ')', got ';'"}},
+        {"    g(1,\n      2);\n    h(x,\n      [y]);\n", "(root (fn f () :body (block (call g 1 2) (call h x (construct _ :array y)))))", {}},
+        {"    g(a; b);\n", "(root (fn f () :body (block (call g a))))", {"2:9: unexpected ';'"}},
     };
     for (const Case& c : cases) {
         ParseHarness h(std::string("func f() {\n") + c.body + "}\n");

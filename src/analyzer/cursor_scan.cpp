@@ -219,10 +219,13 @@ bool find_call_rule(Node* node, const Cursor& cursor, ScanResult* result) {
     // A call closed by its parenthesis ends there, or at the semicolon that
     // follows it when it makes a statement; any other last token is where
     // the parser gave up inside the argument list.
+    // (The parenthesis before that semicolon may be the last argument's own:
+    // `f(g(1);` typed above the next statement.)
     bool unclosed = !call_last || call_last->type != TokenType::RPAREN;
     if (unclosed && call_last && call_last->type == TokenType::SEMICOLON) {
         const Token* before = token_before(cursor.module, call_last);
-        unclosed = !before || before->type != TokenType::RPAREN;
+        unclosed = !before || before->type != TokenType::RPAREN ||
+                   (!data->args.empty() && expr_last_token(data->args.back()) == before);
     }
     if (callee_last && token_end(callee_last) < c && (unclosed || c <= call_last->pos.offset)) {
         if (first_fn_call(data->args, cursor, result)) return true;

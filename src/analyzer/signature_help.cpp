@@ -68,19 +68,21 @@ boost::json::object answer(std::string label, boost::json::array ranges, int64_t
 
 // The positional value of a construct expression at the cursor, counted as a
 // call counts its arguments: the last one beginning at or before the cursor,
-// or one past the last when the cursor stands behind it.
+// or one past it when the cursor stands behind it. Values beginning after the
+// cursor do not count: in a construct left open, the parser may have taken
+// the next statement in as one.
 int64_t construct_active_param(const Node* construct, int64_t c) {
     const array<Node*>& items = construct->data.construct_expr->items;
-    int64_t active = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Token* first = expr_first_token(items[i]);
-        if (first && first->pos.offset <= c) active = static_cast<int64_t>(i);
+    size_t count = 0;
+    for (const Node* item : items) {
+        const Token* first = expr_first_token(item);
+        if (first && first->pos.offset > c) break;
+        ++count;
     }
-    if (!items.empty() && items.back()) {
-        const Token* last = expr_last_token(items.back());
-        if (last && c > last->pos.offset + scan_token_width(last)) active = static_cast<int64_t>(items.size());
-    }
-    return active;
+    if (count == 0) return 0;
+    const Token* last = expr_last_token(items[count - 1]);
+    if (last && c > last->pos.offset + scan_token_width(last)) return static_cast<int64_t>(count);
+    return static_cast<int64_t>(count - 1);
 }
 
 }  // namespace

@@ -280,12 +280,13 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
     TokenType t = get()->type;
     bool has_return_type =
         t != TokenType::LBRACE && t != TokenType::SEMICOLON && t != TokenType::ARROW && t != TokenType::END;
-    // A declaration keyword or "}" cannot start a return type: it belongs to
-    // what follows a half-typed prototype and must not be consumed as a type.
+    // A declaration keyword, "}" or the next statement (the parameter list
+    // ended before it) cannot start a return type: it belongs to what
+    // follows a half-typed prototype and must not be consumed as a type.
     // `func` starts a function type unless a name follows it.
     if (t == TokenType::KW_FUNC) {
         if (lookahead(1)->type == TokenType::IDEN) has_return_type = false;
-    } else if (t == TokenType::RBRACE || is_declaration_start(t)) {
+    } else if (t == TokenType::RBRACE || is_declaration_start(t) || get() == m_statement_cut) {
         has_return_type = false;
     }
     if (has_return_type) data->return_type = parse_type_expr(true);
@@ -306,9 +307,9 @@ bool Parser::parse_fn_params(array<Node*>* params) {
             next();
             return true;
         }
-        if (ends_decl_list(token->type)) break;
+        if (begins_next_statement(token) || ends_decl_list(token->type)) break;
         params->add(parse_fn_param());
-        if (ends_decl_list(get()->type)) break;
+        if (begins_next_statement(get()) || ends_decl_list(get()->type)) break;
         if (!at_comma(TokenType::RPAREN)) break;
         next();
     }
@@ -421,6 +422,9 @@ Node* Parser::parse_fn_lambda() {
         }
     }
     parse_fn_block(fn);
+    // Without a body (`func(x: int` still being typed) the lambda ends with
+    // the last token its prototype took.
+    if (!def->body) fn->end_token = lookahead(-1);
     return fn;
 }
 

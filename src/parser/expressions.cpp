@@ -25,7 +25,7 @@ bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allo
             if (!quiet_at_end()) report_eof(item);
             return false;
         }
-        if (begins_next_statement(item)) break;
+        if (ends_open_list(item)) break;
         if (allow_pack && item->type == TokenType::ELLIPSIS) {
             next();
             ast::Node* pack = create_node(ast::NodeType::PackExpansion, item);
@@ -158,13 +158,64 @@ bool Parser::begins_next_statement(const Token* token) {
     }
     const Token* before = lookahead(-1);
     if (before == m_eof_token || before->pos.line >= token->pos.line) return false;
-    if (m_statement_cut != token) {
-        m_statement_cut = token;
-        // What failed at the token already (`a.` before it: "expected an
-        // identifier") says all there is to say.
-        m_statement_cut_reported = m_last_report_at == token;
-    }
+    cut_statement_at(token);
     return true;
+}
+
+bool Parser::ends_open_list(const Token* token) {
+    if (token == m_statement_cut || begins_next_statement(token)) return true;
+    if (token->type == TokenType::SEMICOLON) {
+        // `f(` typed above `g(1);` took `g(1)` in as its first item; the `;`
+        // ending that line belongs to no list: it ends the statement the
+        // list was left open in. (Followed on its own line, `f(a; b)`, it is
+        // a stray separator.)
+        const Token* after = lookahead(1);
+        if (after->type != TokenType::END && after->pos.line <= token->pos.line) return false;
+    } else if (token == m_line_checked || !opens_statement_line(token)) {
+        return false;
+    }
+    cut_statement_at(token);
+    return true;
+}
+
+// `f(` typed above `g(1);`: a line that holds a `;` outside any bracket it
+// opens is a statement of its own, never an item of a list left open above
+// it. A line that closes a bracket first (`b);` ending a call written over
+// two lines) or ends inside one is part of the list.
+bool Parser::opens_statement_line(const Token* token) {
+    m_line_checked = token;
+    const Token* before = lookahead(-1);
+    if (before == m_eof_token || before->pos.line >= token->pos.line) return false;
+    int depth = 0;
+    for (int k = 0;; ++k) {
+        const Token* t = lookahead(k);
+        if (t->type == TokenType::END || t->pos.line != token->pos.line) return false;
+        switch (t->type) {
+            case TokenType::LPAREN:
+            case TokenType::LBRACK:
+            case TokenType::LBRACE:
+                ++depth;
+                break;
+            case TokenType::RPAREN:
+            case TokenType::RBRACK:
+            case TokenType::RBRACE:
+                if (depth-- == 0) return false;
+                break;
+            case TokenType::SEMICOLON:
+                if (depth == 0) return true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Parser::cut_statement_at(const Token* token) {
+    if (m_statement_cut == token) return;
+    m_statement_cut = token;
+    // What failed at the token already (`a.` before it: "expected an
+    // identifier") says all there is to say.
+    m_statement_cut_reported = m_last_report_at == token;
 }
 
 bool Parser::next_list_item(TokenType end) {
@@ -172,7 +223,7 @@ bool Parser::next_list_item(TokenType end) {
     // A "}" that does not close this list closes the enclosing block: the
     // list ends there rather than consuming it as a stray separator.
     if (end != TokenType::RBRACE && next_is(TokenType::RBRACE)) return false;
-    if (begins_next_statement(get())) return false;
+    if (ends_open_list(get())) return false;
     if (!at_comma(end)) return false;
     next();
     return true;
@@ -771,7 +822,7 @@ Node* Parser::parse_construct_expr() {
             if (!quiet_at_end()) report_eof(token);
             return node;
         }
-        if (begins_next_statement(token)) break;
+        if (ends_open_list(token)) break;
         if (t == TokenType::ELLIPSIS) {
             next();
             if (data->spread_expr) error(token, msg::ONE_SPREAD_ONLY);

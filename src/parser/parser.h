@@ -324,9 +324,15 @@ public:
     // the levels that unwind then report nothing more there.
     bool quiet_at_end();
     Token* expect_unless_unwinding(TokenType t);
-    // True when `token` ends the open list (and is remembered for the
+    // True when `token`, the current token, starts the next statement while
+    // a list or an operand is still open (and is remembered for the
     // "expected" reports that follow at it).
     bool begins_next_statement(const Token* token);
+    // The same, or, while a list is open, a `;` that ends the line the list
+    // ran into or the start of a line that is a statement of its own.
+    bool ends_open_list(const Token* token);
+    bool opens_statement_line(const Token* token);
+    void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);
     template <typename ParseItem>
@@ -403,6 +409,9 @@ private:
     // it too, and the first "expected" said all there is to say.
     const Token* m_statement_cut = nullptr;
     bool m_statement_cut_reported = false;
+    // The last token opens_statement_line looked at: every list open there
+    // asks about the same token, and a line is read once.
+    const Token* m_line_checked = nullptr;
     // The token the last message was reported at.
     const Token* m_last_report_at = nullptr;
     // Set once "unexpected end-of-file" has been reported (see report_eof).
