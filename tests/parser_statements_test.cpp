@@ -382,6 +382,10 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          {"3:6: expected ')', got 'z'"}},
         {"    g(\n    h(\n    1);\n    z = 2;\n", "(root (fn f () :body (block (call g (call h 1)) (= z 2))))",
          {"4:8: expected ')', got ';'"}},
+        // An item followed by a later line that starts with neither "," nor
+        // the closer: the list was left open above that line.
+        {"    let t = g(h\n    if c {\n    }\n",
+         "(root (fn f () :body (block (let t :init (call g h)) (if c (block)))))", {"3:6: expected ')', got 'if'"}},
         {"    g(1,\n      2);\n    h(x,\n      [y]);\n", "(root (fn f () :body (block (call g 1 2) (call h x (construct _ :array y)))))", {}},
         {"    g(a; b);\n", "(root (fn f () :body (block (call g a))))", {"2:9: unexpected ';'"}},
     };
@@ -390,5 +394,32 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         Node* root = h.parse_module();
         EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.body;
         EXPECT_EQ(h.errors(), c.errors) << c.body;
+    }
+}
+
+// A value typed on a line of its own in the middle of a body (`this.n` above
+// `let y = 2;`, its ";" not typed yet) reports the missing "}" as any
+// trailing value does, but the statements below stay in the body: the body
+// is checked whole and nothing spills into the struct around it. On one
+// line, `{ a b }` still ends the block at `b`.
+TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
+    struct Case {
+        const char* source;
+        const char* tree;
+        Errors errors;
+    };
+    const Case cases[] = {
+        {"func f() {\n    a.b\n    let z = 1;\n}\n", "(root (fn f () :body (block (. a b) (let z :init 1))))",
+         {"3:6: expected '}', got 'let'"}},
+        {"struct S {\n    n: int;\n    func f() {\n        this.n\n        let y = 2;\n    }\n    func g() {}\n}\n",
+         "(root (struct S (field n :type int) (method f () :body (block (. this n) (let y :init 2))) (method g () :body (block))))",
+         {"5:10: expected '}', got 'let'"}},
+        {"func f() {\n    a\n}\nfunc g() {}\n", "(root (fn f () :body (block :ret a)) (fn g () :body (block)))", {}},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(c.source);
+        Node* root = h.parse_module();
+        EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.source;
+        EXPECT_EQ(h.errors(), c.errors) << c.source;
     }
 }

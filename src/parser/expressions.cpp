@@ -74,24 +74,6 @@ bool is_assignment(TokenType t) {
 
 bool starts_with_capital(const std::string& name) { return !name.empty() && name[0] >= 'A' && name[0] <= 'Z'; }
 
-// Keywords that only start a top-level declaration: error recovery inside an
-// expression leaves them (and "}") for the enclosing parser.
-bool is_top_level_keyword(TokenType t) {
-    switch (t) {
-        case TokenType::KW_STRUCT:
-        case TokenType::KW_ENUM:
-        case TokenType::KW_INTERFACE:
-        case TokenType::KW_UNION:
-        case TokenType::KW_IMPORT:
-        case TokenType::KW_EXPORT:
-        case TokenType::KW_TYPEDEF:
-        case TokenType::KW_EXTERN:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Recovery must leave a token that belongs to the enclosing code: the
 // closing brace of a block, the end of input, or a declaration start.
 bool belongs_to_enclosing_code(TokenType t) {
@@ -129,6 +111,24 @@ Node* Parser::skip_overflowed_nesting() {
         next();
     }
     return create_node(NodeType::Error, at);
+}
+
+// Keywords that only start a top-level declaration: error recovery inside an
+// expression leaves them (and "}") for the enclosing parser.
+bool Parser::is_top_level_keyword(TokenType t) {
+    switch (t) {
+        case TokenType::KW_STRUCT:
+        case TokenType::KW_ENUM:
+        case TokenType::KW_INTERFACE:
+        case TokenType::KW_UNION:
+        case TokenType::KW_IMPORT:
+        case TokenType::KW_EXPORT:
+        case TokenType::KW_TYPEDEF:
+        case TokenType::KW_EXTERN:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Parser::quiet_at_end() { return m_overflow_hit_end && get()->type == TokenType::END; }
@@ -224,6 +224,13 @@ bool Parser::next_list_item(TokenType end) {
     // list ends there rather than consuming it as a stray separator.
     if (end != TokenType::RBRACE && next_is(TokenType::RBRACE)) return false;
     if (ends_open_list(get())) return false;
+    // Where a "," or the closer should follow an item, a token opening a
+    // later line belongs to the next statement: the list was left open
+    // above it (`this.slot(this` above `if full {`).
+    if (const Token* t = get(); t->type != TokenType::COMMA && t->type != end && lookahead(-1)->pos.line < t->pos.line) {
+        cut_statement_at(t);
+        return false;
+    }
     if (!at_comma(end)) return false;
     next();
     return true;

@@ -123,6 +123,7 @@ public:
 
     static bool is_statement_start(TokenType t);
     static bool is_declaration_start(TokenType t);
+    static bool is_top_level_keyword(TokenType t);
     static bool is_synchronization_point(TokenType t);
 
     template <typename... Args>
@@ -328,6 +329,7 @@ public:
     // a list or an operand is still open (and is remembered for the
     // "expected" reports that follow at it).
     bool begins_next_statement(const Token* token);
+    bool continues_after_value(const ast::Node* value);
     // The same, or, while a list is open, a `;` that ends the line the list
     // ran into or the start of a line that is a statement of its own.
     bool ends_open_list(const Token* token);

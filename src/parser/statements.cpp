@@ -42,6 +42,16 @@ void Parser::register_bindings(Node* pattern) { register_destructure_bindings(th
 
 // ---- Blocks ----------------------------------------------------------------
 
+// Whether the block goes on after `value`, a value with no ";" after it: a
+// statement on a later line follows it (the next top-level declaration
+// does not count). `{ a b }` on one line ends the block at `b`.
+bool Parser::continues_after_value(const Node* value) {
+    const Token* next = get();
+    if (next->type == TokenType::RBRACE || next->type == TokenType::END || !value->end_token) return false;
+    if (next->pos.line <= value->end_token->pos.line) return false;
+    return !(next->pos.col == 1 && (is_top_level_keyword(next->type) || next->type == TokenType::KW_FUNC));
+}
+
 Node* Parser::parse_block(Scope* scope, Token* arrow) {
     DepthGuard guard(this, arrow ? arrow : get());
     if (!guard) {
@@ -119,9 +129,18 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
         stmt->start_token = token;
         stmt->end_token = lookahead(-1);
         if (as_expr) {
-            data->return_expr = stmt;
-            block->end_token = expect(TokenType::RBRACE);
-            break;
+            if (continues_after_value(stmt)) {
+                // A value typed on a line of its own in the middle of a body
+                // (`this.items` above `let y = 2;`): the missing "}" is
+                // reported as after any trailing value, but the statements
+                // below stay in the body instead of spilling into what
+                // encloses it.
+                expect(TokenType::RBRACE);
+            } else {
+                data->return_expr = stmt;
+                block->end_token = expect(TokenType::RBRACE);
+                break;
+            }
         }
         stmt->index = static_cast<int32_t>(data->statements.size());
         data->statements.add(stmt);

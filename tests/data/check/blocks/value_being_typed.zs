@@ -1,0 +1,23 @@
+// A value being typed on a line of its own in the middle of a body, its ";"
+// still to come: one message at the statement below it, and the rest of the
+// body (and of the struct around it) is checked as usual.
+struct Counter {
+    count: int;
+    limit: int;
+
+    mut func bump() {
+        this.count
+        let label: string = this.limit;  // error@9: expected '}', got 'let'  // error@33~1: cannot convert from int to string
+        this.count = this.count + 1;
+    }
+
+    func left() int {
+        return this.limit - this.count;
+    }
+}
+
+func total(c: &Counter) int {
+    c.left()
+    let wrong: string = c.left();  // error@5: expected '}', got 'let'  // error@26: cannot convert from int to string
+    return c.left();
+}
