@@ -343,58 +343,70 @@ TEST(ParserStatementsTest, DeeplyNestedBlocksAndIfs) {
 }  // namespace
 }  // namespace zk::test
 
+namespace {
+
+// A module's tree and its messages.
+struct ModuleCase {
+    std::string source;
+    const char* tree;
+    Errors errors;
+};
+
+void expect_module(const ModuleCase& c) {
+    ParseHarness h(c.source);
+    Node* root = h.parse_module();
+    EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.source;
+    EXPECT_EQ(h.errors(), c.errors) << c.source;
+}
+
+std::string in_f(const char* body) { return std::string("func f() {\n") + body + "}\n"; }
+
+}  // namespace
+
 // A list left open while typing (`f(a.b`, the statements after it still
 // there) ends before the next statement: a keyword that can only start one,
 // opening a later line, or a later line that holds a `;` of its own; that
 // statement stays whole in the block, and the one message is the list's. A
 // keyword on the list's own line is still an error inside it.
 TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
-    struct Case {
-        const char* body;
-        const char* tree;
-        Errors errors;
-    };
-    const Case cases[] = {
-        {"    g(a.b\n    let z = 1;\n", "(root (fn f () :body (block (call g (. a b)) (let z :init 1))))",
+    const ModuleCase cases[] = {
+        {in_f("    g(a.b\n    let z = 1;\n"), "(root (fn f () :body (block (call g (. a b)) (let z :init 1))))",
          {"3:6: expected ')', got 'let'"}},
-        {"    let v = g(1, [a\n    return;\n",
+        {in_f("    let v = g(1, [a\n    return;\n"),
          "(root (fn f () :body (block (let v :init (call g 1 (construct _ :array a))) (return))))",
          {"3:6: expected ']', got 'return'"}},
-        {"    g(a.\n    for {}\n", "(root (fn f () :body (block (call g (. a for)) (for (block)))))",
+        {in_f("    g(a.\n    for {}\n"), "(root (fn f () :body (block (call g (. a for)) (for (block)))))",
          {"3:6: expected an identifier, got 'for'"}},
-        {"    let v = g(1,\n        2);\n", "(root (fn f () :body (block (let v :init (call g 1 2)))))", {}},
+        {in_f("    let v = g(1,\n        2);\n"), "(root (fn f () :body (block (let v :init (call g 1 2)))))", {}},
         // The construct's "{" has no "}" of its own: the body's is taken for
         // it, and the body's end is the end of input.
-        {"    g(P{x: 1,\n    let z = 1;\n",
+        {in_f("    g(P{x: 1,\n    let z = 1;\n"),
          "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))",
          {"5:1: unexpected end-of-file", "3:6: expected '}', got 'let'"}},
-        {"    let v =\n    let z = 1;\n", "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))",
+        {in_f("    let v =\n    let z = 1;\n"),
+         "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))",
          {"3:6: unexpected 'let'"}},
-        {"    g(1 let z = 1;\n", "(root (fn f () :body (block (call g 1 (error '1')))))",
+        {in_f("    g(1 let z = 1;\n"), "(root (fn f () :body (block (call g 1 (error '1')))))",
          {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: expected ')', got ';'"}},
         // A later line holding a `;` outside the brackets it opens is a
         // statement of its own (once for every list open above it); a `;`
         // ending a line the list took in ends the statement the list was
         // left open in; followed on its own line, it is a stray separator.
-        {"    g(\n    h(1);\n    z = 2;\n", "(root (fn f () :body (block (call g) (call h 1) (= z 2))))",
+        {in_f("    g(\n    h(1);\n    z = 2;\n"), "(root (fn f () :body (block (call g) (call h 1) (= z 2))))",
          {"3:6: expected ')', got 'h'"}},
-        {"    g(h(1,\n    z;\n    y = 2;\n", "(root (fn f () :body (block (call g (call h 1)) z (= y 2))))",
+        {in_f("    g(h(1,\n    z;\n    y = 2;\n"), "(root (fn f () :body (block (call g (call h 1)) z (= y 2))))",
          {"3:6: expected ')', got 'z'"}},
-        {"    g(\n    h(\n    1);\n    z = 2;\n", "(root (fn f () :body (block (call g (call h 1)) (= z 2))))",
+        {in_f("    g(\n    h(\n    1);\n    z = 2;\n"), "(root (fn f () :body (block (call g (call h 1)) (= z 2))))",
          {"4:8: expected ')', got ';'"}},
         // An item followed by a later line that starts with neither "," nor
         // the closer: the list was left open above that line.
-        {"    let t = g(h\n    if c {\n    }\n",
+        {in_f("    let t = g(h\n    if c {\n    }\n"),
          "(root (fn f () :body (block (let t :init (call g h)) (if c (block)))))", {"3:6: expected ')', got 'if'"}},
-        {"    g(1,\n      2);\n    h(x,\n      [y]);\n", "(root (fn f () :body (block (call g 1 2) (call h x (construct _ :array y)))))", {}},
-        {"    g(a; b);\n", "(root (fn f () :body (block (call g a))))", {"2:9: unexpected ';'"}},
+        {in_f("    g(1,\n      2);\n    h(x,\n      [y]);\n"),
+         "(root (fn f () :body (block (call g 1 2) (call h x (construct _ :array y)))))", {}},
+        {in_f("    g(a; b);\n"), "(root (fn f () :body (block (call g a))))", {"2:9: unexpected ';'"}},
     };
-    for (const Case& c : cases) {
-        ParseHarness h(std::string("func f() {\n") + c.body + "}\n");
-        Node* root = h.parse_module();
-        EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.body;
-        EXPECT_EQ(h.errors(), c.errors) << c.body;
-    }
+    for (const ModuleCase& c : cases) expect_module(c);
 }
 
 // A value typed on a line of its own in the middle of a body (`this.n` above
@@ -403,23 +415,14 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
 // is checked whole and nothing spills into the struct around it. On one
 // line, `{ a b }` still ends the block at `b`.
 TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
-    struct Case {
-        const char* source;
-        const char* tree;
-        Errors errors;
-    };
-    const Case cases[] = {
+    const ModuleCase cases[] = {
         {"func f() {\n    a.b\n    let z = 1;\n}\n", "(root (fn f () :body (block (. a b) (let z :init 1))))",
          {"3:6: expected '}', got 'let'"}},
         {"struct S {\n    n: int;\n    func f() {\n        this.n\n        let y = 2;\n    }\n    func g() {}\n}\n",
-         "(root (struct S (field n :type int) (method f () :body (block (. this n) (let y :init 2))) (method g () :body (block))))",
+         "(root (struct S (field n :type int) (method f () :body (block (. this n) (let y :init 2))) "
+         "(method g () :body (block))))",
          {"5:10: expected '}', got 'let'"}},
         {"func f() {\n    a\n}\nfunc g() {}\n", "(root (fn f () :body (block :ret a)) (fn g () :body (block)))", {}},
     };
-    for (const Case& c : cases) {
-        ParseHarness h(c.source);
-        Node* root = h.parse_module();
-        EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.source;
-        EXPECT_EQ(h.errors(), c.errors) << c.source;
-    }
+    for (const ModuleCase& c : cases) expect_module(c);
 }

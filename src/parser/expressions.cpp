@@ -227,7 +227,8 @@ bool Parser::next_list_item(TokenType end) {
     // Where a "," or the closer should follow an item, a token opening a
     // later line belongs to the next statement: the list was left open
     // above it (`this.slot(this` above `if full {`).
-    if (const Token* t = get(); t->type != TokenType::COMMA && t->type != end && lookahead(-1)->pos.line < t->pos.line) {
+    if (const Token* t = get();
+        t->type != TokenType::COMMA && t->type != end && lookahead(-1)->pos.line < t->pos.line) {
         cut_statement_at(t);
         return false;
     }
