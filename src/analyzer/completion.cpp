@@ -110,10 +110,15 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
         }
     }
 
+    // An enum value's storage (discriminator, payload block) is set by the
+    // construct itself: not a field to offer.
+    const ZelType* built = type->kind == TypeKind::This && type->get_elem() ? type->get_elem() : type;
+    const ZelTypeEnumValue* enum_value = built->kind == TypeKind::EnumValue ? built->data.enum_value : nullptr;
     for (const ZelStructMember* member : record->members) {
         if (!member || !member->node || member->is_method()) continue;
         std::string name = member->get_name();
         if (initialised.count(name)) continue;
+        if (enum_value && Resolver::is_enum_storage_field(enum_value, name)) continue;
         if (colon && !visible.count(name)) continue;
         boost::json::object entry = item(name, "Field", member->resolved_type, resolver);
         entry["insertText"] = colon ? name : name + ": ";
