@@ -251,7 +251,9 @@ boost::json::array build_completions(const ScanResult& result, Resolver& resolve
     if (result.is_dot && result.dot_type) return complete_dot(result.dot_type, resolver);
     if (result.is_dot && result.dot_expr) {
         const Node* access = dot_operand(result.dot_expr);
-        boost::json::array items = complete_dot(access ? access->resolved_type : nullptr, resolver);
+        ZelType* type = access ? access->resolved_type : nullptr;
+        if (result.dot_expr->type == NodeType::DotExpr) type = chained(type, result.dot_expr->token);
+        boost::json::array items = complete_dot(type, resolver);
         if (!items.empty()) return items;
         const Node* operand = dot_operand(result.dot_expr);
         if (operand && operand->token && operand->token->type == TokenType::IDEN) {

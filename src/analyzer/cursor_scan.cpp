@@ -144,6 +144,13 @@ const Token* expr_last_token(const Node* node) {
     return last;
 }
 
+ZelType* chained(ZelType* type, const Token* dot) {
+    if (type && dot && dot->type == TokenType::QUES_DOT && type->kind == TypeKind::Optional && type->get_elem()) {
+        return type->get_elem();
+    }
+    return type;
+}
+
 Node* dot_operand(const Node* access) {
     if (access->type == NodeType::DotExpr) return access->data.dot_expr->expr;
     if (access->type == NodeType::TypeInfoExpr) return access->data.type_info_expr->expr;
@@ -176,9 +183,11 @@ Node* find_dot_expr(Node* node, const Cursor& cursor) {
         const int64_t d = node->token->pos.offset;
         bool match = false;
         if (dot) {
+            // After "." or "?." (an optional chain).
+            const int64_t after = d + scan_token_width(node->token);
             const Token* field = node->data.dot_expr->field;
             const int64_t w = field ? scan_token_width(field) : 0;
-            match = c == d + 1 || (d < c && c <= d + 1 + w);
+            match = c == after || (d < c && c <= after + w);
         } else {
             // ".(type)" is seven characters.
             match = !cursor.later && d <= c && c <= d + 7;
@@ -424,6 +433,8 @@ Node* declaration_of(Node* node, Resolver& resolver) {
 
 // ---- Half-typed text ------------------------------------------------------------
 
+bool is_member_dot(const Token* token) { return token->type == TokenType::DOT || token->type == TokenType::QUES_DOT; }
+
 // A name chain `a.b.c` of tokens, looked up from a scope: the first name's
 // declaration (or the node the parser made of it, when typed), then each
 // member by name. The declaration and type of the last name; nulls when a
@@ -433,8 +444,8 @@ struct ChainEnd {
     ZelType* type = nullptr;
 };
 
-ChainEnd resolve_chain(const array<Token*>& tokens, size_t first, size_t last, Scope* scope, Resolver& resolver,
-                       ScopeResolver& scopes) {
+ChainEnd resolve_chain(const array<Token*>& tokens, size_t first, size_t last, Scope* scope, ZelType* receiver,
+                       Resolver& resolver, ScopeResolver& scopes) {
     ChainEnd end;
     const Token* head = tokens[first];
     Node* made = head->node;
@@ -444,9 +455,13 @@ ChainEnd resolve_chain(const array<Token*>& tokens, size_t first, size_t last, S
     } else if (head->type == TokenType::IDEN) {
         end.decl = imported_declaration(scopes.find_symbol(head->str, scope));
         end.type = end.decl ? end.decl->resolved_type : nullptr;
+    } else if (head->type == TokenType::KW_THIS) {
+        // Left unresolved (in the arguments of a call whose count is still
+        // wrong): the receiver of the method around the cursor.
+        end.type = receiver;
     }
     for (size_t k = first + 2; k <= last && end.type; k += 2) {
-        ZelTypeStruct* record = resolver.resolve_struct_type(end.type);
+        ZelTypeStruct* record = resolver.resolve_struct_type(chained(end.type, tokens[k - 1]));
         ChainEnd next;
         if (record) {
             for (ZelStructMember* member : record->members) {
@@ -464,7 +479,7 @@ ChainEnd resolve_chain(const array<Token*>& tokens, size_t first, size_t last, S
 // The first token of the name chain that ends at `last` (a name or `this`).
 size_t chain_start(const array<Token*>& tokens, size_t last, size_t floor) {
     size_t k = last;
-    while (k >= floor + 2 && tokens[k - 1]->type == TokenType::DOT &&
+    while (k >= floor + 2 && is_member_dot(tokens[k - 1]) &&
            (tokens[k - 2]->type == TokenType::IDEN || tokens[k - 2]->type == TokenType::KW_THIS)) {
         k -= 2;
     }
@@ -473,6 +488,15 @@ size_t chain_start(const array<Token*>& tokens, size_t last, size_t floor) {
 
 bool is_name(const Token* token) { return token->type == TokenType::IDEN || token->type == TokenType::KW_THIS; }
 
+// The struct whose method (or a lambda in it) is `fn`; null outside one.
+ZelType* receiver_type(const Node* fn) {
+    while (fn && fn->type == NodeType::FnDef && fn->data.fn_def->fn_kind == ast::FnKind::Lambda) fn = fn->parent_fn;
+    const Node* owner = fn ? fn->parent : nullptr;
+    if (!owner || owner->type != NodeType::StructDecl || !owner->resolved_type) return nullptr;
+    ZelType* type = owner->resolved_type;
+    return type->kind == TypeKind::TypeSymbol ? type->data.type_symbol.underlying_type : type;
+}
+
 // Reads the text before the cursor back to the start of the statement being
 // typed: a member-access dot right before the cursor (or before the name
 // being typed), else the innermost open call or construct, with the number
@@ -480,6 +504,7 @@ bool is_name(const Token* token) { return token->type == TokenType::IDEN || toke
 // none of these; one step per token back to the statement's start.
 void scan_typed_tokens(ast::Module* module, int64_t c, ScanResult* result, Resolver& resolver, ScopeResolver& scopes) {
     const array<Token*>& tokens = module->tokens;
+    ZelType* const receiver = receiver_type(result->fn);
     const int64_t floor_offset = result->block->start_token ? result->block->start_token->pos.offset : 0;
     auto at = std::lower_bound(tokens.begin(), tokens.end(), c,
                                [](const Token* t, int64_t off) { return t && t->pos.offset < off; });
@@ -495,12 +520,12 @@ void scan_typed_tokens(ast::Module* module, int64_t c, ScanResult* result, Resol
         token_end(tokens[dot - 1]) == tokens[dot]->pos.offset) {
         --dot;
     }
-    if (tokens[dot]->type == TokenType::DOT && dot > floor && is_name(tokens[dot - 1])) {
+    if (is_member_dot(tokens[dot]) && dot > floor && is_name(tokens[dot - 1])) {
         const size_t last = dot - 1;
         const size_t start = chain_start(tokens, last, floor);
-        const ChainEnd end = resolve_chain(tokens, start, last, result->scope, resolver, scopes);
+        const ChainEnd end = resolve_chain(tokens, start, last, result->scope, receiver, resolver, scopes);
         if (end.type) {
-            result->dot_type = end.type;
+            result->dot_type = chained(end.type, tokens[dot]);
             result->is_dot = true;
         }
         // The call around the access is read on from before it.
@@ -536,7 +561,8 @@ void scan_typed_tokens(ast::Module* module, int64_t c, ScanResult* result, Resol
                     break;
                 }
                 const ChainEnd end =
-                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, resolver, scopes);
+                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, receiver, resolver,
+                                  scopes);
                 if (end.decl && end.decl->type == NodeType::FnDef) {
                     result->callee = end.decl;
                     result->active_param = commas;
@@ -558,7 +584,8 @@ void scan_typed_tokens(ast::Module* module, int64_t c, ScanResult* result, Resol
                     return;
                 }
                 const ChainEnd end =
-                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, resolver, scopes);
+                    resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, receiver, resolver,
+                                  scopes);
                 if (end.decl && end.decl->type == NodeType::StructDecl && end.type) {
                     result->construct_type = end.type;
                     result->construct_open = t;

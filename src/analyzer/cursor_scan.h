@@ -63,4 +63,8 @@ const Token* expr_last_token(const ast::Node* node);
 // node.
 ast::Node* dot_operand(const ast::Node* access);
 
+// What a member access reaches through `dot` from a value of `type`: an
+// optional chain `a?.b` reaches the members of what the optional holds.
+ZelType* chained(ZelType* type, const Token* dot);
+
 }  // namespace zk

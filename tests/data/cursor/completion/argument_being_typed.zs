@@ -7,6 +7,11 @@ struct Point {
     func scaled(k: int) Point {
         return Point{x: this.x * k, y: this.y * k};
     }
+
+    // `this` in an argument list not complete yet (no type of its own).
+    func gap(q: Point) int {
+        return distance(this.$3
+    }
 }
 
 func distance(a: int, b: int) int {
@@ -19,5 +24,6 @@ func measure(p: Point) int {
     return d + e;
 }
 
-//= 1: {"items": ["x", "y", "scaled"]}
+//= 1: {"items": ["x", "y", "scaled", "gap"]}
 //= 2: {"has": ["x", "y"]}
+//= 3: {"items": ["x", "y", "scaled", "gap"]}
