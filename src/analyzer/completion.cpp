@@ -117,7 +117,7 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
     for (const ZelStructMember* member : record->members) {
         if (!member || !member->node || member->is_method()) continue;
         std::string name = member->get_name();
-        if (initialised.count(name)) continue;
+        if (name.empty() || initialised.count(name)) continue;
         if (enum_value && Resolver::is_enum_storage_field(enum_value, name)) continue;
         if (colon && !visible.count(name)) continue;
         boost::json::object entry = item(name, "Field", member->resolved_type, resolver);
@@ -154,10 +154,12 @@ boost::json::array complete_dot(ZelType* type, Resolver& resolver) {
     // Through a type name, what the type itself holds; through a value, what
     // the value holds, except its constructor and destructor.
     for (const ZelStructMember* member : type_name ? record->static_members : record->members) {
-        // A member made without a declaration has no name to offer.
+        // A member made without a declaration has no name to offer, nor
+        // does one the parser made where a name failed (`.x;` read as a
+        // member of a struct whose method lost its closing brace).
         if (!member || !member->node) continue;
         std::string name = member->get_name();
-        if (!type_name && (name == "new" || name == "delete")) continue;
+        if (name.empty() || (!type_name && (name == "new" || name == "delete"))) continue;
         items.push_back(item(name, is_method_member(member, type_name) ? "Method" : "Field", member->resolved_type, resolver));
     }
     return items;
