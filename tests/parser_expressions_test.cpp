@@ -368,6 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionErrorCase{"v = Point{x: 1, 2};", "(= v (construct Point :fields ((init x 1))))",
                   {"1:18: unexpected '2'", "1:19: unexpected '}'"}},
         ExpressionErrorCase{"v = Point{[1]};", "(= v (construct Point))", {"1:12: unexpected '['", "1:13: expected '}', got '1'"}},
+        // A parameter makes a lambda of its parenthesis before the "=>" is
+        // typed: it is one argument, and the "=>" is the one fault.
+        ExpressionErrorCase{"f(1, (x: int));", "(call f 1 (lambda ((param x :type int))))",
+                            {"1:15: expected '=>', got ')'"}},
+        ExpressionErrorCase{"f((x: int) { x; });", "(call f (lambda ((param x :type int)) :body (block x)))",
+                            {"1:13: expected '=>', got '{'"}},
         // An operand that cannot start: it and the token after it go.
         ExpressionErrorCase{"a + ) b;", "(+ a (error 'b'))", {"1:6: unexpected ')'"}},
         // ... but never the closing brace of the enclosing block.

@@ -278,11 +278,13 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
     expect(TokenType::RPAREN);
 
     TokenType t = get()->type;
-    bool has_return_type =
-        t != TokenType::LBRACE && t != TokenType::SEMICOLON && t != TokenType::ARROW && t != TokenType::END;
-    // A declaration keyword, "}" or the next statement (the parameter list
-    // ended before it) cannot start a return type: it belongs to what
-    // follows a half-typed prototype and must not be consumed as a type.
+    bool has_return_type = t != TokenType::LBRACE && t != TokenType::SEMICOLON && t != TokenType::ARROW &&
+                           t != TokenType::END && t != TokenType::RPAREN && t != TokenType::COMMA &&
+                           t != TokenType::RBRACK;
+    // A declaration keyword, a closing bracket, "," or the next statement
+    // (the parameter list ended before it) cannot start a return type: it
+    // belongs to what follows a half-typed prototype (a lambda typed as an
+    // argument) and must not be consumed as a type.
     // `func` starts a function type unless a name follows it.
     if (t == TokenType::KW_FUNC) {
         if (lookahead(1)->type == TokenType::IDEN) has_return_type = false;
@@ -418,6 +420,13 @@ Node* Parser::parse_fn_lambda() {
             m_ctx->resolver->pop_scope();
             def->body = block;
             def->body_may_hold_fns = m_fn_defs_made != fns_before;
+            return fn;
+        }
+    } else if (!func_form) {
+        // Parameters typed before the "=>": a body follows only once typed.
+        expect(TokenType::ARROW);
+        if (!next_is(TokenType::LBRACE)) {
+            fn->end_token = lookahead(-1);
             return fn;
         }
     }

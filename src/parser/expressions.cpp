@@ -514,7 +514,7 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             next();
             return create_node(NodeType::LiteralExpr, token);
         case TokenType::LPAREN: {
-            if (is_arrow_lambda_ahead()) return parse_fn_lambda();
+            if (is_arrow_lambda_ahead() || is_lambda_param_ahead()) return parse_fn_lambda();
             next();
             if (next_is(TokenType::RPAREN)) {
                 next();
@@ -1007,6 +1007,14 @@ bool Parser::is_function_call_with_type_params() {
 bool Parser::is_type_access_with_type_params() {
     int pos = 0;
     return type_args_lookahead(pos) && lookahead(pos)->type == TokenType::DOT;
+}
+
+// `(item: T` or `(...rest`: a parameter, which only a lambda's parenthesis
+// holds, even before its `)` and `=>` are typed.
+bool Parser::is_lambda_param_ahead() {
+    const TokenType first = lookahead(1)->type;
+    if (first == TokenType::ELLIPSIS) return lookahead(2)->type == TokenType::IDEN;
+    return first == TokenType::IDEN && lookahead(2)->type == TokenType::COLON;
 }
 
 bool Parser::is_arrow_lambda_ahead() {

@@ -313,6 +313,7 @@ public:
     bool is_construct_expr_with_type();
     bool is_function_call_with_type_params();
     bool is_type_access_with_type_params();
+    bool is_lambda_param_ahead();
     bool is_arrow_lambda_ahead();
     static int get_op_precedence(TokenType op_type);
     // Later revision: `Variant(...)` call syntax for tuple enum variants.

@@ -30,6 +30,12 @@ func lambdas() {
     return;
 }
 
+// Its parameters typed before the "=>" (the editor closed the parenthesis).
+func arrows() {
+    let c = apply(3, (x: int$6));
+    let d = apply(4, (x: int, y$7));
+}
+
 // (Last: the construct's "{" has no "}" of its own and takes the rest.)
 func measure(p: Point) {
     distance($1
@@ -46,3 +52,5 @@ func measure(p: Point) {
 //= 3: {"label": "Point{x: int, y: int}", "activeParameter": 1}
 //= 4: {"label": "apply(value: int, f: Lambda<func(int) int>) int", "activeParameter": 1}
 //= 5: {"label": "apply(value: int, f: Lambda<func(int) int>) int", "activeParameter": 1}
+//= 6: {"label": "apply(value: int, f: Lambda<func(int) int>) int", "activeParameter": 1}
+//= 7: {"label": "apply(value: int, f: Lambda<func(int) int>) int", "activeParameter": 1}
