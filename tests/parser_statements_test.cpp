@@ -281,7 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"let = 1;", {"2:6: expected an identifier, got '='"}},
         ErrorCase{"let ^x = 1;", {"2:6: expected an identifier, got '^'"}},
         ErrorCase{"for x in items { ", {"3:2: unexpected end-of-file"}},
-        ErrorCase{"Point{x: 1}.show();", {"2:13: expected '}', got '.'"}}),
+        ErrorCase{"Point{x: 1}.show();", {"2:13: expected '}', got '.'"}},
+        // The last statement of a body still being typed: the body's "}"
+        // where an operand should be is the one message, and stays the
+        // body's.
+        ErrorCase{"let v =", {"3:2: unexpected '}'"}},
+        ErrorCase{"for", {"3:2: unexpected '}'"}},
+        ErrorCase{"if a ==", {"3:2: unexpected '}'"}},
+        ErrorCase{"g(1,", {"3:2: unexpected '}'"}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {

@@ -570,8 +570,11 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             return parse_construct_expr();
         case TokenType::RBRACE:
             // Most likely the end of the enclosing block while the expression
-            // is still being typed: report it but leave it to the block.
+            // is still being typed: report it but leave it to the block. The
+            // constructs around the operand fail at it too (`let v =` wants
+            // its ";"): this message says all there is to say.
             error(token, msg::UNEXPECTED, token->message_text());
+            cut_statement_at(token);
             return create_node(NodeType::Error, token);
         default: {
             if (quiet_at_end()) return create_node(NodeType::Error, token);

@@ -408,8 +408,10 @@ Node* Parser::parse_for_stmt() {
             next();
             form = Form::Ternary;
         } else {
-            // A condition-only loop is written with `while`.
-            unexpected(get());
+            // A condition-only loop is written with `while`. (A "}" is the
+            // enclosing block's end, reported already where the condition
+            // should have been.)
+            if (!next_is(TokenType::RBRACE)) unexpected(get());
             form = Form::Body;
         }
     } else {
