@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"switch v { Some(x), Other(y) => 0 }",
                   {"2:20: switch destructure patterns cannot be combined with multiple clauses",
                    "2:20: expected '=>', got ','", "2:20: unexpected ','", "2:31: unexpected '=>'"}},
-        ErrorCase{"switch x { 1 => a 2 => b }", {"2:20: unexpected '2'", "2:27: expected '=>', got '}'", "2:27: unexpected '}'"}}),
+        // The last arm cut short by the switch's "}" (still being typed):
+        // its missing "=>" is its one message.
+        ErrorCase{"switch x { 1 => a 2 => b }", {"2:20: unexpected '2'", "2:27: expected '=>', got '}'"}},
+        ErrorCase{"switch x { 1 => a, b }", {"2:23: expected '=>', got '}'"}}),
     zk::test::SourceName());
 
 TEST(ParserSwitchTest, IfValueRule) {

@@ -227,6 +227,16 @@ Node* Parser::parse_case_expr(bool is_type_switch) {
 
     ast::CaseExpr* data = node->data.case_expr;
     Token* arrow = expect(TokenType::ARROW);
+    if (arrow->type != TokenType::ARROW && next_is(TokenType::RBRACE)) {
+        // The last arm still being typed (`Circle` before the switch's
+        // "}"): the missing "=>" is its one message; it has no value yet.
+        Node* body = create_node(NodeType::Block, arrow);
+        body->start_token = arrow;
+        body->data.block->is_arrow = true;
+        body->data.block->scope = get_scope();
+        data->body = body;
+        return node;
+    }
     if (pattern) {
         Scope* scope = m_ctx->resolver->push_scope(node);
         register_bindings(pattern);
