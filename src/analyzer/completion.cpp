@@ -110,15 +110,11 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
         }
     }
 
-    // An enum value's storage (discriminator, payload block) is set by the
-    // construct itself: not a field to offer.
-    const ZelType* built = type->kind == TypeKind::This && type->get_elem() ? type->get_elem() : type;
-    const ZelTypeEnumValue* enum_value = built->kind == TypeKind::EnumValue ? built->data.enum_value : nullptr;
     for (const ZelStructMember* member : record->members) {
         if (!member || !member->node || member->is_method()) continue;
         std::string name = member->get_name();
-        if (name.empty() || initialised.count(name)) continue;
-        if (enum_value && Resolver::is_enum_storage_field(enum_value, name)) continue;
+        // An enum value's storage is set by the construct itself.
+        if (name.empty() || initialised.count(name) || Resolver::is_enum_storage_field(type, name)) continue;
         if (colon && !visible.count(name)) continue;
         boost::json::object entry = item(name, "Field", member->resolved_type, resolver);
         entry["insertText"] = colon ? name : name + ": ";
@@ -252,12 +248,10 @@ boost::json::array build_completions(const ScanResult& result, Resolver& resolve
 
     if (result.is_dot && result.dot_type) return complete_dot(result.dot_type, resolver);
     if (result.is_dot && result.dot_expr) {
-        const Node* access = dot_operand(result.dot_expr);
-        ZelType* type = access ? access->resolved_type : nullptr;
-        if (result.dot_expr->type == NodeType::DotExpr) type = chained(type, result.dot_expr->token);
-        boost::json::array items = complete_dot(type, resolver);
-        if (!items.empty()) return items;
         const Node* operand = dot_operand(result.dot_expr);
+        boost::json::array items =
+            complete_dot(chained(operand ? operand->resolved_type : nullptr, result.dot_expr->token), resolver);
+        if (!items.empty()) return items;
         if (operand && operand->token && operand->token->type == TokenType::IDEN) {
             return complete_auto_import_dot(context, resolver, operand->token->str);
         }

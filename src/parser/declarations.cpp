@@ -425,14 +425,10 @@ Node* Parser::parse_fn_lambda() {
     } else if (!func_form) {
         // Parameters typed before the "=>": a body follows only once typed.
         expect(TokenType::ARROW);
-        if (!next_is(TokenType::LBRACE)) {
-            fn->end_token = lookahead(-1);
-            return fn;
-        }
     }
-    parse_fn_block(fn);
-    // Without a body (`func(x: int` still being typed) the lambda ends with
-    // the last token its prototype took.
+    if (func_form || next_is(TokenType::LBRACE)) parse_fn_block(fn);
+    // Without a body (`func(x: int` or `(x: int` still being typed) the
+    // lambda ends with the last token its prototype took.
     if (!def->body) fn->end_token = lookahead(-1);
     return fn;
 }

@@ -74,6 +74,24 @@ bool is_assignment(TokenType t) {
 
 bool starts_with_capital(const std::string& name) { return !name.empty() && name[0] >= 'A' && name[0] <= 'Z'; }
 
+// Keywords that only start a top-level declaration: error recovery inside an
+// expression leaves them (and "}") for the enclosing parser.
+bool is_top_level_keyword(TokenType t) {
+    switch (t) {
+        case TokenType::KW_STRUCT:
+        case TokenType::KW_ENUM:
+        case TokenType::KW_INTERFACE:
+        case TokenType::KW_UNION:
+        case TokenType::KW_IMPORT:
+        case TokenType::KW_EXPORT:
+        case TokenType::KW_TYPEDEF:
+        case TokenType::KW_EXTERN:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Recovery must leave a token that belongs to the enclosing code: the
 // closing brace of a block, the end of input, or a declaration start.
 bool belongs_to_enclosing_code(TokenType t) {
@@ -105,7 +123,7 @@ Node* Parser::skip_overflowed_nesting() {
         } else if (t == TokenType::RPAREN || t == TokenType::RBRACK || t == TokenType::RBRACE) {
             if (depth == 0) break;
             --depth;
-        } else if (token->pos.col == 1 && (is_top_level_keyword(t) || t == TokenType::KW_FUNC)) {
+        } else if (opens_top_level_declaration(token)) {
             break;
         }
         next();
@@ -113,22 +131,8 @@ Node* Parser::skip_overflowed_nesting() {
     return create_node(NodeType::Error, at);
 }
 
-// Keywords that only start a top-level declaration: error recovery inside an
-// expression leaves them (and "}") for the enclosing parser.
-bool Parser::is_top_level_keyword(TokenType t) {
-    switch (t) {
-        case TokenType::KW_STRUCT:
-        case TokenType::KW_ENUM:
-        case TokenType::KW_INTERFACE:
-        case TokenType::KW_UNION:
-        case TokenType::KW_IMPORT:
-        case TokenType::KW_EXPORT:
-        case TokenType::KW_TYPEDEF:
-        case TokenType::KW_EXTERN:
-            return true;
-        default:
-            return false;
-    }
+bool Parser::opens_top_level_declaration(const Token* token) {
+    return token->pos.col == 1 && (is_top_level_keyword(token->type) || token->type == TokenType::KW_FUNC);
 }
 
 bool Parser::quiet_at_end() { return m_overflow_hit_end && get()->type == TokenType::END; }
@@ -156,10 +160,14 @@ bool Parser::begins_next_statement(const Token* token) {
         default:
             return false;
     }
-    const Token* before = lookahead(-1);
-    if (before == m_eof_token || before->pos.line >= token->pos.line) return false;
+    if (!opens_line(token)) return false;
     cut_statement_at(token);
     return true;
+}
+
+bool Parser::opens_line(const Token* token) {
+    const Token* before = lookahead(-1);
+    return before != m_eof_token && before->pos.line < token->pos.line;
 }
 
 bool Parser::ends_open_list(const Token* token) {
@@ -184,8 +192,7 @@ bool Parser::ends_open_list(const Token* token) {
 // two lines) or ends inside one is part of the list.
 bool Parser::opens_statement_line(const Token* token) {
     m_line_checked = token;
-    const Token* before = lookahead(-1);
-    if (before == m_eof_token || before->pos.line >= token->pos.line) return false;
+    if (!opens_line(token)) return false;
     int depth = 0;
     for (int k = 0;; ++k) {
         const Token* t = lookahead(k);
@@ -227,8 +234,7 @@ bool Parser::next_list_item(TokenType end) {
     // Where a "," or the closer should follow an item, a token opening a
     // later line belongs to the next statement: the list was left open
     // above it (`this.slot(this` above `if full {`).
-    if (const Token* t = get();
-        t->type != TokenType::COMMA && t->type != end && lookahead(-1)->pos.line < t->pos.line) {
+    if (const Token* t = get(); t->type != TokenType::COMMA && t->type != end && opens_line(t)) {
         cut_statement_at(t);
         return false;
     }

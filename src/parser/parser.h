@@ -123,7 +123,9 @@ public:
 
     static bool is_statement_start(TokenType t);
     static bool is_declaration_start(TokenType t);
-    static bool is_top_level_keyword(TokenType t);
+    // A top-level declaration keyword (`func` among them) at column 1: the
+    // next declaration, where recovery inside a body stops.
+    static bool opens_top_level_declaration(const Token* token);
     static bool is_synchronization_point(TokenType t);
 
     template <typename... Args>
@@ -334,6 +336,8 @@ public:
     // The same, or, while a list is open, a `;` that ends the line the list
     // ran into or the start of a line that is a statement of its own.
     bool ends_open_list(const Token* token);
+    // Whether `token`, the current token, is the first of its line.
+    bool opens_line(const Token* token);
     bool opens_statement_line(const Token* token);
     void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.

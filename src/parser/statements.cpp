@@ -49,7 +49,7 @@ bool Parser::continues_after_value(const Node* value) {
     const Token* next = get();
     if (next->type == TokenType::RBRACE || next->type == TokenType::END || !value->end_token) return false;
     if (next->pos.line <= value->end_token->pos.line) return false;
-    return !(next->pos.col == 1 && (is_top_level_keyword(next->type) || next->type == TokenType::KW_FUNC));
+    return !opens_top_level_declaration(next);
 }
 
 Node* Parser::parse_block(Scope* scope, Token* arrow) {

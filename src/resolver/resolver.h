@@ -924,10 +924,11 @@ public:
     // payload block), then the variant's payload fields without default as
     // members of the value type's struct form.
     array<ZelStructMember*> get_required_enum_fields(ZelType* type);
-    // Whether `name` is a field of the storage every value of an enum
-    // carries (its discriminator, its payload block): set by construction
-    // itself, never written in a construct.
-    static bool is_enum_storage_field(const ZelTypeEnumValue* value, std::string_view name);
+    // Whether `name` is a field of the storage every value of the enum
+    // value type `type` carries (its discriminator, its payload block): set
+    // by construction itself, never written in a construct. False for any
+    // other type.
+    static bool is_enum_storage_field(const ZelType* type, std::string_view name);
     // The agreement of call syntax and the variant's form, once the type a
     // construction builds is known. False when a fault was reported: the
     // construction then has no type.

@@ -626,8 +626,10 @@ array<ZelStructMember*> Resolver::get_required_enum_base_fields(ZelType* type) {
     return result;
 }
 
-bool Resolver::is_enum_storage_field(const ZelTypeEnumValue* value, std::string_view name) {
-    return name == value->discriminator_field || name == "__data";
+bool Resolver::is_enum_storage_field(const ZelType* type, std::string_view name) {
+    if (type && type->kind == TypeKind::This && type->get_elem()) type = type->get_elem();
+    if (!type || type->kind != TypeKind::EnumValue) return false;
+    return name == type->data.enum_value->discriminator_field || name == "__data";
 }
 
 array<ZelStructMember*> Resolver::get_required_enum_fields(ZelType* type) {
@@ -640,7 +642,7 @@ array<ZelStructMember*> Resolver::get_required_enum_fields(ZelType* type) {
     for (ZelStructMember* field : resolved->data.struct_->fields) {
         if (field->is_promoted() || has_default_value(field)) continue;
         const std::string name = field->get_name();
-        if (is_enum_storage_field(value, name)) continue;
+        if (is_enum_storage_field(type, name)) continue;
         result.add(field);
     }
     ZelType* payload = struct_form_type(value->variant_struct);
