@@ -163,10 +163,11 @@ TEST(ParserContainers, ScopeRegistration) {
 TEST(ParserContainers, HeadRunningIntoEndOfInputHasNoBody) {
     // Nothing after the unfinished head may be read again as its body: the
     // function before it is parsed once, and the names stay undeclared.
-    for (const char* source : {"func f() { let x = 1; }\nstruct S<T", "func f() { let x = 1; }\nenum E<T"}) {
+    for (const auto& [source, at] : {std::pair{"func f() { let x = 1; }\nstruct S<T", "2:11"},
+                                     std::pair{"func f() { let x = 1; }\nenum E<T", "2:9"}}) {
         ParseHarness h(source);
         h.parse_module();
-        EXPECT_EQ(h.errors(), (Errors{"0:0: unexpected 'END'", "0:0: unexpected end-of-file"})) << source;
+        EXPECT_EQ(h.errors(), (Errors{std::string(at) + ": unexpected 'END'"})) << source;
         Node* decl = top(h, 1);
         EXPECT_EQ(h.module()->scope->find_one(decl->name, false), nullptr) << source;
         if (decl->type == NodeType::StructDecl) {

@@ -73,18 +73,11 @@ TEST(ParserDeclarations, TypedefAndExternTrees) {
 // stepped back onto the keyword, which the block then read again forever).
 TEST(ParserDeclarations, ExternBlockCutOffInsideImportOrExport) {
     const ErrorCase cases[] = {
-        {"extern \"C\" { import",
-         {"0:0: expected identifier, '*', '{', or module path in import declaration", "0:0: expected ';', got 'END'",
-          "0:0: unexpected end-of-file"}},
-        {"extern \"C\" { export",
-         {"0:0: expected '*' or '{' in export declaration", "0:0: expected ';', got 'END'",
-          "0:0: unexpected end-of-file"}},
-        {"extern \"C\" { import \"m\"", {"1:24: expected ';', got 'END'", "1:24: unexpected end-of-file"}},
-        {"extern \"C\" { export *", {"0:0: expected 'KW_FROM', got 'END'", "0:0: expected string literal, got 'END'",
-                                      "0:0: expected ';', got 'END'", "0:0: unexpected end-of-file"}},
-        {"extern \"C\" { import { a", {"0:0: expected '}', got 'END'", "0:0: expected 'KW_FROM', got 'END'",
-                                        "0:0: expected string literal, got 'END'", "0:0: expected ';', got 'END'",
-                                        "0:0: unexpected end-of-file"}},
+        {"extern \"C\" { import", {"1:20: expected identifier, '*', '{', or module path in import declaration"}},
+        {"extern \"C\" { export", {"1:20: expected '*' or '{' in export declaration"}},
+        {"extern \"C\" { import \"m\"", {"1:24: expected ';', got 'END'"}},
+        {"extern \"C\" { export *", {"1:22: expected 'KW_FROM', got 'END'"}},
+        {"extern \"C\" { import { a", {"1:24: expected '}', got 'END'"}},
     };
     for (const ErrorCase& c : cases) {
         for (bool format_mode : {false, true}) {
@@ -153,19 +146,14 @@ TEST(ParserDeclarations, Messages) {
         {"func f(a: int = 1, c: int, ...d: int) {}", {"1:21: required parameter cannot follow optional parameter"}},
         {"func f(a: int, a: int) {}", {"1:17: 'a' redeclared"}},
         {"func f() {}\nfunc f() {}", {"2:7: 'f' redeclared"}},
-        {"func delete() {}",
-         {"1:7: expected an identifier, got 'delete'", "1:7: expected '(', got 'delete'",
-          "1:7: expected an identifier, got 'delete'", "1:7: unexpected 'delete'"}},
-        {"func f(a: int",
-         {"0:0: unexpected 'END'", "0:0: unexpected end-of-file", "0:0: expected ')', got 'END'",
-          "0:0: expected '{', got 'END'"}},
+        // One message at a token: what else fails at it is the same fault.
+        {"func delete() {}", {"1:7: expected an identifier, got 'delete'"}},
+        {"func f(a: int", {"1:14: unexpected 'END'"}},
         // The prototype ends at the end of the type-parameter list.
-        {"func f<T", {"0:0: unexpected 'END'", "0:0: unexpected end-of-file", "0:0: expected '{', got 'END'"}},
-        {"extern \"C\" { func a() { x; } func b(); }", {"1:24: expected ';', got '{'", "1:24: unexpected '{'"}},
+        {"func f<T", {"1:9: unexpected 'END'"}},
+        {"extern \"C\" { func a() { x; } func b(); }", {"1:24: expected ';', got '{'"}},
         {"extern \"C\" { func a();", {"1:23: unexpected end-of-file"}},
-        {"typedef T<A = int;",
-         {"1:19: expected '>', got ';'", "1:19: expected '=', got ';'", "1:19: expected type identifier, got ';'",
-          "1:19: expected ';', got 'END'"}},
+        {"typedef T<A = int;", {"1:19: expected '>', got ';'", "1:19: expected ';', got 'END'"}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }
@@ -250,11 +238,14 @@ TEST(ParserDeclarations, DeepAttributeNestingIsRefused) {
     EXPECT_LE(errors.size(), 3u);
 }
 
-// An attribute cut off after a dot ends, reporting the missing member once.
+// An attribute cut off after a dot ends with one message at the end of input.
 TEST(ParserDeclarations, AttributeCutOffAtADot) {
     for (const char* source : {"@[a.", "@[a.b.", "func f() { @[if(a."}) {
         Errors errors = module_errors(source);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), "0:0: expected an identifier, got 'END'"), 1)
+        // The end of input is the position of the text's last character.
+        const std::string at_end = "1:" + std::to_string(std::string_view(source).size() + 1) + ":";
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [&](const std::string& e) { return e.starts_with(at_end); }),
+                  1)
             << source << testing::PrintToString(errors);
     }
 }

@@ -381,14 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionErrorCase{"a = }", "(= a (error '}'))", {"1:6: unexpected '}'"}},
         ExpressionErrorCase{"a + ; }", "(+ a (error ';'))", {"1:6: unexpected ';'"}},
         ExpressionErrorCase{"char;", "char", {"1:2: use 'byte' instead of 'char'; for a unicode character, use 'rune'"}},
-        ExpressionErrorCase{"x.(kind);", "(typeinfo x)", {"1:5: expected 'type' after '.('", "1:5: expected ')', got 'kind'"}},
+        ExpressionErrorCase{"x.(kind);", "(typeinfo x)", {"1:5: expected 'type' after '.('"}},
         ExpressionErrorCase{"c ? x y;", "(?: c (block :arrow :nobraces :ret x) (block :arrow :nobraces :ret y))",
                   {"1:8: expected ':', got 'y'"}},
         ExpressionErrorCase{"a = b = c;", "(= a b)", {}},
         // The end of input: each message once, however many open levels
         // meet it there.
-        ExpressionErrorCase{"f(a", "(call f a)", {"0:0: unexpected end-of-file", "0:0: unexpected 'END'"}},
-        ExpressionErrorCase{"(a", "(paren a)", {"0:0: unexpected end-of-file", "0:0: expected ')', got 'END'"}}),
+        ExpressionErrorCase{"f(a", "(call f a)", {"1:4: unexpected end-of-file"}},
+        ExpressionErrorCase{"(a", "(paren a)", {"1:3: unexpected end-of-file"}}),
     zk::test::SourceName());
 
 TEST(ExprTest, CharMessageIsSilentInFormatModeAndWhenDeclared) {

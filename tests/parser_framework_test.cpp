@@ -230,8 +230,10 @@ TEST(ParserFrameworkTest, CursorAndExpectAtEndOfInput) {
     EXPECT_EQ(p.next()->type, TokenType::END);
     Token* got = p.expect(TokenType::SEMICOLON);
     EXPECT_EQ(got->type, TokenType::END);
-    EXPECT_EQ(h.errors(), Errors{"0:0: expected ';', got 'END'"});
-    EXPECT_EQ(h.error_records()[0].pos.offset, -1);
+    // The parser's own END token stands where the input ends: at its last
+    // character, like an END token the lexer makes.
+    EXPECT_EQ(h.errors(), Errors{"1:2: expected ';', got 'END'"});
+    EXPECT_EQ(h.error_records()[0].pos.offset, 0);
     // The failed expect leaves the cursor where it was: at the end, never
     // back on the last real token (a loop would read it again forever).
     EXPECT_EQ(p.get()->type, TokenType::END);
@@ -385,11 +387,11 @@ TEST(ParserFrameworkTest, SkipBlock) {
     }
     {
         // The lexer ends this text without an END token of its own: the
-        // parser's END token carries position -1.
+        // parser's END token stands at the last character.
         ParseHarness h("{ a { b } c");
         h.parser().skip_block();
-        EXPECT_EQ(h.errors(), Errors{"0:0: unexpected end-of-file"});
-        EXPECT_EQ(h.error_records()[0].pos.offset, -1);
+        EXPECT_EQ(h.errors(), Errors{"1:12: unexpected end-of-file"});
+        EXPECT_EQ(h.error_records()[0].pos.offset, 10);
     }
 }
 

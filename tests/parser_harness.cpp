@@ -39,6 +39,7 @@ ParseHarness::ParseHarness(const std::string& source, ParseOptions options) {
     m_pctx.debug_mode = options.debug_mode;
     m_pctx.format_mode = options.format_mode;
     m_pctx.revision = options.revision;
+    m_pctx.end_of_input = tokens.end_of_input;
     if (options.with_handler) {
         m_pctx.error_handler = [this](Error error) { m_errors.push_back(std::move(error)); };
     }

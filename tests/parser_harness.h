@@ -13,8 +13,8 @@
 //   (let x :type int :init 1), (block (call f) :ret x), (if c (block) :else (block)).
 // Error list format (see errors()): "line:col: message" with the numbers the
 // command-line host prints: line + 1 and column + 1. The lexer counts columns
-// from 1, so the first character of a text shows as "1:2"; the parser's own
-// END token (position -1) shows as "0:0".
+// from 1, so the first character of a text shows as "1:2"; the END tokens
+// stand at the last character of the text (an empty text's at "0:1").
 
 #include <functional>
 #include <memory>

@@ -83,7 +83,7 @@ TEST(ParserImports, Messages) {
         {"import ;", {"1:9: expected identifier, '*', '{', or module path in import declaration"}},
         {"import * m from \"x\";", {"1:11: expected 'KW_AS', got 'm'"}},
         {"import { a ;",
-         {"1:13: expected '}', got ';'", "1:13: expected 'KW_FROM', got ';'", "1:13: expected string literal, got ';'"}},
+         {"1:13: expected '}', got ';'"}},  // one message at the token, not one per part left out
         {"import m from \"a\";\nimport m from \"b\";", {"2:2: 'm' redeclared"}},
         {"import { a } from \"x\";\nimport { a } from \"y\";", {"2:11: 'a' redeclared"}},
         // Wildcard items without alias bind no name, so they never clash.
@@ -118,7 +118,7 @@ TEST(ParserImports, ExportErrorForms) {
     } cases[] = {
         {"export a;", "(export a)", {"1:9: expected '*' or 'from' after identifier in export declaration"}},
         {"export ;", "(export export)", {"1:9: expected '*' or '{' in export declaration"}},
-        {"export 5 ;", "(export export)", {"1:9: expected '*' or '{' in export declaration", "1:9: expected ';', got '5'"}},
+        {"export 5 ;", "(export export)", {"1:9: expected '*' or '{' in export declaration"}},
     };
     for (const auto& c : cases) {
         ParseHarness h(c.source);

@@ -275,8 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"for x < n { }", {"2:12: unexpected '{'", "2:14: expected '{', got '}'"}},
         ErrorCase{"for a, a in items { }", {"2:9: 'a' redeclared"}},
         ErrorCase{"let [a, ...rest, b] = items;",
-                  {"2:17: expected ']', got ','", "2:17: expected '=', got ','", "2:17: unexpected ','",
-                   "2:20: expected ';', got ']'", "2:20: unexpected ']'"}},
+                  {"2:17: expected ']', got ','", "2:20: expected ';', got ']'"}},
         ErrorCase{"let x = 1; let x = 2;", {"2:17: 'x' redeclared"}},
         ErrorCase{"let = 1;", {"2:6: expected an identifier, got '='"}},
         ErrorCase{"let ^x = 1;", {"2:6: expected an identifier, got '^'"}},
@@ -288,7 +287,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"let v =", {"3:2: unexpected '}'"}},
         ErrorCase{"for", {"3:2: unexpected '}'"}},
         ErrorCase{"if a ==", {"3:2: unexpected '}'"}},
-        ErrorCase{"g(1,", {"3:2: unexpected '}'"}}),
+        ErrorCase{"g(1,", {"3:2: unexpected '}'"}},
+        // A value deleted to be typed again: the ";" where it should be is
+        // the one message, and still ends the statement.
+        ErrorCase{"let v = ; let w = 1;", {"2:10: unexpected ';'"}},
+        ErrorCase{"for let i = ; i < n; ++i { }", {"2:14: unexpected ';'"}},
+        ErrorCase{"return a + ;", {"2:13: unexpected ';'"}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"if c { } else x", {"2:16: expecting if statement or block"}},
         ErrorCase{"switch v { Some(x), Other(y) => 0 }",
                   {"2:20: switch destructure patterns cannot be combined with multiple clauses",
-                   "2:20: expected '=>', got ','", "2:20: unexpected ','", "2:31: unexpected '=>'"}},
+                   "2:31: unexpected '=>'"}},
         // The last arm cut short by the switch's "}" (still being typed):
         // its missing "=>" is its one message.
         ErrorCase{"switch x { 1 => a 2 => b }", {"2:20: unexpected '2'", "2:27: expected '=>', got '}'"}},

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypeErrorCase{"&'a mut T", "(error 'mut')", {"1:6: expected type identifier, got 'mut'"}},
         TypeErrorCase{"(A, B)", "A", {"1:4: expected ')', got ','"}},
         // End of input inside type arguments drops the prefixes.
-        TypeErrorCase{"*List<", "(subtype List)", {"0:0: unexpected end-of-file"}},
+        TypeErrorCase{"*List<", "(subtype List)", {"1:7: unexpected end-of-file"}},
         // A function type at the end of input still wants its result type.
         TypeErrorCase{"func<'this>() T",
                       "(fn-type :lifetimes ((lifetime this)) () :ret T)",
@@ -163,10 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypeErrorCase{"Ref<'this, T>",
                       "(subtype Ref T :lifetimes ((lifetime this)))",
                       {"1:6: 'this is a reserved lifetime and cannot be declared"}},
-        TypeErrorCase{"func<T>()", "(fn-type ())", {"1:7: expected lifetime parameter, got 'T'",
-                                                 "1:7: expected '>', got 'T'"}},
-        // The separator test reports the end of input before the argument loop does.
-        TypeErrorCase{"List<int", "(subtype List int)", {"0:0: unexpected 'END'", "0:0: unexpected end-of-file"}}),
+        TypeErrorCase{"func<T>()", "(fn-type ())", {"1:7: expected lifetime parameter, got 'T'"}},
+        // The separator test reports the end of input; the argument loop says no more there.
+        TypeErrorCase{"List<int", "(subtype List int)", {"1:9: unexpected 'END'"}}),
     zk::test::SourceName());
 
 // The lookahead recognises less than the parser parses; callers decide by it

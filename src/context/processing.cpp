@@ -59,6 +59,7 @@ bool CompilationContext::lex_and_parse(ast::Module* module, io::Buffer* src, boo
     parse_ctx.format_mode = format_mode;
     parse_ctx.error_handler = on_error;
     parse_ctx.revision = revision;
+    parse_ctx.end_of_input = tokenization.end_of_input;
     parse_ctx.use_tokens(adopt_tokens(std::move(tokenization.tokens)), std::move(tokenization.braces));
     {
         Parser parser(&parse_ctx);

@@ -417,6 +417,7 @@ void Lexer::tokenize() {
     }
     // Past the range of the indexes the table cannot describe the tokens.
     if (tokens.size() >= BracePair::UNCLOSED) braces.clear();
+    m_result->end_of_input = pos();
 }
 
 void Lexer::next(Token& token) {

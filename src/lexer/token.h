@@ -132,6 +132,9 @@ struct Tokenization {
     array<Comment> comments;
     std::optional<std::string> error;
     Pos error_pos;
+    // The position of the input's last character (unset for empty input),
+    // where an END token the lexer makes itself stands.
+    Pos end_of_input;
     // Every "{" in token order with its closing "}", recorded while the
     // tokens are hot so the parser's first pass can step over a body without
     // reading it. Filled by `Lexer::tokenize` only; empty when any token was

@@ -575,8 +575,10 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
         case TokenType::LBRACE:
             return parse_construct_expr();
         case TokenType::RBRACE:
-            // Most likely the end of the enclosing block while the expression
-            // is still being typed: report it but leave it to the block. The
+        case TokenType::SEMICOLON:
+            // Most likely the end of the enclosing block, or of the statement
+            // (`let n: int = ;`), while the expression is still being typed:
+            // report it but leave it to the block or the statement. The
             // constructs around the operand fail at it too (`let v =` wants
             // its ";"): this message says all there is to say.
             error(token, msg::UNEXPECTED, token->message_text());

@@ -35,6 +35,9 @@ int64_t code_point_count(const std::string& text) {
 Parser::Parser(ParseContext* ctx) : m_ctx(ctx) {
     m_eof_token = m_ctx->allocator->create_token();
     m_eof_token->type = TokenType::END;
+    // What fails at the end of input is shown where the input ends, not at
+    // an unset position (which an editor would put at the top of the file).
+    m_eof_token->pos = m_ctx->end_of_input;
 }
 
 Node* Parser::parse() {
@@ -275,13 +278,16 @@ bool Parser::is_synchronization_point(TokenType t) {
 // ---- Errors ----------------------------------------------------------------
 
 void Parser::report(Token* at, std::string message) {
-    // Every construct still open at the end of input fails there, at one
-    // position: a message already given there says nothing new.
-    if (at->type == TokenType::END) {
-        std::pair<int64_t, std::string> key{at->pos.offset, message};
-        if (std::find(m_end_messages.begin(), m_end_messages.end(), key) != m_end_messages.end()) return;
-        m_end_messages.push_back(std::move(key));
-    }
+    // A token already reported is one fault: what else fails at it (the
+    // list that wanted a comma there, the statement that wanted a ";", the
+    // loop that skips it) is the same fault seen again, and a cascade of
+    // them at one token would only crowd out later messages. Every construct
+    // still open at the end of input fails there, whichever END token it
+    // reads (the lexer's or the parser's own after it): one message.
+    const Token* key = at->type == TokenType::END ? m_eof_token : at;
+    bool& reported = m_reported[key];
+    if (reported) return;
+    reported = true;
     m_last_report_at = at;
     Error error;
     error.message = std::move(message);

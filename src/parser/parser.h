@@ -41,6 +41,9 @@ struct ParseContext {
     ErrorHandler error_handler;
     array<Token*> tokens;
     Revision revision = Revision::Earlier;
+    // Where the input ends (Tokenization::end_of_input): the position of the
+    // parser's own END token. Unset, it stays unset.
+    Pos end_of_input;
 
     // Copies the lexer's tokens into tokens owned by the context.
     template <typename TokenList>
@@ -409,8 +412,6 @@ private:
     // A nesting overflow skipped to the end of input.
     bool m_overflow_hit_end = false;
     uint32_t m_stalled_loops = 0;
-    // The offsets and messages reported at an END token so far (see report).
-    std::vector<std::pair<int64_t, std::string>> m_end_messages;
     // The token a list left open before the next statement was ended at
     // (see begins_next_statement): the constructs around the list fail at
     // it too, and the first "expected" said all there is to say.
@@ -419,7 +420,9 @@ private:
     // The last token opens_statement_line looked at: every list open there
     // asks about the same token, and a line is read once.
     const Token* m_line_checked = nullptr;
-    // The token the last message was reported at.
+    // The tokens a message was reported at (the END tokens as one, see
+    // report), and the last of them.
+    pointer_map<Token, bool> m_reported;
     const Token* m_last_report_at = nullptr;
     // Set once "unexpected end-of-file" has been reported (see report_eof).
     bool m_eof_reported = false;

@@ -19,8 +19,11 @@ for (const name of addonNames) {
       test(`${name}: ${method} of ${JSON.stringify(source)} answers within its bounds`, () => {
         const result = requestIsolated(name, method, { file, source }, { timeoutMs: 10000, memoryMb: 512 });
         assert.ok(result.ok, result.reason);
+        // One message for the one fault, the declaration cut off by the end
+        // of input, and shown there (at the last character), not at the top.
         const messages = result.answer.errors.map((e) => e.message);
-        assert.ok(messages.includes('unexpected end-of-file'), messages.join('\n'));
+        assert.equal(messages.length, 1, messages.join('\n'));
+        assert.equal(result.answer.errors[0].offset, source.length - 1);
         assert.equal(result.answer.formatted, undefined);
       });
     }
