@@ -119,7 +119,11 @@ ZelType* Resolver::case_import_decl(ast::Node* node, ResolveScope& scope, uint32
     Context* cc = m_ctx->allocator;
     ast::ImportDecl* decl = node->data.import_decl;
     ast::Module* current = scope_module(scope, m_module);
-    const std::string path = decl->path ? decl->path->str : std::string();
+    // Without a path written as a string the parser has reported the
+    // declaration; the token in its place (the keyword, the end of input)
+    // names no module to look for.
+    if (!decl->path || decl->path->type != TokenType::STRING) return create_type(TypeKind::Unknown);
+    const std::string path = decl->path->str;
 
     // A declaration that cannot be imported is reported once: its type is
     // then unknown, which every later use of its names takes silently.

@@ -52,7 +52,10 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         if (!init_type) return type;
         record_init_borrows(node, init, init_type, type ? type : init_type, scope);
         if (!type) {
-            type = init_type;
+            // A value the parser could not read (`let n = ;`) was reported
+            // there: the variable takes a type that fits everything, so that
+            // neither the declaration nor its uses report it again.
+            type = init->type == ast::NodeType::Error ? create_type(TypeKind::Unknown) : init_type;
         } else {
             // Left unset on purpose: nothing is owned yet, so the variable is
             // neither numbered nor destroyed.
@@ -78,7 +81,8 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
 
     if (var->kind == ast::VarKind::Constant) {
         var->resolved_value = var->expr ? resolve_constant_value(var->expr) : std::nullopt;
-        if (!var->resolved_value && !fn) error(node, errors::CONST_NOT_CONSTANT, node->name);
+        const bool unread = var->expr && var->expr->type == ast::NodeType::Error;
+        if (!var->resolved_value && !fn && !unread) error(node, errors::CONST_NOT_CONSTANT, node->name);
         return type;
     }
     if (!fn) {
