@@ -50,6 +50,9 @@ TEST(ParserDeclarations, FunctionAndSpecTrees) {
         {"func f() => {}", "(root (fn f ()))"},
         {"func f();", "(root (fn f ()))"},
         {"func f() func(int) int {}", "(root (fn f () :ret (fn-type ((param int)) :ret int) :body (block)))"},
+        // A type without its ":" is still the parameter's (reported in Messages).
+        {"func f(p Point, q &Point) {}",
+         "(root (fn f ((param p :type Point) (param q :type (Reference Point))) :body (block)))"},
     };
     for (const auto& c : cases) EXPECT_EQ(dump_module(c.source), c.tree) << c.source;
 }
@@ -153,6 +156,10 @@ TEST(ParserDeclarations, Messages) {
         {"func f<T", {"1:9: unexpected 'END'"}},
         {"extern \"C\" { func a() { x; } func b(); }", {"1:24: expected ';', got '{'"}},
         {"extern \"C\" { func a();", {"1:23: unexpected end-of-file"}},
+        // A parameter's type written without ":": one message, and the ")"
+        // still closes the list.
+        {"func f(p Point, q &Point) int {}", {"1:11: expected ':', got 'Point'", "1:20: expected ':', got '&'"}},
+        {"func f(p\n    Point) {}", {"2:6: unexpected 'Point'"}},
         {"typedef T<A = int;", {"1:19: expected '>', got ';'", "1:19: expected ';', got 'END'"}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;

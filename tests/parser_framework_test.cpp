@@ -312,6 +312,12 @@ TEST(ParserFrameworkTest, AtCommaAndUnexpected) {
     EXPECT_TRUE(p.at_comma(TokenType::RPAREN));
     EXPECT_EQ(h.errors(), Errors{"1:6: unexpected 'x'"});
     EXPECT_TRUE(p.next_is(TokenType::END));
+
+    // A closer right after the stray token still ends the list.
+    ParseHarness closed("x )");
+    EXPECT_FALSE(closed.parser().at_comma(TokenType::RPAREN));
+    EXPECT_EQ(closed.errors(), Errors{"1:2: unexpected 'x'"});
+    EXPECT_TRUE(closed.parser().next_is(TokenType::RPAREN));
 }
 
 TEST(ParserFrameworkTest, TokenPredicates) {

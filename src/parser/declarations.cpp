@@ -339,7 +339,14 @@ Node* Parser::parse_fn_param() {
     DepthGuard level(this, name);  // the type and the default value sit under it
     ast::ParamDecl* data = param->data.param_decl;
     data->is_variadic = variadic;
-    if (next_is(TokenType::COLON)) data->type = parse_type_expr(false);
+    // A type written without its ":" (`p Point`, the habit of other
+    // languages) on the name's line is reported at the type and read as the
+    // parameter's, rather than skipped as a stray token along with the ")"
+    // after it.
+    const Token* next_token = get();
+    const bool type_without_colon = next_token->pos.line == name->pos.line &&
+                                    (next_token->type == TokenType::IDEN || get_sigil_kind(next_token->type));
+    if (next_is(TokenType::COLON) || type_without_colon) data->type = parse_type_expr(false);
     if (next_is(TokenType::ASS)) {
         next();
         data->default_value = parse_child_expr_construct(false, param);

@@ -340,7 +340,10 @@ bool Parser::at_comma(TokenType end) {
     if (t == TokenType::COMMA) return true;
     if (t == end) return false;
     unexpected(get());
-    return true;
+    // The stray token is gone; a closer right after it still closes the
+    // list (`f(a b)`) instead of being read as the separator, which would
+    // leave the list open over what follows.
+    return !next_is(end);
 }
 
 Token* Parser::expect_identifier() {
