@@ -292,7 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the one message, and still ends the statement.
         ErrorCase{"let v = ; let w = 1;", {"2:10: unexpected ';'"}},
         ErrorCase{"for let i = ; i < n; ++i { }", {"2:14: unexpected ';'"}},
-        ErrorCase{"return a + ;", {"2:13: unexpected ';'"}}),
+        ErrorCase{"return a + ;", {"2:13: unexpected ';'"}},
+        // A name alone at the end of its line, the next statement below it:
+        // the declaration still being typed is the one message.
+        ErrorCase{"let c\n    let d = 1;", {"2:6: missing type declaration for variable 'c'"}},
+        ErrorCase{"let t\n    g(d);", {"2:6: missing type declaration for variable 't'"}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {
@@ -308,6 +312,13 @@ TEST(ParserStatementsTest, MissingTypeLeavesTerminatorInPlace) {
     EXPECT_EQ(sexpr(var), "(var x :type (error ';'))");
     EXPECT_TRUE(h.at_end());
     EXPECT_EQ(h.errors(), Errors{"1:6: missing type declaration for variable 'x'"});
+}
+
+TEST(ParserStatementsTest, FieldNameBeingTypedLeavesTheNextField) {
+    ParseHarness h("struct P<T> {\n    x\n    y: T;\n}");
+    Node* root = h.parse_module();
+    EXPECT_EQ(h.errors(), Errors{"2:6: missing type declaration for variable 'x'"});
+    EXPECT_EQ(sexpr(root), "(root (struct P :tparams ((tparam T)) (field x :type (error 'y')) (field y :type T)))");
 }
 
 // Recovery inside a body stops at the block's "}" and at the next top-level

@@ -337,7 +337,16 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
     ast::VarDecl* data = var->data.var_decl;
     if (!next_is(TokenType::ASS)) {
         TokenType t = get()->type;
-        if (t == TokenType::RBRACE || t == TokenType::SEMICOLON || t == TokenType::END) {
+        // A name alone at the end of its line (`let c` typed above the next
+        // statement, a field name above the next field) is a declaration
+        // still being typed: what follows on later lines is not its type,
+        // and its missing ";" is part of the one fault.
+        const bool line_ends = t != TokenType::COLON && opens_line(get());
+        if (line_ends) {
+            cut_statement_at(get());
+            m_statement_cut_reported = true;
+        }
+        if (t == TokenType::RBRACE || t == TokenType::SEMICOLON || t == TokenType::END || line_ends) {
             error(iden, msg::MISSING_VAR_TYPE, excerpt_for_message(var->name));
             data->type = create_node(NodeType::Error, get());
         } else {
