@@ -98,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The last arm cut short by the switch's "}" (still being typed):
         // its missing "=>" is its one message.
         ErrorCase{"switch x { 1 => a 2 => b }", {"2:20: unexpected '2'", "2:27: expected '=>', got '}'"}},
-        ErrorCase{"switch x { 1 => a, b }", {"2:23: expected '=>', got '}'"}}),
+        ErrorCase{"switch x { 1 => a, b }", {"2:23: expected '=>', got '}'"}},
+        // An arm typed above the next one (its "=>" and "," still to come):
+        // one message, and the arm below stays whole; nor does a switch
+        // used as a value count the arm being typed as one without a value.
+        ErrorCase{"let v = switch x {\n    a\n    2 => b,\n    else => c\n};", {"4:6: expected '=>', got '2'"}}),
     zk::test::SourceName());
 
 TEST(ParserSwitchTest, IfValueRule) {

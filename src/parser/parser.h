@@ -280,7 +280,9 @@ public:
 
     ast::Node* parse_if_expr(bool require_value);
     ast::Node* parse_switch_expr(bool require_value);
-    ast::Node* parse_case_expr(bool is_type_switch);
+    // `cut` is set when the arm ended before its "=>" (still being typed)
+    // and the next arm needs no comma before it.
+    ast::Node* parse_case_expr(bool is_type_switch, bool* cut);
     bool looks_like_case_pattern_clause();
     // Whether an `if` produces a value: every branch of its else-if chain,
     // the final else included, ends in a trailing value.

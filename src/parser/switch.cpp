@@ -182,7 +182,11 @@ Node* Parser::parse_switch_expr(bool require_value) {
     const bool cut_off = expect(TokenType::LBRACE)->type == TokenType::END;
     for (Progress progress(this); progress.turn() && !cut_off && !next_is(TokenType::RBRACE) &&
                                   !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON);) {
-        if (Node* c = parse_case_expr(data->is_type_switch)) data->cases.add(c);
+        bool cut = false;
+        if (Node* c = parse_case_expr(data->is_type_switch, &cut)) data->cases.add(c);
+        // An arm cut short at the end of its line (its "=>" still to be
+        // typed) has no value, and the arm on the next line is whole.
+        if (cut && !next_is(TokenType::COMMA)) continue;
         if (!at_comma(TokenType::RBRACE)) break;
         next();
     }
@@ -193,7 +197,8 @@ Node* Parser::parse_switch_expr(bool require_value) {
     return node;
 }
 
-Node* Parser::parse_case_expr(bool is_type_switch) {
+Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
+    const uint64_t start = m_toki;
     Node* node = nullptr;
     Node* pattern = nullptr;
     if (next_is(TokenType::KW_ELSE)) {
@@ -221,20 +226,30 @@ Node* Parser::parse_case_expr(bool is_type_switch) {
                 next();
                 if (next_is(TokenType::ARROW) || next_is(TokenType::END)) break;
                 data->clauses.add(is_type_switch ? parse_type_expr(true) : parse_expr());
+                // Still being typed, the arm ends before the switch's "}"
+                // and before the next line's arm (see the missing "=>").
+                if (next_is(TokenType::RBRACE)) break;
+                if (!next_is(TokenType::COMMA) && !next_is(TokenType::ARROW) && opens_line(get())) break;
             } while (at_comma(TokenType::ARROW));
         }
     }
 
     ast::CaseExpr* data = node->data.case_expr;
     Token* arrow = expect(TokenType::ARROW);
-    if (arrow->type != TokenType::ARROW && next_is(TokenType::RBRACE)) {
-        // The last arm still being typed (`Circle` before the switch's
-        // "}"): the missing "=>" is its one message; it has no value yet.
-        Node* body = create_node(NodeType::Block, arrow);
-        body->start_token = arrow;
+    if (arrow->type != TokenType::ARROW && (next_is(TokenType::RBRACE) || (m_toki > start && opens_line(get())))) {
+        // An arm still being typed (`Circle` before the switch's "}" or
+        // above the next arm): the missing "=>" is its one message. Its
+        // value is still to come: an Error node, which nothing reports
+        // again. Both stand on the arm's own last token, so the token after
+        // it keeps its own node.
+        Token* last = lookahead(-1);
+        Node* body = create_node(NodeType::Block, last);
+        body->start_token = last;
         body->data.block->is_arrow = true;
         body->data.block->scope = get_scope();
+        body->data.block->return_expr = create_node(NodeType::Error, last);
         data->body = body;
+        *cut = true;
         return node;
     }
     if (pattern) {

@@ -60,9 +60,11 @@ ast::Node* arm_value_node(ast::Node* body) {
     return body;
 }
 
-// The type an arm gives: none when its trailing expression got none (its
-// fault is reported already), so that it fits whatever the switch gives.
+// The type an arm gives: none when its trailing expression got none or
+// could not be read (an arm whose "=>" and value are still to be typed):
+// its fault is reported already, so it fits whatever the switch gives.
 ZelType* arm_type(ast::Node* trailing, ZelType* type) {
+    if (trailing && trailing->type == ast::NodeType::Error) return nullptr;
     return trailing && !Resolver::node_get_type(trailing) ? nullptr : type;
 }
 
