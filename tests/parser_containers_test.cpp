@@ -124,6 +124,15 @@ TEST(ParserContainers, Messages) {
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }
 
+// A variant typed above the next one, its "," still to come: the next
+// line's variant is kept (on one line, `A B`, the error takes B).
+TEST(ParserContainers, VariantBeingTypedKeepsTheNextOne) {
+    ParseHarness h("enum E {\n    A\n    B,\n    C,\n}");
+    h.parse_module();
+    EXPECT_EQ(h.errors(), Errors{"3:6: expected ',' after enum member, got 'B'"});
+    EXPECT_EQ(top(h, 0)->data.enum_decl->variants.size(), 3u);
+}
+
 TEST(ParserContainers, ScopeRegistration) {
     ParseHarness h(
         "struct S<T> { x: int; func a() {} func b() { a(); } }\n"

@@ -314,6 +314,9 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
     }
     if (token->type != TokenType::COMMA) {
         error(token, msg::EXPECTED_COMMA_AFTER_ENUM_MEMBER, token->message_text());
+        // A variant typed above the next one (its "," still to come): the
+        // variant on the next line is read whole, not taken by the error.
+        if (opens_line(token)) return variant;
     }
     next();
     return variant;
