@@ -951,7 +951,11 @@ void AstPrinter::print_extern_decl(Node* node) {
 void AstPrinter::print_import_export(Node* node) {
     const ast::ImportDecl* decl =
         node->type == NodeType::ImportDecl ? node->data.import_decl : node->data.export_decl;
-    const std::string path = decl->path ? spell_literal_token(decl->path) : std::string();
+    // Without a path the parser leaves the keyword in its place (`import ;`,
+    // which format mode does not report): nothing is written for it, or the
+    // keyword would be printed twice.
+    const bool has_path = decl->path && decl->path != node->token;
+    const std::string path = has_path ? spell_literal_token(decl->path) : std::string();
     if (node->type == NodeType::ImportDecl) {
         emit("import ");
         if (decl->alias) {
