@@ -960,6 +960,10 @@ void AstPrinter::print_import_export(Node* node) {
         emit("import ");
         if (decl->alias) {
             emit_fmt("{} as {}", path, spell_literal_token(decl->alias));
+        } else if (decl->match_all && decl->symbols.empty()) {
+            // Everything into the module's own import scope: written without
+            // the "*" it would import the module alone.
+            emit_fmt("* from {}", path);
         } else if (decl->symbols.empty()) {
             emit(path);
         } else {

@@ -2,6 +2,8 @@
 // the source's, whatever the length of the list.
 import { alpha_function_name, beta_function_name, gamma_function_name, delta_function_name, epsilon_function_name } from "./some/module/path";
 import "./lib" as lib;
+// Everything of a module, into this one's import scope: the "*" stays.
+import * from "./shapes";
 
 import { one,
   two } from "./numbers";

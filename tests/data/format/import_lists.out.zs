@@ -8,6 +8,8 @@ import {
     epsilon_function_name
 } from "./some/module/path";
 import "./lib" as lib;
+// Everything of a module, into this one's import scope: the "*" stays.
+import * from "./shapes";
 
 import {one, two} from "./numbers";
 func main() {}
