@@ -338,11 +338,12 @@ TEST_F(DriverTest, SmallCases) {
     ast::Node* unit = ctx.create_node(ast::NodeType::UnitExpr);
     EXPECT_EQ(resolver.resolve(unit, scope, 0), t.unit);
 
+    // Text the parser could not read takes the type that fits everywhere.
     ast::Node* inner = ctx.create_node(ast::NodeType::Error);
     inner->analysis.moved = true;
     ast::Node* paren = ctx.create_node(ast::NodeType::ParenExpr);
     paren->data.child_expr = inner;
-    EXPECT_EQ(resolver.resolve(paren, scope, 0), t.void_);
+    EXPECT_EQ(resolver.resolve(paren, scope, 0)->kind, TypeKind::Unknown);
     EXPECT_TRUE(paren->analysis.moved);
 
     // A replacement node carries the type: the node's own slot stays empty.

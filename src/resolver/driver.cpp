@@ -300,7 +300,14 @@ ZelType* Resolver::resolve(ast::Node* node, ResolveScope& scope, uint32_t flags)
 
 // Error and EmptyStmt.
 ZelType* Resolver::case_void_stmt(ast::Node* node, ResolveScope&, uint32_t) {
-    node->resolved_type = m_ctx->system_types.void_;
+    // Text the parser could not read was reported there: as an operand it
+    // takes the type that fits everywhere, so that nothing built on it
+    // (`await`, an operator, a variable it initialises) reports it again.
+    if (node->type == ast::NodeType::Error) {
+        node->resolved_type = create_type(TypeKind::Unknown);
+    } else {
+        node->resolved_type = m_ctx->system_types.void_;
+    }
     return node->resolved_type;
 }
 

@@ -52,10 +52,7 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         if (!init_type) return type;
         record_init_borrows(node, init, init_type, type ? type : init_type, scope);
         if (!type) {
-            // A value the parser could not read (`let n = ;`) was reported
-            // there: the variable takes a type that fits everything, so that
-            // neither the declaration nor its uses report it again.
-            type = init->type == ast::NodeType::Error ? create_type(TypeKind::Unknown) : init_type;
+            type = init_type;
         } else {
             // Left unset on purpose: nothing is owned yet, so the variable is
             // neither numbered nor destroyed.

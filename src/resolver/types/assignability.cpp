@@ -387,9 +387,6 @@ bool Resolver::allows_move_ref_borrow_coercion(ZelType* from_type, ZelType* to_t
 void Resolver::check_assignment(ast::Node* value, ZelType* from_type, ZelType* to_type, const ResolveScope* scope,
                                 bool is_explicit) {
     if (!value || !from_type || !to_type) return;
-    // A value the parser could not read (`let n: int = ;`) was reported
-    // there; its void type says nothing more.
-    if (value->type == ast::NodeType::Error) return;
     // An operand whose type is unknown was reported where it failed; it
     // fits everywhere so that the one fault is reported once.
     // A value of the very type it goes to (most of them) converts as it is.
