@@ -250,7 +250,8 @@ void Resolver::bind_implement_block(ZelType* struct_type, ast::Node* block_node,
     WhereCondition* condition = block->resolved_where_cond;
     for (ast::Node* expr : block->interface_types) {
         ZelType* interface_type = resolve_value(expr, scope);
-        if (!interface_type) continue;
+        // A name that failed (undeclared, not read) was reported there.
+        if (!interface_type || interface_type->kind == TypeKind::Unknown) continue;
         ZelTypeStruct* interface = resolve_struct_type(interface_type);
         if (!interface || !interface->is_interface()) {
             error(expr, errors::NOT_AN_INTERFACE_IN_IMPLEMENT_LIST, format_type_display(interface_type));
@@ -325,6 +326,8 @@ void Resolver::check_field_initialization(ast::Node* node, ZelType* type) {
     if (record->kind != ContainerKind::Struct || record->get_constructor()) {
         for (ast::Node* member : members) {
             if (!needs_initialization(member, node, record) || member->data.var_decl->initialized_at) continue;
+            // A field whose type failed was reported at its type.
+            if (member->resolved_type && member->resolved_type->kind == TypeKind::Unknown) continue;
             error(member, errors::FIELD_NOT_INITIALIZED, member->name, format_type_display(type));
         }
     }

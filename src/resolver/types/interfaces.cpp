@@ -159,6 +159,8 @@ void Resolver::resolve_struct_embed(ZelType* struct_type, ast::Node* base_node, 
     ZelTypeStruct* record = resolve_struct_type(struct_type);
     if (!record || !base_node) return;
     ZelType* embedded_type = node_get_type(base_node);
+    // A name that failed (undeclared, not read) was reported there.
+    if (embedded_type && embedded_type->kind == TypeKind::Unknown) return;
     ZelTypeStruct* embedded = resolve_struct_type(embedded_type);
     if (!embedded || (embedded->kind != ContainerKind::Struct && embedded->kind != ContainerKind::Interface)) {
         error(base_node, errors::INVALID_EMBED);
