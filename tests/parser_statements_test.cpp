@@ -296,7 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A name alone at the end of its line, the next statement below it:
         // the declaration still being typed is the one message.
         ErrorCase{"let c\n    let d = 1;", {"2:6: missing type declaration for variable 'c'"}},
-        ErrorCase{"let t\n    g(d);", {"2:6: missing type declaration for variable 't'"}}),
+        ErrorCase{"let t\n    g(d);", {"2:6: missing type declaration for variable 't'"}},
+        // The keyword alone: the statement below keeps its first token.
+        ErrorCase{"var\n    for x in items { g(x); }", {"3:6: expected an identifier, got 'for'"}},
+        ErrorCase{"let\n    if c { g(1); }", {"3:6: expected an identifier, got 'if'"}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {

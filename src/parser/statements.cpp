@@ -324,7 +324,12 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         }
         if (starts_destructure_pattern()) return parse_any_destructure_decl(kind);
         iden = expect(TokenType::IDEN);
-        if (iden->type != TokenType::IDEN) return create_error_node();
+        if (iden->type != TokenType::IDEN) {
+            // The keyword alone at the end of its line (`let` typed above the
+            // next statement): that statement is not taken by the error.
+            if (opens_line(iden) || iden->type == TokenType::RBRACE) return create_node(NodeType::Error, iden);
+            return create_error_node();
+        }
         var = create_node(NodeType::VarDecl, iden);
         ast::VarDecl* data = var->data.var_decl;
         data->identifier = iden;
