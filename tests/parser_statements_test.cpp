@@ -299,7 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"let t\n    g(d);", {"2:6: missing type declaration for variable 't'"}},
         // The keyword alone: the statement below keeps its first token.
         ErrorCase{"var\n    for x in items { g(x); }", {"3:6: expected an identifier, got 'for'"}},
-        ErrorCase{"let\n    if c { g(1); }", {"3:6: expected an identifier, got 'if'"}}),
+        ErrorCase{"let\n    if c { g(1); }", {"3:6: expected an identifier, got 'if'"}},
+        // A condition's operand still to be typed before the block's "{";
+        // a construction written in a condition is still one.
+        ErrorCase{"if a < {\n    g(1);\n}", {"2:9: unexpected '{'"}},
+        ErrorCase{"while a >\n{\n    g(1);\n}", {"3:2: unexpected '{'"}},
+        ErrorCase{"if p == {x: 1} { g(1); }", {}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {

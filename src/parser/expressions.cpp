@@ -573,6 +573,14 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             return node;
         }
         case TokenType::LBRACE:
+            // Where "{" after an expression starts a block (a condition), a
+            // "{" ending its line where the operand should be is that block:
+            // the operand is still to be typed (`if t < {`), and the block
+            // stays the statement's.
+            if (lhs && lookahead(1)->type != TokenType::END && lookahead(1)->pos.line > token->pos.line) {
+                error(token, msg::UNEXPECTED, token->message_text());
+                return create_node(NodeType::Error, token);
+            }
             return parse_construct_expr();
         case TokenType::RBRACE:
         case TokenType::SEMICOLON:
