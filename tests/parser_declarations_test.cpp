@@ -160,7 +160,7 @@ TEST(ParserDeclarations, Messages) {
         // still closes the list.
         {"func f(p Point, q &Point) int {}", {"1:11: expected ':', got 'Point'", "1:20: expected ':', got '&'"}},
         {"func f(p\n    Point) {}", {"2:6: unexpected 'Point'"}},
-        {"typedef T<A = int;", {"1:19: expected '>', got ';'", "1:19: expected ';', got 'END'"}},
+        {"typedef T<A = int;", {"1:19: expected '>', got ';'"}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }

@@ -304,7 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
         // a construction written in a condition is still one.
         ErrorCase{"if a < {\n    g(1);\n}", {"2:9: unexpected '{'"}},
         ErrorCase{"while a >\n{\n    g(1);\n}", {"3:2: unexpected '{'"}},
-        ErrorCase{"if p == {x: 1} { g(1); }", {}}),
+        ErrorCase{"if p == {x: 1} { g(1); }", {}},
+        // A type still to be typed leaves the ";" and the block's "}".
+        ErrorCase{"var list: ;\n    g(1);", {"2:12: expected type identifier, got ';'"}},
+        ErrorCase{"var list: Array<", {"3:2: expected type identifier, got '}'"}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {

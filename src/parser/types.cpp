@@ -153,6 +153,12 @@ Node* Parser::parse_type_expr(bool type_only) {
         }
         default:
             if (!quiet_at_end()) error(token, msg::EXPECTED_TYPE_IDENTIFIER, token->message_text());
+            // The type still to be typed before the declaration's ";" or the
+            // block's "}" (`var list: }`): those stay where they are, for the
+            // declaration and the block to end at.
+            if (token->type == TokenType::SEMICOLON || token->type == TokenType::RBRACE) {
+                return create_node(NodeType::Error, token);
+            }
             return create_error_node();
     }
 }
