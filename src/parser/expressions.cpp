@@ -222,7 +222,7 @@ void Parser::cut_statement_at(const Token* token) {
     m_statement_cut = token;
     // What failed at the token already (`a.` before it: "expected an
     // identifier") says all there is to say.
-    m_statement_cut_reported = m_last_report_at == token;
+    m_statement_cut_reported = m_reported.get(report_key(token)) != nullptr;
 }
 
 bool Parser::next_list_item(TokenType end) {

@@ -284,11 +284,9 @@ void Parser::report(Token* at, std::string message) {
     // them at one token would only crowd out later messages. Every construct
     // still open at the end of input fails there, whichever END token it
     // reads (the lexer's or the parser's own after it): one message.
-    const Token* key = at->type == TokenType::END ? m_eof_token : at;
-    bool& reported = m_reported[key];
+    bool& reported = m_reported[report_key(at)];
     if (reported) return;
     reported = true;
-    m_last_report_at = at;
     Error error;
     error.message = std::move(message);
     error.pos = at->pos;

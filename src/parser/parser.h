@@ -423,9 +423,9 @@ private:
     // asks about the same token, and a line is read once.
     const Token* m_line_checked = nullptr;
     // The tokens a message was reported at (the END tokens as one, see
-    // report), and the last of them.
+    // report).
     pointer_map<Token, bool> m_reported;
-    const Token* m_last_report_at = nullptr;
+    const Token* report_key(const Token* at) const { return at->type == TokenType::END ? m_eof_token : at; }
     // Set once "unexpected end-of-file" has been reported (see report_eof).
     bool m_eof_reported = false;
     // Set when an attribute term hit the nesting limit, so the enclosing
