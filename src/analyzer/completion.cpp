@@ -72,7 +72,7 @@ boost::json::array complete_construct(const ScanResult& result, Resolver& resolv
                                       std::string_view text) {
     boost::json::array items;
     Node* construct = result.construct_expr;
-    ZelType* type = construct ? construct->resolved_type : result.construct_type;
+    ZelType* type = constructed_type(result);
     if (!type) return items;
     ZelTypeStruct* record = resolver.resolve_struct_type(type);
     if (!record) return items;

@@ -151,6 +151,14 @@ ZelType* chained(ZelType* type, const Token* dot) {
     return type;
 }
 
+ZelType* constructed_type(const ScanResult& result) {
+    const Node* construct = result.construct_expr;
+    if (!construct) return result.construct_type;
+    if (construct->resolved_type) return construct->resolved_type;
+    const Node* written = construct->data.construct_expr->type;
+    return written && written->resolved_type ? Resolver::to_value_type(written->resolved_type) : nullptr;
+}
+
 Node* dot_operand(const Node* access) {
     if (access->type == NodeType::DotExpr) return access->data.dot_expr->expr;
     if (access->type == NodeType::TypeInfoExpr) return access->data.type_info_expr->expr;
@@ -356,6 +364,19 @@ Scope* innermost_scope(Node* node, int64_t c) {
             return data->then_block->data.block->scope;
         }
     }
+    if (node->type == NodeType::ForStmt) {
+        // The variable of a counting loop is visible in its condition and
+        // step, which are no blocks: they see the loop's scope, which its
+        // body carries.
+        const ast::ForStmt* data = node->data.for_stmt;
+        const Node* body = data->body;
+        const Token* init_end = data->init ? last_token(data->init) : nullptr;
+        if (data->kind == ast::ForLoopKind::Ternary && init_end && init_end->pos.offset < c && body &&
+            body->type == NodeType::Block && body->data.block->scope &&
+            (!body->start_token || c <= body->start_token->pos.offset)) {
+            return body->data.block->scope;
+        }
+    }
     Scope* found = nullptr;
     any_child(node, [&](Node* child) {
         found = innermost_scope(child, c);
@@ -461,8 +482,21 @@ ChainEnd resolve_chain(const array<Token*>& tokens, size_t first, size_t last, S
         end.type = receiver;
     }
     for (size_t k = first + 2; k <= last && end.type; k += 2) {
-        ZelTypeStruct* record = resolver.resolve_struct_type(chained(end.type, tokens[k - 1]));
         ChainEnd next;
+        // An enum's name is followed by one of its variants.
+        const ZelType* named = end.type->kind == TypeKind::TypeSymbol ? end.type->data.type_symbol.underlying_type
+                                                                       : nullptr;
+        if (named && named->kind == TypeKind::Enum && named->data.enum_) {
+            for (const ZelEnumVariant* variant : named->data.enum_->variants) {
+                if (variant && variant->node && variant->name == tokens[k]->str) {
+                    next = {variant->node, variant->resolved_type};
+                    break;
+                }
+            }
+            end = next;
+            continue;
+        }
+        ZelTypeStruct* record = resolver.resolve_struct_type(chained(end.type, tokens[k - 1]));
         if (record) {
             for (ZelStructMember* member : record->members) {
                 if (member && member->node && member->get_name() == tokens[k]->str) {
@@ -586,7 +620,9 @@ void scan_typed_tokens(ast::Module* module, int64_t c, ScanResult* result, Resol
                 const ChainEnd end =
                     resolve_chain(tokens, chain_start(tokens, k - 1, floor), k - 1, result->scope, receiver, resolver,
                                   scopes);
-                if (end.decl && end.decl->type == NodeType::StructDecl && end.type) {
+                const bool buildable = end.decl && (end.decl->type == NodeType::StructDecl ||
+                                                    end.decl->type == NodeType::EnumVariant);
+                if (buildable && end.type) {
                     result->construct_type = end.type;
                     result->construct_open = t;
                     result->active_param = commas;

@@ -67,4 +67,9 @@ ast::Node* dot_operand(const ast::Node* access);
 // optional chain `a?.b` reaches the members of what the optional holds.
 ZelType* chained(ZelType* type, const Token* dot);
 
+// The type the construct at the cursor builds: the construct's own, or,
+// where its check stopped at a field still being typed, the type its text
+// names; else the type read from the tokens.
+ZelType* constructed_type(const ScanResult& result);
+
 }  // namespace zk

@@ -116,7 +116,7 @@ boost::json::object build_signature_help(const ScanResult& result, Resolver& res
 
 boost::json::object build_construct_signature_help(const ScanResult& result, Resolver& resolver) {
     const Node* construct = result.construct_expr;
-    ZelType* type = construct ? construct->resolved_type : result.construct_type;
+    ZelType* type = constructed_type(result);
     if (!type) return {};
     const ZelTypeStruct* record = resolver.resolve_struct_type(type);
     if (!record) return {};
