@@ -18,6 +18,7 @@
 #include "context/file_status.h"
 #include "resolver/resolver.h"
 #include "sema/scope_resolver.h"
+#include "util/pattern.h"
 
 namespace zk {
 
@@ -261,13 +262,35 @@ boost::json::array build_completions(const ScanResult& result, Resolver& resolve
     boost::json::array items;
     NameSet in_scope;
     int64_t counter = 0;
-    for (Node* decl : scopes.get_all_symbols(result.scope)) {
-        if (!decl) continue;
-        const std::string& name = symbol_name(decl);
+    auto add = [&](const std::string& name, const Node* decl) {
         in_scope.insert(name);
         boost::json::object entry = item(name, get_symbol_kind(decl), decl->resolved_type, resolver);
         entry["data"] = ++counter;
         items.push_back(std::move(entry));
+    };
+    for (Node* decl : scopes.get_all_symbols(result.scope)) {
+        if (!decl) continue;
+        if (decl->type != NodeType::ImportSymbol) {
+            add(symbol_name(decl), decl);
+            continue;
+        }
+        // An import item is known by the name it binds (`Square as Tile` by
+        // `Tile`); a pattern (`area_*`) binds each export it matches.
+        const ast::ImportSymbol* data = decl->data.import_symbol;
+        if (!data->name) continue;
+        std::string written = data->name->get_name();
+        if (written.empty()) written = data->name->str;
+        if (written.find('*') == std::string::npos) {
+            add(data->output_name(), decl);
+            continue;
+        }
+        const ast::Module* from = data->import ? data->import->data.import_decl->resolved_module : nullptr;
+        if (!from) continue;
+        for (const Node* exported : from->exports) {
+            if (exported && !exported->name.empty() && matches_pattern(exported->name, written)) {
+                add(exported->name, exported);
+            }
+        }
     }
     collect_auto_import_completions(context, module, resolver, in_scope, items, counter);
     return items;
