@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "analyzer/analyzer.h"
 #include "analyzer/symbol_info.h"
@@ -79,13 +80,21 @@ const Token* token_before(const ast::Module* module, const Token* token) {
 
 int64_t token_end(const Token* token) { return token->pos.offset + scan_token_width(token); }
 
+// Where a node's last token stands. A node the parser left at the end of
+// the input (`{ let a = 1; a` with nothing after it), whose last token is
+// the end of input, holds every cursor after its start: the text there is
+// still being typed.
+int64_t last_offset(const Token* end) {
+    return end->type == TokenType::END ? std::numeric_limits<int64_t>::max() : end->pos.offset;
+}
+
 // The node's first token begins at or before the cursor and its last token
 // at or after it. Loosely, a cursor just after a last token of one character
 // (a closing brace) counts too.
 bool spans(const Node* node, int64_t c, bool loosely) {
     if (!node || !node->start_token || !node->end_token) return false;
     const int64_t s = node->start_token->pos.offset;
-    const int64_t e = node->end_token->pos.offset;
+    const int64_t e = last_offset(node->end_token);
     if (s <= c && c <= e) return true;
     return loosely && s <= c - 1 && c - 1 <= e;
 }
@@ -301,7 +310,9 @@ Node* find_construct_rule(Node* node, const Cursor& cursor) {
     } else {
         return nullptr;
     }
-    if (body_start < 0 || body_start >= c || !node->end_token || c > node->end_token->pos.offset) return nullptr;
+    // Without a last token the parser stopped inside the braces: the
+    // construct runs on to wherever the statement around it is bounded.
+    if (body_start < 0 || body_start >= c || (node->end_token && c > last_offset(node->end_token))) return nullptr;
     for (Node* init : data->field_inits) {
         if (init && init->type == NodeType::FieldInitExpr) {
             if (Node* found = find_construct_expr(init->data.field_init_expr->value, cursor)) return found;
@@ -332,7 +343,7 @@ Node* find_construct_expr(Node* node, const Cursor& cursor) {
 // the next statement behind it): a cursor right at the end of that token,
 // where the name is being typed, is still in it.
 bool past_end(const Token* end, int64_t c) {
-    if (c - 1 <= end->pos.offset) return false;
+    if (c - 1 <= end->pos.offset || end->type == TokenType::END) return false;
     return end->type == TokenType::RBRACE || end->type == TokenType::SEMICOLON || c > token_end(end);
 }
 
@@ -660,7 +671,8 @@ bool Analyzer::scan(ast::Node* node, Pos pos, ScanResult* result, int64_t limit)
     const int64_t c = cursor.offset;
     Node* body = node->data.fn_def->body;
     if (!body || body->type != NodeType::Block) return false;
-    const bool unclosed = !body->end_token && body->start_token && body->start_token->pos.offset <= c && c < limit;
+    const bool unclosed = (!body->end_token || body->end_token->type == TokenType::END) && body->start_token &&
+                          body->start_token->pos.offset <= c && c < limit;
     if (!unclosed && !spans(body, c, false)) return false;
     result->fn = node;
     result->block = body;

@@ -217,3 +217,32 @@ for (const [name, addon] of Object.entries(addons)) {
     for (const [what, source, expected] of cases) assert.deepEqual(items(addon, source), expected, what);
   });
 }
+
+// What a person has typed so far: the document ends at the cursor, with no
+// closing brace nor even a newline after it.
+for (const [name, addon] of Object.entries(addons)) {
+  test(`${name}: text that ends at the cursor is completed as if it went on`, () => {
+    const head = `${point}func f(p: Point, count: int) {\n    let q = Point{x: 1, y: 2};\n`;
+    const labels = (marked) => items(addon, marked).map((item) => item.label);
+    const cases = [
+      ['a name in the body', `${head}    co|`, ['count', 'q', 'p']],
+      ['a name in a loop body', `${head}    for i in 0..count {\n        co|`, ['i', 'count']],
+      ['a member after a dot', `${head}    q.|`, ['x', 'y', 'len']],
+      ['a member being typed', `${head}    q.le|`, ['x', 'y', 'len']],
+      ['a construct as an argument', `${head}    f(Point{|`, ['x', 'y']],
+      ['a construct whose field is being typed', `${head}    let r = Point{x: 1, y|`, ['y']],
+    ];
+    for (const [what, marked, expected] of cases) {
+      assert.ok(marked.endsWith('|'), what);
+      const got = labels(marked);
+      for (const label of expected) assert.ok(got.includes(label), `${what}: no "${label}" among ${JSON.stringify(got)}`);
+    }
+  });
+
+  test(`${name}: signature help in a call that ends the text`, () => {
+    const source = `${point}func f(p: Point, count: int) {\n    f(p, `;
+    const answer = JSON.parse(addon.scan(JSON.stringify({ file, source, offset: source.length, operation: 'signatureHelp' })));
+    assert.equal(answer.signatureHelp?.signatures?.[0]?.label, 'f(p: Point, count: int)');
+    assert.equal(answer.signatureHelp.activeParameter, 1);
+  });
+}
