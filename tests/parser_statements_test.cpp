@@ -307,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"if p == {x: 1} { g(1); }", {}},
         // A type still to be typed leaves the ";" and the block's "}".
         ErrorCase{"var list: ;\n    g(1);", {"2:12: expected type identifier, got ';'"}},
-        ErrorCase{"var list: Array<", {"3:2: expected type identifier, got '}'"}}),
+        ErrorCase{"var list: Array<", {"3:2: expected type identifier, got '}'"}},
+        // ... and the statement that the next line begins.
+        ErrorCase{"let a: \n    let b = 2;", {"3:6: expected type identifier, got 'let'"}},
+        ErrorCase{"var list:\n    for x in items { g(x); }", {"3:6: expected type identifier, got 'for'"}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {
@@ -330,6 +333,29 @@ TEST(ParserStatementsTest, FieldNameBeingTypedLeavesTheNextField) {
     Node* root = h.parse_module();
     EXPECT_EQ(h.errors(), Errors{"2:6: missing type declaration for variable 'x'"});
     EXPECT_EQ(sexpr(root), "(root (struct P :tparams ((tparam T)) (field x :type (error 'y')) (field y :type T)))");
+}
+
+TEST(ParserStatementsTest, FieldTypeBeingTypedLeavesTheNextMember) {
+    // The next line's field, method or implementation is read whole; a
+    // type written on the next line is still the field's.
+    struct Case {
+        const char* source;
+        Errors errors;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"struct P {\n    x:\n    y: int;\n}", {"3:6: expected type identifier, got 'y'"},
+         "(root (struct P (field x :type (error 'y')) (field y :type int)))"},
+        {"struct P {\n    x: \n    func get() int { return 1; }\n}", {"3:6: expected type identifier, got 'func'"},
+         "(root (struct P (field x :type (error 'func')) (method get () :ret int :body (block (return 1)))))"},
+        {"struct P {\n    x:\n        int;\n}", {}, "(root (struct P (field x :type int)))"},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(c.source);
+        Node* root = h.parse_module();
+        EXPECT_EQ(h.errors(), c.errors) << c.source;
+        EXPECT_EQ(sexpr(root), c.tree) << c.source;
+    }
 }
 
 // Recovery inside a body stops at the block's "}" and at the next top-level

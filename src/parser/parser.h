@@ -343,6 +343,9 @@ public:
     bool ends_open_list(const Token* token);
     // Whether `token`, the current token, is the first of its line.
     bool opens_line(const Token* token);
+    // Whether `token`, first on its line where a type should be, begins
+    // the next declaration instead.
+    bool type_missing_before_line(const Token* token);
     bool opens_statement_line(const Token* token);
     void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.

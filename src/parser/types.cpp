@@ -99,6 +99,12 @@ Node* Parser::parse_type_expr(bool type_only) {
     if (inner && !enter_nesting(get())) return wrap(skip_overflowed_nesting());
 
     Token* token = get();
+    // The type still to be typed at the end of its line (`status: ` above
+    // the next field or method): what the next line begins is left whole.
+    if (type_missing_before_line(token)) {
+        if (!quiet_at_end()) error(token, msg::EXPECTED_TYPE_IDENTIFIER, token->message_text());
+        return create_node(NodeType::Error, token);
+    }
     switch (token->type) {
         case TokenType::IDEN:
         case TokenType::KW_NEW:
@@ -160,6 +166,29 @@ Node* Parser::parse_type_expr(bool type_only) {
                 return create_node(NodeType::Error, token);
             }
             return create_error_node();
+    }
+}
+
+bool Parser::type_missing_before_line(const Token* token) {
+    if (token->type == TokenType::END || !opens_line(token)) return false;
+    switch (token->type) {
+        // A name followed by ":" is the next declaration's (`status: int;`).
+        case TokenType::IDEN: return lookahead(1)->type == TokenType::COLON;
+        // `func name(` declares; only `func(` starts a function type.
+        case TokenType::KW_FUNC: return lookahead(1)->type == TokenType::IDEN;
+        // A keyword that begins a declaration or a statement.
+        case TokenType::KW_IMPL:
+        case TokenType::KW_RETURN:
+        case TokenType::KW_IF:
+        case TokenType::KW_FOR:
+        case TokenType::KW_WHILE:
+        case TokenType::KW_SWITCH:
+        case TokenType::KW_BREAK:
+        case TokenType::KW_CONTINUE:
+        case TokenType::KW_TRY:
+        case TokenType::KW_THROW:
+            return true;
+        default: return is_declaration_start(token->type);
     }
 }
 
