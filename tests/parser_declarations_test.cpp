@@ -217,6 +217,46 @@ TEST(ParserDeclarations, ExternFunctionMayUseReservedName) {
 
 // ---- Half-typed code ---------------------------------------------------------
 
+// A header line being typed has no "{" yet: the lines indented below it, up
+// to the "}" at its column, are still its body, and what follows keeps its
+// place. The result and a parameter still to be typed are unknown, not void
+// or missing.
+TEST(ParserDeclarations, HeaderBeingTypedKeepsItsBody) {
+    struct Case {
+        const char* source;
+        Errors errors;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"func total(ca\n    let s = 0;\n    return s;\n}\nfunc g() {}",
+         {"2:6: expected ')', got 'let'"},
+         "(root (fn total ((param ca :type (error 'let'))) :ret (error 'let') :body (block :nobraces (let s :init 0) "
+         "(return s))) (fn g () :body (block)))"},
+        {"struct S {\n    func m()\n        return 1;\n    }\n    func k() {}\n}",
+         {"3:10: expected '{', got 'return'"},
+         "(root (struct S (method m () :ret (error 'return') :body (block :nobraces (return 1))) "
+         "(method k () :body (block))))"},
+        {"func f(n: int) {\n    if n > 1\n        g(1);\n    }\n    g(2);\n}\nfunc h() {}",
+         {"3:10: expected '{', got 'g'"},
+         "(root (fn f ((param n :type int)) :body (block (if (> n 1) (block :nobraces (call g 1))) (call g 2))) "
+         "(fn h () :body (block)))"},
+        // Its "}" deleted as well: the body ends where the indentation does.
+        {"func f(n: int) {\n    while n > 1\n        g(1);\n    g(2);\n}",
+         {"3:10: expected '{', got 'g'"},
+         "(root (fn f ((param n :type int)) :body (block (while (> n 1) (block :nobraces (call g 1))) (call g 2))))"},
+        // A line indented no deeper is no body.
+        {"func f(n: int) {\n    if n > 1\n    g(2);\n}",
+         {"3:6: expected '{', got 'g'"},
+         "(root (fn f ((param n :type int)) :body (block (if (> n 1) (block :nobraces)) (call g 2))))"},
+    };
+    for (const Case& c : cases) {
+        ParseHarness h(c.source);
+        Node* root = h.parse_module();
+        EXPECT_EQ(h.errors(), c.errors) << c.source;
+        EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.source;
+    }
+}
+
 TEST(ParserDeclarations, FunctionWithoutBodyKeepsFollowingDeclarations) {
     const char* source =
         "func f()\n"
@@ -227,8 +267,8 @@ TEST(ParserDeclarations, FunctionWithoutBodyKeepsFollowingDeclarations) {
     ParseHarness h(source);
     Node* root = h.parse_module();
     EXPECT_EQ(zk::test::sexpr(root),
-              "(root (fn f ()) (fn g () :body (block (let x :init 1))) (struct S) (fn h ((param a :type int))) "
-              "(let y :init 2))");
+              "(root (fn f ()) (fn g () :body (block (let x :init 1))) (struct S) (fn h ((param a :type int)) "
+              ":ret (error 'let')) (let y :init 2))");
     // The parameter list left open before `let` is one fault: the missing
     // body is not reported again at the same token.
     EXPECT_EQ(h.errors(), (Errors{"2:2: expected '{', got 'func'", "5:2: expected ')', got 'let'"}));

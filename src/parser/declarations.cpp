@@ -191,6 +191,18 @@ void Parser::skip_decl_body(Node* decl) {
         skip_block();
         return;
     }
+    // A function whose header is being typed keeps the lines indented
+    // below it as its body (read by the second pass, as a body with
+    // braces is).
+    if (decl->type == NodeType::FnDef && !next_is(TokenType::END)) {
+        if (const std::optional<BracelessBody> body = braceless_body()) {
+            result_still_to_type(decl);
+            expect(TokenType::LBRACE);
+            m_block_pos[decl] = m_toki;
+            jump_to(body->end + (body->closed ? 1 : 0));
+            return;
+        }
+    }
     // No body here (half-typed code): report the missing "{" without
     // skipping anything, so the declarations that follow survive. At the end
     // of input skip_block reports exactly that and consumes nothing.
@@ -228,7 +240,7 @@ Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
             parse_fn_block(fn);
         } else if (next_is(TokenType::SEMICOLON)) {
             next();
-        } else if (next_is(TokenType::LBRACE)) {
+        } else if (next_is(TokenType::LBRACE) || braceless_body()) {
             parse_fn_block(fn);
         }
         fn->end_token = lookahead(-1);
@@ -275,7 +287,18 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
     }
     expect(TokenType::LPAREN);
     data->is_vararg = parse_fn_params(&data->params);
-    expect(TokenType::RPAREN);
+    if (expect(TokenType::RPAREN)->type != TokenType::RPAREN) {
+        // The list is still being typed: its last parameter's type and the
+        // result may yet come, and fit everything meanwhile (the list's
+        // end is the one message).
+        Node* last = data->params.empty() ? nullptr : data->params.back();
+        if (last && last->type == NodeType::ParamDecl && !last->data.param_decl->type) {
+            last->data.param_decl->type = create_node(NodeType::Error, get());
+        }
+        data->return_type = create_node(NodeType::Error, get());
+        m_ctx->resolver->pop_scope();
+        return proto;
+    }
 
     TokenType t = get()->type;
     bool has_return_type = t != TokenType::LBRACE && t != TokenType::SEMICOLON && t != TokenType::ARROW &&
@@ -291,6 +314,10 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
     } else if (t == TokenType::RBRACE || is_declaration_start(t) || get() == m_statement_cut) {
         has_return_type = false;
     }
+    // A header being typed, its "{" still to come: the next line is its
+    // body's, unless it ends with the "{" (a result type written on a line
+    // of its own).
+    if (has_return_type && opens_line(get()) && !line_ends_with_brace(m_toki)) has_return_type = false;
     if (has_return_type) data->return_type = parse_type_expr(true);
 
     m_ctx->resolver->pop_scope();
@@ -354,12 +381,23 @@ Node* Parser::parse_fn_param() {
     return param;
 }
 
+void Parser::result_still_to_type(Node* fn) {
+    // A header without its "{" may not have reached its result type yet:
+    // the body's values fit the result it will have.
+    ast::FnProto* proto = fn->data.fn_def->fn_proto->data.fn_proto;
+    if (!proto->return_type) proto->return_type = create_node(NodeType::Error, get());
+}
+
 void Parser::parse_fn_block(Node* fn) {
     // A function without "{" keeps no body; parse_block would otherwise
-    // read the following members or declarations as the body.
+    // read the following members or declarations as the body. Only the
+    // lines indented below a header being typed are its body.
     if (!next_is(TokenType::LBRACE)) {
-        expect(TokenType::LBRACE);
-        return;
+        if (!braceless_body()) {
+            expect(TokenType::LBRACE);
+            return;
+        }
+        result_still_to_type(fn);
     }
     Scope* scope = m_ctx->resolver->push_scope(fn);
     ast::FnProto* proto = fn->data.fn_def->fn_proto->data.fn_proto;

@@ -107,8 +107,11 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         // Likewise when the body's "{" was missing: skip_block has reported
         // it, and parsing from there would read the following declarations
         // as statements.
+        // A function whose header is being typed recorded where the lines
+        // of its body begin.
         const uint64_t* pos = m_block_pos.get(decl);
-        if (!pos || *pos >= m_ctx->tokens.size() || m_ctx->tokens[*pos]->type != TokenType::LBRACE) continue;
+        if (!pos || *pos >= m_ctx->tokens.size()) continue;
+        if (m_ctx->tokens[*pos]->type != TokenType::LBRACE && decl->type != NodeType::FnDef) continue;
         jump_to(*pos);
         DepthGuard decl_level(this, get());
         if (decl->type == NodeType::FnDef) {
@@ -271,6 +274,27 @@ bool Parser::is_declaration_start(TokenType t) {
     }
 }
 
+std::optional<Parser::BracelessBody> Parser::braceless_body() {
+    const array<Token*>& tokens = m_ctx->tokens;
+    if (m_toki == 0 || m_toki >= tokens.size()) return std::nullopt;
+    const Token* first = tokens[m_toki];
+    if (first->type == TokenType::END || first->type == TokenType::RBRACE || !opens_line(first)) return std::nullopt;
+    // The header's column: that of the first token on its line.
+    size_t head = m_toki - 1;
+    while (head > 0 && tokens[head - 1]->pos.line == tokens[head]->pos.line) --head;
+    const int64_t column = tokens[head]->pos.col;
+    if (first->pos.col <= column) return std::nullopt;
+    // Nested headers each look as far as their own body goes; nesting is
+    // bounded, so the looks stay linear in the text.
+    for (size_t k = m_toki + 1; k < tokens.size(); ++k) {
+        const Token* t = tokens[k];
+        if (t->type == TokenType::END) return BracelessBody{k, false};
+        if (t->pos.line == tokens[k - 1]->pos.line || t->pos.col > column) continue;
+        return BracelessBody{k, t->type == TokenType::RBRACE && t->pos.col == column};
+    }
+    return BracelessBody{tokens.size(), false};
+}
+
 bool Parser::is_synchronization_point(TokenType t) {
     return is_statement_start(t) || is_declaration_start(t) || t == TokenType::RBRACE || t == TokenType::END;
 }
@@ -382,6 +406,32 @@ const BracePair* Parser::find_brace_pair(uint64_t open) {
     return &braces[at];
 }
 
+bool Parser::line_ends_with_brace(size_t first) const {
+    const array<Token*>& tokens = m_ctx->tokens;
+    if (first >= tokens.size()) return false;
+    size_t last = first;
+    while (last + 1 < tokens.size() && tokens[last + 1]->pos.line == tokens[first]->pos.line) ++last;
+    return tokens[last]->type == TokenType::LBRACE;
+}
+
+size_t Parser::aligned_close(size_t open, size_t close) const {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const Token* end = tokens[close];
+    if (end->pos.line == tokens[open]->pos.line) return close;
+    size_t head = open;
+    while (head > 0 && tokens[head - 1]->pos.line == tokens[head]->pos.line) --head;
+    const int64_t column = tokens[head]->pos.col;
+    if (tokens[close - 1]->pos.line < end->pos.line && end->pos.col == column) return close;
+    for (size_t k = open + 1; k < tokens.size(); ++k) {
+        const Token* t = tokens[k];
+        if (t->type == TokenType::END) break;
+        if (t->pos.line == tokens[k - 1]->pos.line || t->pos.col > column) continue;
+        if (t->type == TokenType::RBRACE && t->pos.col == column) return k;
+        break;
+    }
+    return close;
+}
+
 void Parser::skip_block() {
     // A closed body is stepped over with the lexer's brace table (the same
     // "}" that counting nesting would find); the scan below remains for an
@@ -389,10 +439,11 @@ void Parser::skip_block() {
     if (next_is(TokenType::LBRACE)) {
         const BracePair* pair = find_brace_pair(m_toki);
         if (pair && pair->close != BracePair::UNCLOSED && pair->close < m_ctx->tokens.size()) {
-            jump_to(pair->close + 1);
+            jump_to(aligned_close(m_toki, pair->close) + 1);
             return;
         }
     }
+    const size_t open = m_toki;
     bool has_brace = expect(TokenType::LBRACE)->type == TokenType::LBRACE;
     int depth = 1;
     for (Progress progress(this); progress.turn();) {
@@ -408,7 +459,10 @@ void Parser::skip_block() {
                 ++depth;
                 break;
             case TokenType::RBRACE:
-                if (depth == 1) return;
+                if (depth == 1) {
+                    if (has_brace) jump_to(aligned_close(open, m_toki - 1) + 1);
+                    return;
+                }
                 --depth;
                 break;
             default:

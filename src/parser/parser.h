@@ -346,6 +346,24 @@ public:
     // Whether `token`, first on its line where a type should be, begins
     // the next declaration instead.
     bool type_missing_before_line(const Token* token);
+    // A body whose "{" is missing while its header is being typed
+    // (`func total(ca` above the body's lines): the lines after the header
+    // that are indented deeper than its first token, up to the first line
+    // that is not. `end` is the index of that line's first token; `closed`
+    // when it is the body's own "}" (at the header's column). Nothing when
+    // the next line is not indented deeper.
+    struct BracelessBody {
+        size_t end = 0;
+        bool closed = false;
+    };
+    std::optional<BracelessBody> braceless_body();
+    // The "}" that closes the body opened at token `open`: its pair `close`
+    // in the brace table, unless that pair stands off the header's column
+    // and a "}" at that column ends the lines indented below it (a "{"
+    // inside the body is missing: its header is being typed).
+    size_t aligned_close(size_t open, size_t close) const;
+    // Whether the line that token `first` begins ends with a "{".
+    bool line_ends_with_brace(size_t first) const;
     bool opens_statement_line(const Token* token);
     void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.
@@ -368,6 +386,7 @@ public:
     ast::Node* parse_fn_proto(Token* token, ast::Node* fn);
     ast::Node* parse_fn_param();
     void parse_fn_block(ast::Node* fn);
+    void result_still_to_type(ast::Node* fn);
     ast::Node* parse_typedef();
     ast::Node* parse_extern_decl(ast::DeclSpec* spec);
     // The shared angle-bracket list of type parameters, entered after "<".

@@ -85,14 +85,19 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
     }
 
     Node* block = nullptr;
+    // Where the statements of a body without its "{" end, and whether its
+    // "}" stands there.
+    size_t limit = SIZE_MAX;
+    bool closed_at_limit = false;
     if (arrow) {
         next();  // the "{"
         block = create_node(NodeType::Block, arrow);
         block->data.block->is_arrow = true;
     } else {
+        const std::optional<BracelessBody> braceless = next_is(TokenType::LBRACE) ? std::nullopt : braceless_body();
         Token* open = expect(TokenType::LBRACE);
         block = create_node(NodeType::Block, open);
-        if (open->type != TokenType::LBRACE) {
+        if (open->type != TokenType::LBRACE && !braceless) {
             // No block here: reading statements up to some later "}" would
             // take the enclosing block's end or the following declarations.
             // The missing "{" is reported; the block stays empty.
@@ -101,14 +106,20 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
             block->data.block->scope = scope ? scope : get_scope();
             return block;
         }
+        // A header being typed: its body is the lines indented below it,
+        // closed by the "}" at its column when that is still there.
+        if (braceless) {
+            limit = braceless->end;
+            closed_at_limit = braceless->closed;
+        }
     }
     ast::Block* data = block->data.block;
     block->start_token = block->token;
-    data->has_braces = true;
+    data->has_braces = limit == SIZE_MAX;
     bool pushed = scope == nullptr;
     data->scope = pushed ? m_ctx->resolver->push_scope(block) : scope;
 
-    for (Progress progress(this); progress.turn();) {
+    for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
         if (token->type == TokenType::END) {
             report_eof(token);
@@ -146,6 +157,7 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
         data->statements.add(stmt);
     }
 
+    if (closed_at_limit && m_toki == limit) block->end_token = next();
     if (pushed) m_ctx->resolver->pop_scope();
     return block;
 }
