@@ -18,6 +18,8 @@ using zk::test::ParseOptions;
 using zk::test::Errors;
 using zk::test::TreeCase;
 using zk::test::ErrorCase;
+using zk::test::RecoveryCase;
+using zk::test::expect_recovery;
 using zk::test::top;
 
 // ---- Trees -------------------------------------------------------------------
@@ -222,12 +224,7 @@ TEST(ParserDeclarations, ExternFunctionMayUseReservedName) {
 // place. The result and a parameter still to be typed are unknown, not void
 // or missing.
 TEST(ParserDeclarations, HeaderBeingTypedKeepsItsBody) {
-    struct Case {
-        const char* source;
-        Errors errors;
-        const char* tree;
-    };
-    const Case cases[] = {
+    const RecoveryCase cases[] = {
         {"func total(ca\n    let s = 0;\n    return s;\n}\nfunc g() {}",
          {"2:6: expected ')', got 'let'"},
          "(root (fn total ((param ca :type (error 'let'))) :ret (error 'let') :body (block :nobraces (let s :init 0) "
@@ -249,12 +246,7 @@ TEST(ParserDeclarations, HeaderBeingTypedKeepsItsBody) {
          {"3:6: expected '{', got 'g'"},
          "(root (fn f ((param n :type int)) :body (block (if (> n 1) (block :nobraces)) (call g 2))))"},
     };
-    for (const Case& c : cases) {
-        ParseHarness h(c.source);
-        Node* root = h.parse_module();
-        EXPECT_EQ(h.errors(), c.errors) << c.source;
-        EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.source;
-    }
+    for (const RecoveryCase& c : cases) expect_recovery(c);
 }
 
 TEST(ParserDeclarations, FunctionWithoutBodyKeepsFollowingDeclarations) {

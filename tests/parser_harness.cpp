@@ -1,6 +1,7 @@
 #include "parser_harness.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "lexer/lexer.h"
 #include "include/enum.h"
@@ -716,6 +717,13 @@ std::vector<std::string> stmt_errors(const std::string& source, ParseOptions opt
     ParseHarness h(source, options);
     h.parse_stmt();
     return h.errors();
+}
+
+void expect_recovery(const RecoveryCase& c) {
+    ParseHarness h(c.source);
+    ast::Node* root = h.parse_module();
+    EXPECT_EQ(h.errors(), c.errors) << c.source;
+    EXPECT_EQ(sexpr(root), c.tree) << c.source;
 }
 
 }  // namespace zk::test

@@ -118,6 +118,14 @@ struct ErrorCase {
     const char* source;
     Errors errors;
 };
+// A whole module's messages and tree, for the recovery tests.
+struct RecoveryCase {
+    const char* source;
+    Errors errors;
+    const char* tree;
+};
+// Parses the case's module and compares both (a failure names the source).
+void expect_recovery(const RecoveryCase& c);
 
 // The i-th top-level declaration of the parsed module.
 inline ast::Node* top(ParseHarness& h, size_t i) { return h.module()->root->data.root->top_level_decls.at(i); }

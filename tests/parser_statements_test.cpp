@@ -14,6 +14,8 @@ using ast::Node;
 using ast::NodeType;
 using zk::test::Errors;
 using zk::test::TreeCase;
+using zk::test::RecoveryCase;
+using zk::test::expect_recovery;
 using zk::test::ErrorCase;
 
 // One statement parsed inside a function body; no errors expected.
@@ -338,24 +340,14 @@ TEST(ParserStatementsTest, FieldNameBeingTypedLeavesTheNextField) {
 TEST(ParserStatementsTest, FieldTypeBeingTypedLeavesTheNextMember) {
     // The next line's field, method or implementation is read whole; a
     // type written on the next line is still the field's.
-    struct Case {
-        const char* source;
-        Errors errors;
-        const char* tree;
-    };
-    const Case cases[] = {
+    const RecoveryCase cases[] = {
         {"struct P {\n    x:\n    y: int;\n}", {"3:6: expected type identifier, got 'y'"},
          "(root (struct P (field x :type (error 'y')) (field y :type int)))"},
         {"struct P {\n    x: \n    func get() int { return 1; }\n}", {"3:6: expected type identifier, got 'func'"},
          "(root (struct P (field x :type (error 'func')) (method get () :ret int :body (block (return 1)))))"},
         {"struct P {\n    x:\n        int;\n}", {}, "(root (struct P (field x :type int)))"},
     };
-    for (const Case& c : cases) {
-        ParseHarness h(c.source);
-        Node* root = h.parse_module();
-        EXPECT_EQ(h.errors(), c.errors) << c.source;
-        EXPECT_EQ(sexpr(root), c.tree) << c.source;
-    }
+    for (const RecoveryCase& c : cases) expect_recovery(c);
 }
 
 // Recovery inside a body stops at the block's "}" and at the next top-level
