@@ -241,6 +241,14 @@ TEST(ParserDeclarations, HeaderBeingTypedKeepsItsBody) {
         {"func f(n: int) {\n    while n > 1\n        g(1);\n    g(2);\n}",
          {"3:10: expected '{', got 'g'"},
          "(root (fn f ((param n :type int)) :body (block (while (> n 1) (block :nobraces (call g 1))) (call g 2))))"},
+        // A parameter list cut by the body's first line, which holds no
+        // parameter; a list written over several lines still holds its own.
+        {"struct S {\n    func new(w\n        this.n = w;\n    }\n}",
+         {"3:10: expected ')', got 'this'"},
+         "(root (struct S (ctor new ((param w :type (error 'this'))) :ret (error 'this') :body (block :nobraces "
+         "(= (. this n) w)))))"},
+        {"func f(\n    a: int,\n    b: int\n) int {\n    return a;\n}", {},
+         "(root (fn f ((param a :type int) (param b :type int)) :ret int :body (block (return a))))"},
         // A line indented no deeper is no body.
         {"func f(n: int) {\n    if n > 1\n    g(2);\n}",
          {"3:6: expected '{', got 'g'"},

@@ -336,9 +336,9 @@ bool Parser::parse_fn_params(array<Node*>* params) {
             next();
             return true;
         }
-        if (begins_next_statement(token) || ends_decl_list(token->type)) break;
+        if (begins_next_statement(token) || ends_decl_list(token->type) || opens_body_line(token)) break;
         params->add(parse_fn_param());
-        if (begins_next_statement(get()) || ends_decl_list(get()->type)) break;
+        if (begins_next_statement(get()) || ends_decl_list(get()->type) || opens_body_line(get())) break;
         if (!at_comma(TokenType::RPAREN)) break;
         next();
     }
@@ -353,6 +353,26 @@ bool Parser::parse_fn_params(array<Node*>* params) {
         }
     }
     return false;
+}
+
+bool Parser::opens_body_line(const Token* token) {
+    // A parameter list written over several lines holds a parameter (or the
+    // list's end) on each; any other line is the body of a header still
+    // being typed (`func store(url: ` above `this.entries.push(...)`).
+    if (token->type == TokenType::END || !opens_line(token)) return false;
+    switch (token->type) {
+        case TokenType::RPAREN:
+        case TokenType::ELLIPSIS:
+        case TokenType::COMMA:
+            return false;
+        case TokenType::IDEN: {
+            const TokenType after = lookahead(1)->type;
+            return after != TokenType::COLON && after != TokenType::COMMA && after != TokenType::RPAREN &&
+                   after != TokenType::ASS;
+        }
+        default:
+            return true;
+    }
 }
 
 Node* Parser::parse_fn_param() {

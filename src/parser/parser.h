@@ -387,6 +387,9 @@ public:
     ast::Node* parse_fn_param();
     void parse_fn_block(ast::Node* fn);
     void result_still_to_type(ast::Node* fn);
+    // Whether `token`, where a parameter should be, opens a line that holds
+    // no parameter.
+    bool opens_body_line(const Token* token);
     ast::Node* parse_typedef();
     ast::Node* parse_extern_decl(ast::DeclSpec* spec);
     // The shared angle-bracket list of type parameters, entered after "<".
