@@ -241,6 +241,10 @@ TEST(ParserDeclarations, HeaderBeingTypedKeepsItsBody) {
         {"func f(n: int) {\n    while n > 1\n        g(1);\n    g(2);\n}",
          {"3:10: expected '{', got 'g'"},
          "(root (fn f ((param n :type int)) :body (block (while (> n 1) (block :nobraces (call g 1))) (call g 2))))"},
+        {"struct P\n    x: int;\n    func get() int { return this.x; }\n}\nfunc g() {}",
+         {"2:6: expected '{', got 'x'"},
+         "(root (struct P (field x :type int) (method get () :ret int :body (block (return (. this x))))) "
+         "(fn g () :body (block)))"},
         // A parameter list cut by the body's first line, which holds no
         // parameter; a list written over several lines still holds its own.
         {"struct S {\n    func new(w\n        this.n = w;\n    }\n}",

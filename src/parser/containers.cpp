@@ -59,8 +59,11 @@ void Parser::parse_struct_block(Node* decl) {
     ast::StructDecl* data = decl->data.struct_decl;
     m_ctx->resolver->push_scope(decl);
     for (Node* param : data->type_params) add_to_scope(param);
+    // A header being typed: the members are the lines indented below it.
+    const std::optional<BracelessBody> braceless = next_is(TokenType::LBRACE) ? std::nullopt : braceless_body();
     expect(TokenType::LBRACE);
-    for (Progress progress(this); progress.turn();) {
+    const size_t limit = braceless ? braceless->end : SIZE_MAX;
+    for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
         if (token->type == TokenType::RBRACE) {
             expect(TokenType::RBRACE);
@@ -79,6 +82,7 @@ void Parser::parse_struct_block(Node* decl) {
             next();
         }
     }
+    if (braceless && braceless->closed && m_toki == limit) next();
     m_ctx->resolver->pop_scope();
 }
 

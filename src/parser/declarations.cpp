@@ -191,12 +191,12 @@ void Parser::skip_decl_body(Node* decl) {
         skip_block();
         return;
     }
-    // A function whose header is being typed keeps the lines indented
-    // below it as its body (read by the second pass, as a body with
-    // braces is).
-    if (decl->type == NodeType::FnDef && !next_is(TokenType::END)) {
+    // A function or struct whose header is being typed keeps the lines
+    // indented below it as its body (read by the second pass, as a body
+    // with braces is).
+    if ((decl->type == NodeType::FnDef || decl->type == NodeType::StructDecl) && !next_is(TokenType::END)) {
         if (const std::optional<BracelessBody> body = braceless_body()) {
-            result_still_to_type(decl);
+            if (decl->type == NodeType::FnDef) result_still_to_type(decl);
             expect(TokenType::LBRACE);
             m_block_pos[decl] = m_toki;
             jump_to(body->end + (body->closed ? 1 : 0));

@@ -107,11 +107,11 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         // Likewise when the body's "{" was missing: skip_block has reported
         // it, and parsing from there would read the following declarations
         // as statements.
-        // A function whose header is being typed recorded where the lines
-        // of its body begin.
+        // A function or struct whose header is being typed recorded where
+        // the lines of its body begin.
         const uint64_t* pos = m_block_pos.get(decl);
         if (!pos || *pos >= m_ctx->tokens.size()) continue;
-        if (m_ctx->tokens[*pos]->type != TokenType::LBRACE && decl->type != NodeType::FnDef) continue;
+        if (m_ctx->tokens[*pos]->type != TokenType::LBRACE && decl->type == NodeType::EnumDecl) continue;
         jump_to(*pos);
         DepthGuard decl_level(this, get());
         if (decl->type == NodeType::FnDef) {
