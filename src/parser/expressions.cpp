@@ -165,6 +165,28 @@ bool Parser::begins_next_statement(const Token* token) {
     return true;
 }
 
+namespace {
+
+// Reads the line that `token` begins, each token with the depth of the
+// brackets the line opened before it: `at` answers whether the line is what
+// is asked, or nothing to read on. A line that closes a bracket it did not
+// open, or that ends first, is not.
+template <typename At>
+bool read_line(Parser* parser, const Token* token, At at) {
+    int depth = 0;
+    for (int k = 0;; ++k) {
+        const Token* t = parser->lookahead(k);
+        if (t->type == TokenType::END || t->pos.line != token->pos.line) return false;
+        const bool closer = t->type == TokenType::RPAREN || t->type == TokenType::RBRACK || t->type == TokenType::RBRACE;
+        if (closer && depth == 0) return false;
+        if (const std::optional<bool> answer = at(t, closer ? depth - 1 : depth)) return *answer;
+        if (t->type == TokenType::LPAREN || t->type == TokenType::LBRACK || t->type == TokenType::LBRACE) ++depth;
+        if (closer) --depth;
+    }
+}
+
+}  // namespace
+
 bool Parser::opens_line(const Token* token) {
     const Token* before = lookahead(-1);
     return before != m_eof_token && before->pos.line < token->pos.line;
@@ -193,28 +215,36 @@ bool Parser::ends_open_list(const Token* token) {
 bool Parser::opens_statement_line(const Token* token) {
     m_line_checked = token;
     if (!opens_line(token)) return false;
-    int depth = 0;
-    for (int k = 0;; ++k) {
-        const Token* t = lookahead(k);
-        if (t->type == TokenType::END || t->pos.line != token->pos.line) return false;
+    if (opens_switch_arm(token)) return true;
+    return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
+        if (t->type == TokenType::SEMICOLON && depth == 0) return true;
+        return std::nullopt;
+    });
+}
+
+// A switch arm on a line of its own (`Hangup(reason) => ...`, `else =>`):
+// a pattern of names and dots, with at most bracketed parts, then "=>".
+// No expression has that shape (a lambda begins with "(" or `func`), so a
+// list left open in the arm above ends before it.
+bool Parser::opens_switch_arm(const Token* token) {
+    if (token->type != TokenType::IDEN && token->type != TokenType::KW_ELSE) return false;
+    return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
+        if (depth > 0) return std::nullopt;
         switch (t->type) {
+            case TokenType::ARROW: return true;
+            case TokenType::IDEN:
+            case TokenType::DOT:
+            case TokenType::KW_ELSE:
             case TokenType::LPAREN:
             case TokenType::LBRACK:
             case TokenType::LBRACE:
-                ++depth;
-                break;
             case TokenType::RPAREN:
             case TokenType::RBRACK:
             case TokenType::RBRACE:
-                if (depth-- == 0) return false;
-                break;
-            case TokenType::SEMICOLON:
-                if (depth == 0) return true;
-                break;
-            default:
-                break;
+                return std::nullopt;
+            default: return false;
         }
-    }
+    });
 }
 
 void Parser::cut_statement_at(const Token* token) {

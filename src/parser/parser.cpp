@@ -416,12 +416,14 @@ bool Parser::line_ends_with_brace(size_t first) const {
 
 size_t Parser::aligned_close(size_t open, size_t close) const {
     const array<Token*>& tokens = m_ctx->tokens;
-    const Token* end = tokens[close];
-    if (end->pos.line == tokens[open]->pos.line) return close;
+    const bool paired = close < tokens.size();
+    if (paired && tokens[close]->pos.line == tokens[open]->pos.line) return close;
     size_t head = open;
     while (head > 0 && tokens[head - 1]->pos.line == tokens[head]->pos.line) --head;
     const int64_t column = tokens[head]->pos.col;
-    if (tokens[close - 1]->pos.line < end->pos.line && end->pos.col == column) return close;
+    if (paired && tokens[close - 1]->pos.line < tokens[close]->pos.line && tokens[close]->pos.col == column) {
+        return close;
+    }
     for (size_t k = open + 1; k < tokens.size(); ++k) {
         const Token* t = tokens[k];
         if (t->type == TokenType::END) break;
@@ -441,6 +443,15 @@ void Parser::skip_block() {
         if (pair && pair->close != BracePair::UNCLOSED && pair->close < m_ctx->tokens.size()) {
             jump_to(aligned_close(m_toki, pair->close) + 1);
             return;
+        }
+        // Left unclosed by a "{" inside that was never closed (a construct
+        // being typed): the "}" at the header's column still ends it.
+        if (pair) {
+            const size_t aligned = aligned_close(m_toki, m_ctx->tokens.size());
+            if (aligned < m_ctx->tokens.size()) {
+                jump_to(aligned + 1);
+                return;
+            }
         }
     }
     const size_t open = m_toki;

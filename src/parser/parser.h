@@ -360,11 +360,13 @@ public:
     // The "}" that closes the body opened at token `open`: its pair `close`
     // in the brace table, unless that pair stands off the header's column
     // and a "}" at that column ends the lines indented below it (a "{"
-    // inside the body is missing: its header is being typed).
+    // inside the body is missing: its header is being typed). Without a
+    // pair (`close` past the tokens), that "}" or `close`.
     size_t aligned_close(size_t open, size_t close) const;
     // Whether the line that token `first` begins ends with a "{".
     bool line_ends_with_brace(size_t first) const;
     bool opens_statement_line(const Token* token);
+    bool opens_switch_arm(const Token* token);
     void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);

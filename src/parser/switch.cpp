@@ -187,6 +187,12 @@ Node* Parser::parse_switch_expr(bool require_value) {
         // An arm cut short at the end of its line (its "=>" still to be
         // typed) has no value, and the arm on the next line is whole.
         if (cut && !next_is(TokenType::COMMA)) continue;
+        // An arm whose "," is still to come, the next arm on the line
+        // below: that arm stays whole.
+        if (!next_is(TokenType::COMMA) && opens_line(get()) && opens_switch_arm(get())) {
+            expect(TokenType::COMMA);
+            continue;
+        }
         if (!at_comma(TokenType::RBRACE)) break;
         next();
     }

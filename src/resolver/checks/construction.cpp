@@ -481,6 +481,12 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     if (!init_fields(resolver, node, scope, build)) return nullptr;
     resolver.record_spread_borrows(node, build, scope);
     if (build->kind == TypeKind::Struct) resolver.check_construct_lifetime_bounds(node, build, scope);
+    // A construct whose "}" (or ")", for a variant built by call syntax) is
+    // still to come is being typed: the fields it lacks are not written
+    // yet (the parser reported where it stopped).
+    const bool cut = node->end_token && node->end_token->type != TokenType::RBRACE &&
+                     node->end_token->type != TokenType::RPAREN;
+    if (cut) return target.result;
     if (build->kind == TypeKind::Struct && !ctor) report_missing_fields(resolver, node, build, spread_type);
     if (resolver.context()->revision == Revision::Later) resolver.report_missing_enum_fields(node, build, spread_type);
     return target.result;

@@ -28,3 +28,27 @@ func last_arm(event: Event) State {
         Hangup
     };  // error@5: expected '=>', got '}'
 }
+
+// An arm's value still being typed: a construct not closed yet, or the
+// arm's "," still to come. The arm below is read whole, and the fields the
+// construct does not hold yet are not missing.
+enum Link {
+    Idle,
+    Up { session: int; sent: int; },
+}
+
+func open(event: Event, n: int) Link {
+    return switch event {
+        Dial => Link.Up{session: n
+        Tick => Link.Idle,  // error@9: expected '}', got 'Tick'
+        else => Link.Idle
+    };
+}
+
+func unseparated(event: Event, n: int) Link {
+    return switch event {
+        Dial => Link.Up{session: n, sent: 0}
+        Tick => Link.Idle,  // error@9: expected ',', got 'Tick'
+        else => Link.Idle
+    };
+}
