@@ -253,6 +253,10 @@ TEST(ParserDeclarations, HeaderBeingTypedKeepsItsBody) {
          "(= (. this n) w)))))"},
         {"func f(\n    a: int,\n    b: int\n) int {\n    return a;\n}", {},
          "(root (fn f ((param a :type int) (param b :type int)) :ret int :body (block (return a))))"},
+        // Valid text keeps its braces' pairs, whatever column an inner "}"
+        // stands at.
+        {"func f() {\n    let s = S{\n    a: 1\n};\n    g(s);\n    }\nfunc h() {}", {},
+         "(root (fn f () :body (block (let s :init (construct S :fields ((init a 1)))) (call g s))) (fn h () :body (block)))"},
         // A line indented no deeper is no body.
         {"func f(n: int) {\n    if n > 1\n    g(2);\n}",
          {"3:6: expected '{', got 'g'"},

@@ -428,7 +428,9 @@ size_t Parser::aligned_close(size_t open, size_t close) const {
         const Token* t = tokens[k];
         if (t->type == TokenType::END) break;
         if (t->pos.line == tokens[k - 1]->pos.line || t->pos.col > column) continue;
-        if (t->type == TokenType::RBRACE && t->pos.col == column) return k;
+        // Only a "}" past the pair says the pair closed too early; one before
+        // it is some inner brace written at the header's column.
+        if (t->type == TokenType::RBRACE && t->pos.col == column && !(paired && k < close)) return k;
         break;
     }
     return close;
