@@ -429,11 +429,11 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    g(a.\n    for {}\n"), "(root (fn f () :body (block (call g (. a for)) (for (block)))))",
          {"3:6: expected an identifier, got 'for'"}},
         {in_f("    let v = g(1,\n        2);\n"), "(root (fn f () :body (block (let v :init (call g 1 2)))))", {}},
-        // The construct's "{" has no "}" of its own: the body's is taken for
-        // it, and the body's end is the end of input.
+        // The construct's "{" has no "}" of its own: the body still ends at
+        // the "}" at its header's column.
         {in_f("    g(P{x: 1,\n    let z = 1;\n"),
          "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))",
-         {"5:1: unexpected end-of-file", "3:6: expected '}', got 'let'"}},
+         {"3:6: expected '}', got 'let'"}},
         {in_f("    let v =\n    let z = 1;\n"),
          "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))",
          {"3:6: unexpected 'let'"}},

@@ -466,6 +466,15 @@ void Parser::skip_block() {
         Token* token = next();
         switch (token->type) {
             case TokenType::END:
+                // As with the brace table: an unclosed body still ends at
+                // the "}" at its header's column.
+                if (has_brace) {
+                    const size_t aligned = aligned_close(open, m_ctx->tokens.size());
+                    if (aligned < m_ctx->tokens.size()) {
+                        jump_to(aligned + 1);
+                        return;
+                    }
+                }
                 report_eof(token);
                 return;
             case TokenType::LBRACE:
