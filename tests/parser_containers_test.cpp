@@ -120,6 +120,12 @@ TEST(ParserContainers, Messages) {
         // Both passes meet the end of input in the body: one error.
         {"struct S {", {"1:11: unexpected end-of-file"}},
         {"struct S {}\nstruct S {}", {"2:2: 'S' redeclared"}},
+        // A tuple payload being typed ends before the next variant's line;
+        // one written over several lines is whole.
+        {"enum E {\n    A(st\n    B { x: int; },\n}", {"3:6: expected ')', got 'B'"}},
+        {"enum E {\n    A(string, \n    B(int),\n}", {"3:6: expected ')', got 'B'"}},
+        {"enum E {\n    A(\n    B = 2,\n}", {"3:6: expected ')', got 'B'"}},
+        {"enum E {\n    A(int,\n    string),\n    B(\n        int\n    ),\n}", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }

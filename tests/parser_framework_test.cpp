@@ -119,7 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
         // `mut` starts a declaration for the first pass but is no modifier:
         // reported, and the following function still parses.
         ErrorCase{"mut func f() {}", {"1:2: unexpected 'mut'"}},
-        ErrorCase{"func f() {}\n  42\nfunc g() {}", {"2:4: unexpected '42'"}}),
+        ErrorCase{"func f() {}\n  42\nfunc g() {}", {"2:4: unexpected '42'"}},
+        // A declaration being typed or misspelt: its body goes with the one
+        // message, instead of each member read as a declaration of its own.
+        ErrorCase{"export stru\n    x: int;\n    func m() {}\n}\nfunc g() { return 1 }",
+                  {"1:9: unexpected 'stru'", "5:22: expected ';', got '}'"}},
+        ErrorCase{"strct S {\n    x: int;\n    func m() { if a {} }\n}\nfunc g() {}", {"1:2: unexpected 'strct'"}},
+        ErrorCase{"stru\n    x: int;\nfunc g() { return 1 }", {"1:2: unexpected 'stru'", "3:22: expected ';', got '}'"}},
+        // A stray line of its own, or a declaration after the stray token on
+        // its line, is not such a body.
+        ErrorCase{"x = 1;\n    func g() { return 1 }", {"1:2: unexpected 'x'", "2:26: expected ';', got '}'"}},
+        ErrorCase{"x func g() { return 1 }", {"1:2: unexpected 'x'", "1:24: expected ';', got '}'"}},
+        // A condition still to be typed above the body's lines is not read
+        // from them; a condition written on the next line is.
+        ErrorCase{"func f() {\n    if \n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
+        ErrorCase{"func f() {\n    if let v\n        g();\n    }\n    g();\n}", {"3:10: expected '=', got 'g'"}},
+        ErrorCase{"func f() {\n    while \n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
+        ErrorCase{"func f(a: bool) {\n    if\n        a {\n    }\n}", {}}),
     zk::test::SourceName());
 
 TEST(ParserFrameworkTest, MutBeforeFunctionKeepsTheFunction) {
@@ -439,7 +455,7 @@ TEST(ParserFrameworkTest, RecoveryStopsAtBoundaries) {
     }
     {
         ParseHarness h("a } b struct");
-        h.parser().recover_to_declaration_boundary();
+        h.parser().recover_to_declaration_boundary(h.parser().next());
         EXPECT_EQ(h.parser().get()->type, TokenType::KW_STRUCT);
     }
     {

@@ -120,7 +120,7 @@ struct ErrorCase {
 };
 // A whole module's messages and tree, for the recovery tests.
 struct RecoveryCase {
-    const char* source;
+    std::string source;
     Errors errors;
     const char* tree;
 };

@@ -391,28 +391,7 @@ TEST(ParserStatementsTest, DeeplyNestedBlocksAndIfs) {
     }
 }
 
-}  // namespace
-}  // namespace zk::test
-
-namespace {
-
-// A module's tree and its messages.
-struct ModuleCase {
-    std::string source;
-    const char* tree;
-    Errors errors;
-};
-
-void expect_module(const ModuleCase& c) {
-    ParseHarness h(c.source);
-    Node* root = h.parse_module();
-    EXPECT_EQ(zk::test::sexpr(root), c.tree) << c.source;
-    EXPECT_EQ(h.errors(), c.errors) << c.source;
-}
-
 std::string in_f(const char* body) { return std::string("func f() {\n") + body + "}\n"; }
-
-}  // namespace
 
 // A list left open while typing (`f(a.b`, the statements after it still
 // there) ends before the next statement: a keyword that can only start one,
@@ -420,44 +399,42 @@ std::string in_f(const char* body) { return std::string("func f() {\n") + body +
 // statement stays whole in the block, and the one message is the list's. A
 // keyword on the list's own line is still an error inside it.
 TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
-    const ModuleCase cases[] = {
-        {in_f("    g(a.b\n    let z = 1;\n"), "(root (fn f () :body (block (call g (. a b)) (let z :init 1))))",
-         {"3:6: expected ')', got 'let'"}},
-        {in_f("    let v = g(1, [a\n    return;\n"),
-         "(root (fn f () :body (block (let v :init (call g 1 (construct _ :array a))) (return))))",
-         {"3:6: expected ']', got 'return'"}},
-        {in_f("    g(a.\n    for {}\n"), "(root (fn f () :body (block (call g (. a for)) (for (block)))))",
-         {"3:6: expected an identifier, got 'for'"}},
-        {in_f("    let v = g(1,\n        2);\n"), "(root (fn f () :body (block (let v :init (call g 1 2)))))", {}},
+    const RecoveryCase cases[] = {
+        {in_f("    g(a.b\n    let z = 1;\n"), {"3:6: expected ')', got 'let'"},
+         "(root (fn f () :body (block (call g (. a b)) (let z :init 1))))"},
+        {in_f("    let v = g(1, [a\n    return;\n"), {"3:6: expected ']', got 'return'"},
+         "(root (fn f () :body (block (let v :init (call g 1 (construct _ :array a))) (return))))"},
+        {in_f("    g(a.\n    for {}\n"), {"3:6: expected an identifier, got 'for'"},
+         "(root (fn f () :body (block (call g (. a for)) (for (block)))))"},
+        {in_f("    let v = g(1,\n        2);\n"), {}, "(root (fn f () :body (block (let v :init (call g 1 2)))))"},
         // The construct's "{" has no "}" of its own: the body still ends at
         // the "}" at its header's column.
-        {in_f("    g(P{x: 1,\n    let z = 1;\n"),
-         "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))",
-         {"3:6: expected '}', got 'let'"}},
-        {in_f("    let v =\n    let z = 1;\n"),
-         "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))",
-         {"3:6: unexpected 'let'"}},
-        {in_f("    g(1 let z = 1;\n"), "(root (fn f () :body (block (call g 1 (error '1')))))",
-         {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: expected ')', got ';'"}},
+        {in_f("    g(P{x: 1,\n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
+         "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))"},
+        {in_f("    let v =\n    let z = 1;\n"), {"3:6: unexpected 'let'"},
+         "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))"},
+        {in_f("    g(1 let z = 1;\n"),
+         {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: expected ')', got ';'"},
+         "(root (fn f () :body (block (call g 1 (error '1')))))"},
         // A later line holding a `;` outside the brackets it opens is a
         // statement of its own (once for every list open above it); a `;`
         // ending a line the list took in ends the statement the list was
         // left open in; followed on its own line, it is a stray separator.
-        {in_f("    g(\n    h(1);\n    z = 2;\n"), "(root (fn f () :body (block (call g) (call h 1) (= z 2))))",
-         {"3:6: expected ')', got 'h'"}},
-        {in_f("    g(h(1,\n    z;\n    y = 2;\n"), "(root (fn f () :body (block (call g (call h 1)) z (= y 2))))",
-         {"3:6: expected ')', got 'z'"}},
-        {in_f("    g(\n    h(\n    1);\n    z = 2;\n"), "(root (fn f () :body (block (call g (call h 1)) (= z 2))))",
-         {"4:8: expected ')', got ';'"}},
+        {in_f("    g(\n    h(1);\n    z = 2;\n"), {"3:6: expected ')', got 'h'"},
+         "(root (fn f () :body (block (call g) (call h 1) (= z 2))))"},
+        {in_f("    g(h(1,\n    z;\n    y = 2;\n"), {"3:6: expected ')', got 'z'"},
+         "(root (fn f () :body (block (call g (call h 1)) z (= y 2))))"},
+        {in_f("    g(\n    h(\n    1);\n    z = 2;\n"), {"4:8: expected ')', got ';'"},
+         "(root (fn f () :body (block (call g (call h 1)) (= z 2))))"},
         // An item followed by a later line that starts with neither "," nor
         // the closer: the list was left open above that line.
-        {in_f("    let t = g(h\n    if c {\n    }\n"),
-         "(root (fn f () :body (block (let t :init (call g h)) (if c (block)))))", {"3:6: expected ')', got 'if'"}},
-        {in_f("    g(1,\n      2);\n    h(x,\n      [y]);\n"),
-         "(root (fn f () :body (block (call g 1 2) (call h x (construct _ :array y)))))", {}},
-        {in_f("    g(a; b);\n"), "(root (fn f () :body (block (call g a))))", {"2:9: unexpected ';'"}},
+        {in_f("    let t = g(h\n    if c {\n    }\n"), {"3:6: expected ')', got 'if'"},
+         "(root (fn f () :body (block (let t :init (call g h)) (if c (block)))))"},
+        {in_f("    g(1,\n      2);\n    h(x,\n      [y]);\n"), {},
+         "(root (fn f () :body (block (call g 1 2) (call h x (construct _ :array y)))))"},
+        {in_f("    g(a; b);\n"), {"2:9: unexpected ';'"}, "(root (fn f () :body (block (call g a))))"},
     };
-    for (const ModuleCase& c : cases) expect_module(c);
+    for (const RecoveryCase& c : cases) expect_recovery(c);
 }
 
 // A value typed on a line of its own in the middle of a body (`this.n` above
@@ -466,14 +443,17 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
 // is checked whole and nothing spills into the struct around it. On one
 // line, `{ a b }` still ends the block at `b`.
 TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
-    const ModuleCase cases[] = {
-        {"func f() {\n    a.b\n    let z = 1;\n}\n", "(root (fn f () :body (block (. a b) (let z :init 1))))",
-         {"3:6: expected '}', got 'let'"}},
+    const RecoveryCase cases[] = {
+        {"func f() {\n    a.b\n    let z = 1;\n}\n", {"3:6: expected '}', got 'let'"},
+         "(root (fn f () :body (block (. a b) (let z :init 1))))"},
         {"struct S {\n    n: int;\n    func f() {\n        this.n\n        let y = 2;\n    }\n    func g() {}\n}\n",
+         {"5:10: expected '}', got 'let'"},
          "(root (struct S (field n :type int) (method f () :body (block (. this n) (let y :init 2))) "
-         "(method g () :body (block))))",
-         {"5:10: expected '}', got 'let'"}},
-        {"func f() {\n    a\n}\nfunc g() {}\n", "(root (fn f () :body (block :ret a)) (fn g () :body (block)))", {}},
+         "(method g () :body (block))))"},
+        {"func f() {\n    a\n}\nfunc g() {}\n", {}, "(root (fn f () :body (block :ret a)) (fn g () :body (block)))"},
     };
-    for (const ModuleCase& c : cases) expect_module(c);
+    for (const RecoveryCase& c : cases) expect_recovery(c);
 }
+
+}  // namespace
+}  // namespace zk::test

@@ -16,6 +16,7 @@
 #include "analyzer/symbol_info.h"
 #include "context/compilation_context.h"
 #include "context/file_status.h"
+#include "resolver/imports.h"
 #include "resolver/resolver.h"
 #include "sema/scope_resolver.h"
 #include "util/pattern.h"
@@ -278,8 +279,7 @@ boost::json::array build_completions(const ScanResult& result, Resolver& resolve
         // `Tile`); a pattern (`area_*`) binds each export it matches.
         const ast::ImportSymbol* data = decl->data.import_symbol;
         if (!data->name) continue;
-        std::string written = data->name->get_name();
-        if (written.empty()) written = data->name->str;
+        const std::string written = symbol_text(data);
         if (written.find('*') == std::string::npos) {
             add(data->output_name(), decl);
             continue;

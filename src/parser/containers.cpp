@@ -248,6 +248,17 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
         data->is_tuple_form = true;
         ast::StructDecl* body_data = body->data.struct_decl;
         int position = 0;
+        // While the list is typed (`Dialing(st` above `Open { ... }`), the
+        // next variant is not one of its types: a line that begins at the
+        // variant's column with a name and its payload or value ends it, as
+        // does a line begun where a "," should follow a type. A list written
+        // over several lines ends its lines with "," and its types deeper.
+        auto next_variant_line = [&](const Token* token) {
+            if (token->type != TokenType::IDEN || !opens_line(token) || token->pos.col > name->pos.col) return false;
+            TokenType after = lookahead(1)->type;
+            return after == TokenType::LPAREN || after == TokenType::LBRACE || after == TokenType::ASS ||
+                   after == TokenType::RBRACE;
+        };
         for (Progress progress(this); progress.turn();) {
             Token* token = get();
             if (token->type == TokenType::RPAREN) break;
@@ -256,7 +267,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
                 break;
             }
             // An unclosed list stops at the enum's "}".
-            if (token->type == TokenType::RBRACE) break;
+            if (token->type == TokenType::RBRACE || next_variant_line(token)) break;
             Node* type = parse_type_expr(true);
             data->tuple_types.add(type);
             Token* field_token = token;
@@ -273,7 +284,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
             Token* after = get();
             if (after->type == TokenType::COMMA) {
                 next();
-            } else if (after->type == TokenType::RPAREN || after->type == TokenType::RBRACE) {
+            } else if (after->type == TokenType::RPAREN || after->type == TokenType::RBRACE || opens_line(after)) {
                 break;
             } else {
                 error(after, msg::EXPECTED_COMMA_AFTER_TUPLE_TYPE, after->message_text());

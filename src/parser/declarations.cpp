@@ -412,8 +412,10 @@ void Parser::parse_fn_block(Node* fn) {
     // A function without "{" keeps no body; parse_block would otherwise
     // read the following members or declarations as the body. Only the
     // lines indented below a header being typed are its body.
+    std::optional<BracelessBody> braceless;
     if (!next_is(TokenType::LBRACE)) {
-        if (!braceless_body()) {
+        braceless = braceless_body();
+        if (!braceless) {
             expect(TokenType::LBRACE);
             return;
         }
@@ -429,7 +431,7 @@ void Parser::parse_fn_block(Node* fn) {
         if (!param->name.empty()) m_ctx->resolver->declare_symbol(param->name, param);
     }
     const uint32_t fns_before = m_fn_defs_made;
-    fn->data.fn_def->body = parse_block(scope, nullptr);
+    fn->data.fn_def->body = parse_block(scope, nullptr, braceless);
     fn->data.fn_def->body_may_hold_fns = m_fn_defs_made != fns_before;
     m_ctx->resolver->pop_scope();
 }

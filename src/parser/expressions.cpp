@@ -923,7 +923,12 @@ Node* Parser::parse_construct_expr() {
             data->field_inits.add(init);
         } else {
             // A positional value; none may follow a field initializer.
-            if (!data->field_inits.empty()) unexpected(token);
+            if (!data->field_inits.empty()) {
+                unexpected(token);
+                // A field's name being typed (`{at: 1, dea` above the next
+                // switch arm or statement): the construct ends with it.
+                if (ends_open_list(get())) break;
+            }
             if (next_is(TokenType::LBRACK)) {
                 unexpected(get());
                 break;

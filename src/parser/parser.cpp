@@ -60,8 +60,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
     for (Progress progress(this); progress.turn() && !next_is(TokenType::END);) {
         TokenType t = get()->type;
         if (!is_declaration_start(t) && t != TokenType::KW_INLINE) {
-            unexpected(get());
-            recover_to_declaration_boundary();
+            recover_to_declaration_boundary(unexpected(get()));
             continue;
         }
         // Neither `inline` nor a leading `static` changes a top-level
@@ -168,7 +167,7 @@ Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
             }
             default:
                 unexpected(token);
-                recover_to_declaration_boundary();
+                recover_to_declaration_boundary(token);
                 return create_recovery_error_node();
         }
     }
@@ -274,15 +273,18 @@ bool Parser::is_declaration_start(TokenType t) {
     }
 }
 
+int64_t Parser::header_column(size_t at) const {
+    const array<Token*>& tokens = m_ctx->tokens;
+    while (at > 0 && tokens[at - 1]->pos.line == tokens[at]->pos.line) --at;
+    return tokens[at]->pos.col;
+}
+
 std::optional<Parser::BracelessBody> Parser::braceless_body() {
     const array<Token*>& tokens = m_ctx->tokens;
     if (m_toki == 0 || m_toki >= tokens.size()) return std::nullopt;
     const Token* first = tokens[m_toki];
     if (first->type == TokenType::END || first->type == TokenType::RBRACE || !opens_line(first)) return std::nullopt;
-    // The header's column: that of the first token on its line.
-    size_t head = m_toki - 1;
-    while (head > 0 && tokens[head - 1]->pos.line == tokens[head]->pos.line) --head;
-    const int64_t column = tokens[head]->pos.col;
+    const int64_t column = header_column(m_toki - 1);
     if (first->pos.col <= column) return std::nullopt;
     // Nested headers each look as far as their own body goes; nesting is
     // bounded, so the looks stay linear in the text.
@@ -418,9 +420,7 @@ size_t Parser::aligned_close(size_t open, size_t close) const {
     const array<Token*>& tokens = m_ctx->tokens;
     const bool paired = close < tokens.size();
     if (paired && tokens[close]->pos.line == tokens[open]->pos.line) return close;
-    size_t head = open;
-    while (head > 0 && tokens[head - 1]->pos.line == tokens[head]->pos.line) --head;
-    const int64_t column = tokens[head]->pos.col;
+    const int64_t column = header_column(open);
     if (paired && tokens[close - 1]->pos.line < tokens[close]->pos.line && tokens[close]->pos.col == column) {
         return close;
     }
@@ -548,10 +548,41 @@ void Parser::recover_to_statement_boundary() {
     }
 }
 
-void Parser::recover_to_declaration_boundary() {
+void Parser::recover_to_declaration_boundary(const Token* stray) {
+    skip_body_of_stray_line(stray);
     for (Progress progress(this); progress.turn() && !next_is(TokenType::END) && !is_declaration_start(get()->type);) {
         next();
     }
+}
+
+// A declaration being typed at the top level (`export stru` above its
+// body's lines, its "{" still to come) or one whose keyword is misspelt
+// (`strct Item {`): its body is not a run of declarations of its own, which
+// would bring a message for each member and each stray "}". The body the
+// line opens with a "{", or the lines indented deeper than the line up to
+// the "}" at its column, go with the stray token's one message.
+void Parser::skip_body_of_stray_line(const Token* stray) {
+    const array<Token*>& tokens = m_ctx->tokens;
+    while (m_toki < tokens.size() && tokens[m_toki]->type != TokenType::END &&
+           tokens[m_toki]->pos.line == stray->pos.line) {
+        if (is_declaration_start(tokens[m_toki]->type)) return;
+        ++m_toki;
+    }
+    if (m_toki >= tokens.size() || m_toki == 0 || tokens[m_toki - 1]->pos.line != stray->pos.line) return;
+    const Token* last = tokens[m_toki - 1];
+    if (last->type == TokenType::LBRACE) {
+        jump_to(m_toki - 1);
+        skip_block();
+        return;
+    }
+    if (last->type == TokenType::SEMICOLON || last->type == TokenType::RBRACE) return;
+    if (const std::optional<BracelessBody> body = braceless_body()) jump_to(body->end + (body->closed ? 1 : 0));
+}
+
+bool Parser::header_cut_before_body() {
+    const Token* token = get();
+    return token->type != TokenType::LBRACE && opens_line(token) && !line_ends_with_brace(m_toki) &&
+           braceless_body().has_value();
 }
 
 Node* Parser::create_recovery_error_node() {

@@ -154,7 +154,9 @@ public:
     const BracePair* find_brace_pair(uint64_t open);
 
     void recover_to_statement_boundary();
-    void recover_to_declaration_boundary();
+    // After `stray`, a token no top-level declaration begins with.
+    void recover_to_declaration_boundary(const Token* stray);
+    void skip_body_of_stray_line(const Token* stray);
     void recover_to_synchronization_point();
     // The Error node ending a failed statement or declaration, made at the
     // token where recovery stopped. That token is consumed unless it is "}",
@@ -257,7 +259,10 @@ public:
 
     // ---- Statements, blocks and destructuring ----
 
-    ast::Node* parse_block(Scope* scope, Token* arrow);
+    struct BracelessBody;
+    // `braceless`: the body without "{" that the caller has already found
+    // below a header being typed, so that it is not looked for again.
+    ast::Node* parse_block(Scope* scope, Token* arrow, std::optional<BracelessBody> braceless = std::nullopt);
     ast::Node* parse_stmt(bool* as_expr);
     ast::Node* parse_var_decl(bool as_field, ast::DeclSpec* decl_spec);
     ast::Node* parse_return_stmt();
@@ -363,6 +368,11 @@ public:
     // inside the body is missing: its header is being typed). Without a
     // pair (`close` past the tokens), that "}" or `close`.
     size_t aligned_close(size_t open, size_t close) const;
+    // Whether the header being typed ends before the current token, which
+    // begins the lines of its body (`if ` above them): what the header still
+    // lacks is not read from the body. A next line that ends with "{" may
+    // hold the rest of the header, and is read as such.
+    bool header_cut_before_body();
     // Whether the line that token `first` begins ends with a "{".
     bool line_ends_with_brace(size_t first) const;
     bool opens_statement_line(const Token* token);
@@ -453,6 +463,8 @@ private:
     // report).
     pointer_map<Token, bool> m_reported;
     const Token* report_key(const Token* at) const { return at->type == TokenType::END ? m_eof_token : at; }
+    // The column of the first token on token `at`'s line: a header's body is the lines indented past it.
+    int64_t header_column(size_t at) const;
     // Set once "unexpected end-of-file" has been reported (see report_eof).
     bool m_eof_reported = false;
     // Set when an attribute term hit the nesting limit, so the enclosing

@@ -52,7 +52,7 @@ bool Parser::continues_after_value(const Node* value) {
     return !opens_top_level_declaration(next);
 }
 
-Node* Parser::parse_block(Scope* scope, Token* arrow) {
+Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBody> braceless) {
     DepthGuard guard(this, arrow ? arrow : get());
     if (!guard) {
         // Too deep: skip the block's tokens without building anything.
@@ -94,7 +94,7 @@ Node* Parser::parse_block(Scope* scope, Token* arrow) {
         block = create_node(NodeType::Block, arrow);
         block->data.block->is_arrow = true;
     } else {
-        const std::optional<BracelessBody> braceless = next_is(TokenType::LBRACE) ? std::nullopt : braceless_body();
+        if (!braceless && !next_is(TokenType::LBRACE)) braceless = braceless_body();
         Token* open = expect(TokenType::LBRACE);
         block = create_node(NodeType::Block, open);
         if (open->type != TokenType::LBRACE && !braceless) {
@@ -401,7 +401,7 @@ Node* Parser::parse_branch_stmt() {
 Node* Parser::parse_while_stmt() {
     Node* stmt = create_node(NodeType::WhileStmt, expect(TokenType::KW_WHILE));
     Scope* scope = m_ctx->resolver->push_scope(stmt);
-    if (!next_is(TokenType::LBRACE)) stmt->data.while_stmt->condition = parse_expr();
+    if (!next_is(TokenType::LBRACE) && !header_cut_before_body()) stmt->data.while_stmt->condition = parse_expr();
     stmt->data.while_stmt->body = parse_block(scope, nullptr);
     m_ctx->resolver->pop_scope();
     return stmt;

@@ -67,7 +67,8 @@ Node* Parser::parse_if_expr(bool require_value) {
         expect(TokenType::ASS);
     }
 
-    data->condition = parse_expr();
+    // A condition still to be typed: the body's first line is not it.
+    data->condition = header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_expr();
 
     // Declared after the condition: the condition cannot see the binding.
     if (Node* binding = data->binding_decl) {
@@ -256,6 +257,12 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
         body->data.block->return_expr = create_node(NodeType::Error, last);
         data->body = body;
         *cut = true;
+        // The arm's header being typed above its value's lines (`Con` where
+        // `Connecting{a} => switch event {` stood): those lines, up to the
+        // "}" at the arm's column, are no arms of this switch.
+        if (const std::optional<BracelessBody> value = braceless_body()) {
+            jump_to(value->end + (value->closed ? 1 : 0));
+        }
         return node;
     }
     if (pattern) {

@@ -11,6 +11,7 @@
 
 #include "context/compilation_context.h"
 #include "errors/messages.h"
+#include "resolver/imports.h"
 #include "resolver/resolver.h"
 #include "util/io.h"
 #include "util/panic.h"
@@ -34,15 +35,13 @@ void add_import_once(ast::Module* importer, ast::Module* module) {
 
 bool has_wildcard(std::string_view name) { return name.find('*') != std::string_view::npos; }
 
-// The name or pattern an import item was written with. A pattern that starts
-// with "*" keeps its text on the "*" token, which has no identifier name.
+}  // namespace
+
 std::string symbol_text(const ast::ImportSymbol* symbol) {
     std::string name = symbol->name->get_name();
     if (name.empty()) name = symbol->name->str;
     return name;
 }
-
-}  // namespace
 
 // ---- Module loading ----------------------------------------------------------------
 

@@ -266,6 +266,7 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
     VariantCoverage coverage(enum_type);
     ZelType* ret_type = scope.value_type && scope.value_type->kind != TypeKind::Any ? scope.value_type : nullptr;
     bool has_else = false;
+    bool clause_failed = false;
 
     for (ast::Node* arm : data->cases) {
         if (!arm) continue;
@@ -274,6 +275,9 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
             has_else = true;
         } else {
             check_switch_clauses(arm, expr_type, expr_comparator, scope);
+            for (ast::Node* clause : c->clauses) {
+                if (clause && is_unknown(node_get_type(clause))) clause_failed = true;
+            }
             if (enum_root) {
                 for (ast::Node* clause : c->clauses) coverage.add(covered_variant(*this, clause, enum_root));
             }
@@ -283,7 +287,9 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
         ret_type = check_arm_body(*this, arm, flows, ret_type, scope, false);
     }
 
-    const bool exhaustive = has_else || coverage.complete();
+    // Nothing can be known missing from a subject whose type failed, nor
+    // where an arm's clause failed (a variant's name being typed).
+    const bool exhaustive = has_else || coverage.complete() || is_unknown(expr_type) || clause_failed;
     if (!exhaustive && ret_type && ret_type->kind != TypeKind::Void) {
         report_plain(node, errors::SWITCH_EXPR_MUST_HAVE_ELSE);
     }
@@ -301,11 +307,16 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
             // A bare name of one of the subject's variants means that
             // variant, unless resolving it finds it means something else.
             const std::string& name = clause->name.empty() && clause->token ? clause->token->str : clause->name;
+            ast::Identifier* id = clause->data.identifier;
             if (ZelEnumVariant* variant = find_expected_enum_variant(name, expr_type)) {
-                ast::Identifier* id = clause->data.identifier;
                 id->decl = variant->node;
                 id->kind = ast::IdentifierKind::Value;
                 id->decl_is_provisional = true;
+            } else if (!id->decl && is_unknown(expr_type)) {
+                // Most likely a variant of the subject, whose own failure was
+                // reported: not a second fault.
+                clause->resolved_type = create_type(TypeKind::Unknown);
+                continue;
             }
         }
         ZelType* clause_type = resolve(clause, clause_scope, 0);

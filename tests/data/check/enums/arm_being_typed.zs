@@ -52,3 +52,11 @@ func unseparated(event: Event, n: int) Link {
         else => Link.Idle
     };
 }
+
+// The next field's name being typed, its ":" still to come.
+func field_name(event: Event, n: int) Link {
+    return switch event {
+        Dial => Link.Up{session: n, se  // error@37: unexpected 'se'
+        else => Link.Idle  // error@9: expected '}', got 'else'
+    };
+}

@@ -1,0 +1,15 @@
+enum Event { Dial, Tick, Hangup }
+enum State { Idle, Busy }
+
+// An arm's header being typed above its value's lines: those lines are no
+// arms of this switch, and the variant still being named is the one fault
+// (no arm is known to be missing).
+func header_being_typed(event: Event, state: State) State {
+    return switch state {
+        Idle => State.Busy,
+        Bu  // error@9: undeclared identifier 'Bu'
+            Dial => State.Idle,  // error@13: expected '=>', got 'Dial'
+            else => state
+        },
+    };
+}
