@@ -138,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f(a: bool) {\n    if\n        a {\n    }\n}", {}}),
     zk::test::SourceName());
 
+// A switch arm's pattern, value or "=>" being typed above the lines of its
+// value: those lines are no arms of the switch.
+TEST(ParserFrameworkTest, ArmBeingTypedAboveItsValueLines) {
+    const struct {
+        const char* arm;
+        Errors errors;
+    } cases[] = {
+        {"Open{sess", {"4:14: expected '}', got 'Data'"}},
+        {"Open{", {"4:14: expected '}', got 'Data'"}},
+        {"Open{a} => s", {"4:14: expected ',', got 'Data'"}},
+        {"Open{a} =", {"3:18: expected '=>', got '='"}},
+        {"Open{a} => switch e {", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string source = std::string("func f(s: S, e: E) int {\n    return switch s {\n        ") + c.arm +
+                                   "\n            Data(n) => 1,\n            else => 2\n        },\n    };\n}";
+        EXPECT_EQ(module_errors(source), c.errors) << source;
+    }
+}
+
 TEST(ParserFrameworkTest, MutBeforeFunctionKeepsTheFunction) {
     ParseHarness h("mut func f() {}");
     Node* root = h.parse_module();

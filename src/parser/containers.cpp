@@ -80,6 +80,18 @@ void Parser::parse_struct_block(Node* decl) {
         if (m_toki == start) {
             error(get(), msg::UNEXPECTED_IN_STRUCT, get()->message_text());
             next();
+            continue;
+        }
+        // A method's header being typed reads as a field (`mut un` above
+        // the method's body): the lines indented below it, its "}" at its
+        // column, are its body and no members. A member that ended with its
+        // ";" or "}" has no such lines.
+        const TokenType last = lookahead(-1)->type;
+        if (member->type == NodeType::VarDecl && last != TokenType::SEMICOLON && last != TokenType::RBRACE &&
+            m_toki < limit && opens_line(get())) {
+            if (const std::optional<BracelessBody> body = braceless_body()) {
+                jump_to(std::min(limit, body->end + (body->closed ? 1 : 0)));
+            }
         }
     }
     if (braceless && braceless->closed && m_toki == limit) next();

@@ -376,6 +376,7 @@ public:
     // Whether the line that token `first` begins ends with a "{".
     bool line_ends_with_brace(size_t first) const;
     bool opens_statement_line(const Token* token);
+    bool pattern_left_open_above(const Token* token);
     bool opens_switch_arm(const Token* token);
     void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.

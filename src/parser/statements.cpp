@@ -516,6 +516,23 @@ ast::SigilKind read_binding_sigil(Parser* p) {
 
 }  // namespace
 
+// A pattern being typed (`Open{sess` above the next arm or statement): a
+// line begun where a name, a "," or the closer should follow is not the
+// pattern's. A pattern written over several lines ends its lines with ","
+// and closes on a line of its own.
+bool Parser::pattern_left_open_above(const Token* token) {
+    if (token->type == TokenType::COMMA || token->type == TokenType::RBRACE || token->type == TokenType::RBRACK ||
+        token->type == TokenType::RPAREN || !opens_line(token)) {
+        return false;
+    }
+    const Token* before = lookahead(-1);
+    if (before->type == TokenType::COMMA || before->type == TokenType::LBRACE || before->type == TokenType::LBRACK ||
+        before->type == TokenType::LPAREN) {
+        return ends_open_list(token);
+    }
+    return true;
+}
+
 Node* Parser::parse_destructure_pattern(VarKind kind) {
     DepthGuard guard(this, get());
     if (!guard) {
@@ -527,6 +544,7 @@ Node* Parser::parse_destructure_pattern(VarKind kind) {
     ast::DestructureDecl* data = pattern->data.destructure_decl;
     data->kind = kind;
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE) && !next_is(TokenType::END);) {
+        if (pattern_left_open_above(get())) break;
         ast::SigilKind sigil = read_binding_sigil(this);
         Token* f = expect(TokenType::IDEN);
         if (f->type != TokenType::IDEN) break;
@@ -546,6 +564,7 @@ Node* Parser::parse_destructure_pattern(VarKind kind) {
         }
         data->fields.add(field);
         field->parent = pattern;
+        if (pattern_left_open_above(get())) break;
         if (!at_comma(TokenType::RBRACE)) break;
         next();
     }
@@ -568,6 +587,7 @@ Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, 
     data->is_tuple = !is_array;
     data->kind = kind;
     for (Progress progress(this); progress.turn() && !next_is(end) && !next_is(TokenType::END);) {
+        if (pattern_left_open_above(get())) break;
         bool rest = false;
         ast::SigilKind sigil = ast::SigilKind::None;
         if (next_is(TokenType::ELLIPSIS)) {
@@ -587,6 +607,7 @@ Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, 
         data->fields.add(field);
         field->parent = pattern;
         if (rest) break;
+        if (pattern_left_open_above(get())) break;
         if (!at_comma(end)) break;
         next();
     }

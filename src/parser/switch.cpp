@@ -188,6 +188,17 @@ Node* Parser::parse_switch_expr(bool require_value) {
         // An arm cut short at the end of its line (its "=>" still to be
         // typed) has no value, and the arm on the next line is whole.
         if (cut && !next_is(TokenType::COMMA)) continue;
+        // An arm's value being typed above the lines it will hold (`=> s`
+        // where `=> switch event {` stood): those lines, up to the "}" at
+        // the arm's column, are no arms of this switch.
+        if (!next_is(TokenType::COMMA) && !next_is(TokenType::RBRACE) && opens_line(get())) {
+            if (const std::optional<BracelessBody> value = braceless_body()) {
+                expect(TokenType::COMMA);
+                jump_to(value->end + (value->closed ? 1 : 0));
+                if (next_is(TokenType::COMMA)) next();
+                continue;
+            }
+        }
         // An arm whose "," is still to come, the next arm on the line
         // below: that arm stays whole.
         if (!next_is(TokenType::COMMA) && opens_line(get()) && opens_switch_arm(get())) {
@@ -243,7 +254,24 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
 
     ast::CaseExpr* data = node->data.case_expr;
     Token* arrow = expect(TokenType::ARROW);
-    if (arrow->type != TokenType::ARROW && (next_is(TokenType::RBRACE) || (m_toki > start && opens_line(get())))) {
+    // Half of the "=>" typed, or some other token where it should be, at
+    // the end of a line above the lines of the arm's value: the arm ends
+    // with its line, as when the "=>" is missing.
+    bool stray_before_value = false;
+    if (arrow->type != TokenType::ARROW && m_toki > start && !opens_line(get()) && !next_is(TokenType::END)) {
+        const array<Token*>& tokens = m_ctx->tokens;
+        size_t k = m_toki;
+        while (k + 1 < tokens.size() && tokens[k + 1]->pos.line == tokens[k]->pos.line &&
+               tokens[k]->type != TokenType::ARROW) {
+            ++k;
+        }
+        stray_before_value = k < tokens.size() && tokens[k]->type != TokenType::ARROW &&
+                             tokens[k]->type != TokenType::LBRACE && k + 1 < tokens.size() &&
+                             tokens[k + 1]->pos.col > tokens[start]->pos.col;
+        if (stray_before_value) jump_to(k + 1);
+    }
+    if (arrow->type != TokenType::ARROW &&
+        (stray_before_value || next_is(TokenType::RBRACE) || (m_toki > start && opens_line(get())))) {
         // An arm still being typed (`Circle` before the switch's "}" or
         // above the next arm): the missing "=>" is its one message. Its
         // value is still to come: an Error node, which nothing reports

@@ -1,0 +1,22 @@
+// A method's header being typed reads as a field (`mut inc` above the
+// method's body): the field's missing type is the one message; the body's
+// lines are no members, and a construction does not want the field.
+struct Counter {
+    count: int = 0;
+
+    mut inc  // error@9: missing type declaration for variable 'inc'
+        this.count += 1;
+        if this.count > 10 {
+            this.count = 0;
+        }
+    }
+
+    func get() int {
+        return this.count;
+    }
+}
+
+func use() int {
+    let c = Counter{};
+    return c.get();
+}
