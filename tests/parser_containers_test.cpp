@@ -126,6 +126,10 @@ TEST(ParserContainers, Messages) {
         {"enum E {\n    A(string, \n    B(int),\n}", {"3:6: expected ')', got 'B'"}},
         {"enum E {\n    A(\n    B = 2,\n}", {"3:6: expected ')', got 'B'"}},
         {"enum E {\n    A(int,\n    string),\n    B(\n        int\n    ),\n}", {}},
+        // A variant's name being typed above the fields of its payload, its
+        // "{" still to come: the indented lines are its payload.
+        {"enum E {\n    A\n        x: int;\n        y: int;\n    },\n    B,\n}", {"3:10: expected '{', got 'x'"}},
+        {"enum E {\n    A\n        = 1,\n    B,\n}", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }

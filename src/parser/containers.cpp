@@ -245,6 +245,14 @@ void Parser::parse_enum_block(Node* decl) {
     m_ctx->resolver->pop_scope();
 }
 
+// Fields (a name and ":") on the lines indented below a variant's name,
+// without the "{" that would open them.
+bool Parser::payload_being_typed(std::optional<BracelessBody>& body) {
+    if (get()->type != TokenType::IDEN || lookahead(1)->type != TokenType::COLON) return false;
+    body = braceless_body();
+    return body.has_value();
+}
+
 Node* Parser::parse_enum_member(Node* enum_decl) {
     Token* name = expect(TokenType::IDEN);
     Node* variant = create_node(NodeType::EnumVariant, name);
@@ -252,6 +260,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
     data->name = name;
     data->parent = enum_decl;
 
+    std::optional<BracelessBody> braceless;
     if (next_is(TokenType::LPAREN)) {
         next();
         Node* body = create_struct_node(name, name->get_name());
@@ -304,8 +313,12 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
             }
         }
         expect(TokenType::RPAREN);
-    } else if (next_is(TokenType::LBRACE)) {
-        next();
+    } else if (next_is(TokenType::LBRACE) || payload_being_typed(braceless)) {
+        // A payload whose "{" is still to come (the variant's name being
+        // typed above its fields): its fields are the lines indented below
+        // the name, up to the "}" at its column.
+        const size_t limit = braceless ? braceless->end : SIZE_MAX;
+        expect(TokenType::LBRACE);
         Node* body = create_struct_node(name, name->get_name());
         body->parent = variant;
         data->struct_body = body;
@@ -315,7 +328,7 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
         // struct): fields are still entered in it and a function written
         // here stays a top-level one, as without the scope.
         m_ctx->resolver->push_scope(variant);
-        for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
+        for (Progress progress(this); progress.turn() && m_toki < limit && !next_is(TokenType::RBRACE);) {
             if (next_is(TokenType::END)) {
                 report_eof(get());
                 break;
@@ -328,7 +341,11 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
             }
         }
         m_ctx->resolver->pop_scope();
-        expect(TokenType::RBRACE);
+        if (!braceless) {
+            expect(TokenType::RBRACE);
+        } else if (braceless->closed && m_toki == limit) {
+            next();
+        }
     }
 
     if (next_is(TokenType::ASS)) {

@@ -377,6 +377,7 @@ public:
     bool line_ends_with_brace(size_t first) const;
     bool opens_statement_line(const Token* token);
     bool pattern_left_open_above(const Token* token);
+    bool payload_being_typed(std::optional<BracelessBody>& body);
     bool opens_switch_arm(const Token* token);
     void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.
