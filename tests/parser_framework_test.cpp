@@ -135,7 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f() {\n    if \n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
         ErrorCase{"func f() {\n    if let v\n        g();\n    }\n    g();\n}", {"3:10: expected '=', got 'g'"}},
         ErrorCase{"func f() {\n    while \n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
-        ErrorCase{"func f(a: bool) {\n    if\n        a {\n    }\n}", {}}),
+        ErrorCase{"func f(a: bool) {\n    if\n        a {\n    }\n}", {}},
+        // Likewise an operand of the condition; a condition written over
+        // several lines, and a lambda's statements inside one, are whole.
+        ErrorCase{"func f(n: int) {\n    if n ==\n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
+        ErrorCase{"func f(n: int) {\n    while n > 0 && \n        g();\n    }\n}", {"3:10: expected '{', got 'g'"}},
+        ErrorCase{"func f(a: bool, b: bool) {\n    if a &&\n        b {\n        g();\n    }\n}", {}},
+        ErrorCase{"func f() {\n    if check(func() bool {\n        return a ==\n            b;\n    }) {\n    }\n}", {}}),
     zk::test::SourceName());
 
 // A switch arm's pattern, value or "=>" being typed above the lines of its

@@ -85,10 +85,12 @@ void Parser::parse_struct_block(Node* decl) {
         // A method's header being typed reads as a field (`mut un` above
         // the method's body): the lines indented below it, its "}" at its
         // column, are its body and no members. A member that ended with its
-        // ";" or "}" has no such lines.
+        // ";" or "}" has no such lines, and one whose line ends with "{" is
+        // no header without its "{" (a declaration that cannot stand here,
+        // whose "}" the enclosing body may need).
         const TokenType last = lookahead(-1)->type;
         if (member->type == NodeType::VarDecl && last != TokenType::SEMICOLON && last != TokenType::RBRACE &&
-            m_toki < limit && opens_line(get())) {
+            last != TokenType::LBRACE && m_toki < limit && opens_line(get())) {
             if (const std::optional<BracelessBody> body = braceless_body()) {
                 jump_to(std::min(limit, body->end + (body->closed ? 1 : 0)));
             }

@@ -192,6 +192,16 @@ bool Parser::opens_line(const Token* token) {
     return before != m_eof_token && before->pos.line < token->pos.line;
 }
 
+bool Parser::condition_operand_missing() {
+    if (!m_in_condition || !opens_line(get())) return false;
+    // Only the line is read first (a condition written over many lines
+    // costs each line once); the body's extent only for a statement line.
+    const Token* checked = m_line_checked;
+    const bool statement = opens_statement_line(get());
+    m_line_checked = checked;
+    return statement && header_cut_before_body();
+}
+
 bool Parser::ends_open_list(const Token* token) {
     if (token == m_statement_cut || begins_next_statement(token)) return true;
     if (token->type == TokenType::SEMICOLON) {
@@ -395,7 +405,10 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
             left = node;
             continue;
         }
-        Node* right = parse_binary_expr(lhs, parent, op_prec + 1);
+        // A condition's operand still to be typed (`if n ==` above the
+        // body's statements): the body's first line is not it.
+        Node* right = condition_operand_missing() ? create_node(NodeType::Error, get())
+                                                  : parse_binary_expr(lhs, parent, op_prec + 1);
         Node* node = create_node(NodeType::BinOpExpr, token);
         ast::BinOpExpr* data = node->data.bin_op_expr;
         data->op_type = op;

@@ -377,6 +377,9 @@ public:
     bool line_ends_with_brace(size_t first) const;
     bool opens_statement_line(const Token* token);
     bool pattern_left_open_above(const Token* token);
+    // An operand of a condition still to be typed, the body's statement
+    // lines below it (`if n ==` above them).
+    bool condition_operand_missing();
     bool payload_being_typed(std::optional<BracelessBody>& body);
     bool opens_switch_arm(const Token* token);
     void cut_statement_at(const Token* token);
@@ -457,6 +460,9 @@ private:
     // (see begins_next_statement): the constructs around the list fail at
     // it too, and the first "expected" said all there is to say.
     const Token* m_statement_cut = nullptr;
+    // Set while an `if` or `while` condition is read (not inside a block
+    // within it): no operand of a condition begins a statement line.
+    bool m_in_condition = false;
     bool m_statement_cut_reported = false;
     // The last token opens_statement_line looked at: every list open there
     // asks about the same token, and a line is read once.

@@ -1,4 +1,6 @@
 // Blocks, statements, variable declarations, loops and destructuring.
+#include <utility>
+
 #include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
@@ -54,6 +56,12 @@ bool Parser::continues_after_value(const Node* value) {
 
 Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBody> braceless) {
     DepthGuard guard(this, arrow ? arrow : get());
+    // A block inside a condition (a lambda's body) holds statements again.
+    struct ConditionOff {
+        bool& flag;
+        bool outer;
+        ~ConditionOff() { flag = outer; }
+    } condition_off{m_in_condition, std::exchange(m_in_condition, false)};
     if (!guard) {
         // Too deep: skip the block's tokens without building anything.
         Node* block = create_node(NodeType::Block, arrow ? arrow : get());
@@ -401,7 +409,11 @@ Node* Parser::parse_branch_stmt() {
 Node* Parser::parse_while_stmt() {
     Node* stmt = create_node(NodeType::WhileStmt, expect(TokenType::KW_WHILE));
     Scope* scope = m_ctx->resolver->push_scope(stmt);
-    if (!next_is(TokenType::LBRACE) && !header_cut_before_body()) stmt->data.while_stmt->condition = parse_expr();
+    if (!next_is(TokenType::LBRACE) && !header_cut_before_body()) {
+        const bool outer = std::exchange(m_in_condition, true);
+        stmt->data.while_stmt->condition = parse_expr();
+        m_in_condition = outer;
+    }
     stmt->data.while_stmt->body = parse_block(scope, nullptr);
     m_ctx->resolver->pop_scope();
     return stmt;

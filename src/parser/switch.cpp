@@ -1,4 +1,6 @@
 // `if` and `switch` expressions and the cases of a switch.
+#include <utility>
+
 #include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
@@ -68,7 +70,13 @@ Node* Parser::parse_if_expr(bool require_value) {
     }
 
     // A condition still to be typed: the body's first line is not it.
-    data->condition = header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_expr();
+    if (header_cut_before_body()) {
+        data->condition = create_node(NodeType::Error, get());
+    } else {
+        const bool outer = std::exchange(m_in_condition, true);
+        data->condition = parse_expr();
+        m_in_condition = outer;
+    }
 
     // Declared after the condition: the condition cannot see the binding.
     if (Node* binding = data->binding_decl) {
@@ -184,6 +192,7 @@ Node* Parser::parse_switch_expr(bool require_value) {
     for (Progress progress(this); progress.turn() && !cut_off && !next_is(TokenType::RBRACE) &&
                                   !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON);) {
         bool cut = false;
+        const bool arm_opens_line = opens_line(get());
         if (Node* c = parse_case_expr(data->is_type_switch, &cut)) data->cases.add(c);
         // An arm cut short at the end of its line (its "=>" still to be
         // typed) has no value, and the arm on the next line is whole.
@@ -191,7 +200,7 @@ Node* Parser::parse_switch_expr(bool require_value) {
         // An arm's value being typed above the lines it will hold (`=> s`
         // where `=> switch event {` stood): those lines, up to the "}" at
         // the arm's column, are no arms of this switch.
-        if (!next_is(TokenType::COMMA) && !next_is(TokenType::RBRACE) && opens_line(get())) {
+        if (arm_opens_line && !next_is(TokenType::COMMA) && !next_is(TokenType::RBRACE) && opens_line(get())) {
             if (const std::optional<BracelessBody> value = braceless_body()) {
                 expect(TokenType::COMMA);
                 jump_to(value->end + (value->closed ? 1 : 0));
@@ -217,6 +226,8 @@ Node* Parser::parse_switch_expr(bool require_value) {
 
 Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
     const uint64_t start = m_toki;
+    // Only an arm on a line of its own has lines below it.
+    const bool opens_own_line = opens_line(get());
     Node* node = nullptr;
     Node* pattern = nullptr;
     if (next_is(TokenType::KW_ELSE)) {
@@ -258,7 +269,8 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
     // the end of a line above the lines of the arm's value: the arm ends
     // with its line, as when the "=>" is missing.
     bool stray_before_value = false;
-    if (arrow->type != TokenType::ARROW && m_toki > start && !opens_line(get()) && !next_is(TokenType::END)) {
+    if (arrow->type != TokenType::ARROW && opens_own_line && m_toki > start && !opens_line(get()) &&
+        !next_is(TokenType::END)) {
         const array<Token*>& tokens = m_ctx->tokens;
         size_t k = m_toki;
         while (k + 1 < tokens.size() && tokens[k + 1]->pos.line == tokens[k]->pos.line &&
@@ -288,8 +300,10 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
         // The arm's header being typed above its value's lines (`Con` where
         // `Connecting{a} => switch event {` stood): those lines, up to the
         // "}" at the arm's column, are no arms of this switch.
-        if (const std::optional<BracelessBody> value = braceless_body()) {
-            jump_to(value->end + (value->closed ? 1 : 0));
+        if (opens_own_line) {
+            if (const std::optional<BracelessBody> value = braceless_body()) {
+                jump_to(value->end + (value->closed ? 1 : 0));
+            }
         }
         return node;
     }
