@@ -130,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         // its line, is not such a body.
         ErrorCase{"x = 1;\n    func g() { return 1 }", {"1:2: unexpected 'x'", "2:26: expected ';', got '}'"}},
         ErrorCase{"x func g() { return 1 }", {"1:2: unexpected 'x'", "1:24: expected ';', got '}'"}},
+        // Declarations indented below such a line are still declarations.
+        ErrorCase{"ex\n    func c(a: int) int { return a }\n}", {"1:2: unexpected 'ex'", "3:2: unexpected '}'", "2:36: expected ';', got '}'"}},
+        // A destructuring pattern being typed above the next statement.
+        ErrorCase{"func f() {\n    var (\n    m = 3;\n}", {"3:6: expected ')', got 'm'"}},
         // A condition still to be typed above the body's lines is not read
         // from them; a condition written on the next line is.
         ErrorCase{"func f() {\n    if \n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},

@@ -576,6 +576,9 @@ void Parser::skip_body_of_stray_line(const Token* stray) {
         return;
     }
     if (last->type == TokenType::SEMICOLON || last->type == TokenType::RBRACE) return;
+    // Declarations indented below the line (`ex` above an extern block's
+    // functions) are still read as declarations: they stay declared.
+    if (is_declaration_start(get()->type)) return;
     if (const std::optional<BracelessBody> body = braceless_body()) jump_to(body->end + (body->closed ? 1 : 0));
 }
 

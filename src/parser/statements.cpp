@@ -630,6 +630,9 @@ Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, 
 Node* Parser::parse_any_destructure_decl(VarKind kind) {
     Node* pattern = parse_any_destructure_pattern(kind);
     pattern->parent_fn = enclosing_fn(get_scope());
+    // A pattern still being typed above the next statement: that statement
+    // is not its value.
+    if (get() == m_statement_cut) return pattern;
     expect(TokenType::ASS);
     if (pattern->type == NodeType::DestructureDecl) {
         pattern->data.destructure_decl->expr = parse_child_expr_construct(false, pattern);
