@@ -87,10 +87,12 @@ void Parser::parse_struct_block(Node* decl) {
         // column, are its body and no members. A member that ended with its
         // ";" or "}" has no such lines, and one whose line ends with "{" is
         // no header without its "{" (a declaration that cannot stand here,
-        // whose "}" the enclosing body may need).
+        // whose "}" the enclosing body may need). Methods indented below it,
+        // as under an `impl` line being typed, are still members.
         const TokenType last = lookahead(-1)->type;
         if (member->type == NodeType::VarDecl && last != TokenType::SEMICOLON && last != TokenType::RBRACE &&
-            last != TokenType::LBRACE && m_toki < limit && opens_line(get())) {
+            last != TokenType::LBRACE && m_toki < limit && opens_line(get()) &&
+            !is_declaration_start(get()->type)) {
             if (const std::optional<BracelessBody> body = braceless_body()) {
                 jump_to(std::min(limit, body->end + (body->closed ? 1 : 0)));
             }

@@ -20,3 +20,18 @@ func use() int {
     let c = Counter{};
     return c.get();
 }
+
+// An `impl` line being typed above its methods: they are still members.
+struct Named {
+    label: string = "";
+
+    im  // error@5: missing type declaration for variable 'im'
+        func name() string {
+            return this.label;
+        }
+    }
+}
+
+func label_of(n: Named) string {
+    return n.name();
+}
