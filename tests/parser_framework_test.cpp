@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         // its line, is not such a body.
         ErrorCase{"x = 1;\n    func g() { return 1 }", {"1:2: unexpected 'x'", "2:26: expected ';', got '}'"}},
         ErrorCase{"x func g() { return 1 }", {"1:2: unexpected 'x'", "1:24: expected ';', got '}'"}},
+        ErrorCase{"fun\n    let size = 1;\n    return size;\n}\nfunc g() { return 1 }",
+                  {"1:2: unexpected 'fun'", "5:22: expected ';', got '}'"}},
         // Declarations indented below such a line are still declarations.
         ErrorCase{"ex\n    func c(a: int) int { return a }\n}", {"1:2: unexpected 'ex'", "3:2: unexpected '}'", "2:36: expected ';', got '}'"}},
         // A destructuring pattern being typed above the next statement.

@@ -91,8 +91,7 @@ void Parser::parse_struct_block(Node* decl) {
         // as under an `impl` line being typed, are still members.
         const TokenType last = lookahead(-1)->type;
         if (member->type == NodeType::VarDecl && last != TokenType::SEMICOLON && last != TokenType::RBRACE &&
-            last != TokenType::LBRACE && m_toki < limit && opens_line(get()) &&
-            !is_declaration_start(get()->type)) {
+            last != TokenType::LBRACE && m_toki < limit && opens_line(get()) && !begins_member(get()->type)) {
             if (const std::optional<BracelessBody> body = braceless_body()) {
                 jump_to(std::min(limit, body->end + (body->closed ? 1 : 0)));
             }

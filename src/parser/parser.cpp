@@ -578,7 +578,8 @@ void Parser::skip_body_of_stray_line(const Token* stray) {
     if (last->type == TokenType::SEMICOLON || last->type == TokenType::RBRACE) return;
     // Declarations indented below the line (`ex` above an extern block's
     // functions) are still read as declarations: they stay declared.
-    if (is_declaration_start(get()->type)) return;
+    // Locals (`let`, `var`) below it are a function body's.
+    if (begins_member(get()->type)) return;
     if (const std::optional<BracelessBody> body = braceless_body()) jump_to(body->end + (body->closed ? 1 : 0));
 }
 
@@ -586,6 +587,10 @@ bool Parser::header_cut_before_body() {
     const Token* token = get();
     return token->type != TokenType::LBRACE && opens_line(token) && !line_ends_with_brace(m_toki) &&
            braceless_body().has_value();
+}
+
+bool Parser::begins_member(TokenType t) {
+    return is_declaration_start(t) && t != TokenType::KW_LET && t != TokenType::KW_VAR && t != TokenType::KW_CONST;
 }
 
 Node* Parser::create_recovery_error_node() {

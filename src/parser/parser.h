@@ -157,6 +157,9 @@ public:
     // After `stray`, a token no top-level declaration begins with.
     void recover_to_declaration_boundary(const Token* stray);
     void skip_body_of_stray_line(const Token* stray);
+    // A declaration start other than a local's (`let`, `var`, `const`),
+    // which indented below a header can only be its body's.
+    static bool begins_member(TokenType t);
     void recover_to_synchronization_point();
     // The Error node ending a failed statement or declaration, made at the
     // token where recovery stopped. That token is consumed unless it is "}",

@@ -176,7 +176,9 @@ bool Parser::type_missing_before_line(const Token* token) {
         case TokenType::IDEN: return lookahead(1)->type == TokenType::COLON;
         // `func name(` declares; only `func(` starts a function type.
         case TokenType::KW_FUNC: return lookahead(1)->type == TokenType::IDEN;
-        // A keyword that begins a declaration or a statement.
+        // A keyword that begins a declaration or a statement, and `this`,
+        // which names a value (`This` names the type).
+        case TokenType::KW_THIS:
         case TokenType::KW_IMPL:
         case TokenType::KW_RETURN:
         case TokenType::KW_IF:

@@ -35,3 +35,18 @@ struct Named {
 func label_of(n: Named) string {
     return n.name();
 }
+
+// A body below the line may begin with a local.
+struct Pair {
+    a: int = 0;
+
+    mut sw  // error@9: missing type declaration for variable 'sw'
+        let t = this.a;
+        this.a = t + 1;
+    }
+
+    // A parameter's type still to be typed above the body's first line.
+    mut func set(value:
+        this.a = value;  // error@9: expected type identifier, got 'this'
+    }
+}
