@@ -93,7 +93,7 @@ void Parser::parse_struct_block(Node* decl) {
         if (member->type == NodeType::VarDecl && last != TokenType::SEMICOLON && last != TokenType::RBRACE &&
             last != TokenType::LBRACE && m_toki < limit && opens_line(get()) && !begins_member(get()->type)) {
             if (const std::optional<BracelessBody> body = braceless_body()) {
-                jump_to(std::min(limit, body->end + (body->closed ? 1 : 0)));
+                jump_to(std::min(limit, body->after()));
             }
         }
     }

@@ -199,7 +199,7 @@ void Parser::skip_decl_body(Node* decl) {
             if (decl->type == NodeType::FnDef) result_still_to_type(decl);
             expect(TokenType::LBRACE);
             m_block_pos[decl] = m_toki;
-            jump_to(body->end + (body->closed ? 1 : 0));
+            jump_to(body->after());
             return;
         }
     }

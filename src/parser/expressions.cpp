@@ -2,6 +2,7 @@
 // and suffix operators, postfix chains and operands. Names are bound
 // provisionally to what the scope stack shows while parsing.
 #include <array>
+#include <utility>
 
 #include "errors/messages.h"
 #include "parser/parser.h"
@@ -200,6 +201,13 @@ bool Parser::condition_operand_missing() {
     const bool statement = opens_statement_line(get());
     m_line_checked = checked;
     return statement && header_cut_before_body();
+}
+
+Node* Parser::parse_condition() {
+    const bool outer = std::exchange(m_in_condition, true);
+    Node* condition = parse_expr();
+    m_in_condition = outer;
+    return condition;
 }
 
 bool Parser::ends_open_list(const Token* token) {

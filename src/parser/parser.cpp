@@ -297,6 +297,10 @@ std::optional<Parser::BracelessBody> Parser::braceless_body() {
     return BracelessBody{tokens.size(), false};
 }
 
+void Parser::skip_braceless_body() {
+    if (const std::optional<BracelessBody> body = braceless_body()) jump_to(body->after());
+}
+
 bool Parser::is_synchronization_point(TokenType t) {
     return is_statement_start(t) || is_declaration_start(t) || t == TokenType::RBRACE || t == TokenType::END;
 }
@@ -579,8 +583,7 @@ void Parser::skip_body_of_stray_line(const Token* stray) {
     // Declarations indented below the line (`ex` above an extern block's
     // functions) are still read as declarations: they stay declared.
     // Locals (`let`, `var`) below it are a function body's.
-    if (begins_member(get()->type)) return;
-    if (const std::optional<BracelessBody> body = braceless_body()) jump_to(body->end + (body->closed ? 1 : 0));
+    if (!begins_member(get()->type)) skip_braceless_body();
 }
 
 bool Parser::header_cut_before_body() {

@@ -363,8 +363,12 @@ public:
     struct BracelessBody {
         size_t end = 0;
         bool closed = false;
+        // The first token after the body, its "}" included.
+        size_t after() const { return end + (closed ? 1 : 0); }
     };
     std::optional<BracelessBody> braceless_body();
+    // Steps over such a body when there is one.
+    void skip_braceless_body();
     // The "}" that closes the body opened at token `open`: its pair `close`
     // in the brace table, unless that pair stands off the header's column
     // and a "}" at that column ends the lines indented below it (a "{"
@@ -383,6 +387,8 @@ public:
     // An operand of a condition still to be typed, the body's statement
     // lines below it (`if n ==` above them).
     bool condition_operand_missing();
+    // The condition of an `if` or `while`, read with that check on.
+    ast::Node* parse_condition();
     bool payload_being_typed(std::optional<BracelessBody>& body);
     bool opens_switch_arm(const Token* token);
     void cut_statement_at(const Token* token);

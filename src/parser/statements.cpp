@@ -410,9 +410,7 @@ Node* Parser::parse_while_stmt() {
     Node* stmt = create_node(NodeType::WhileStmt, expect(TokenType::KW_WHILE));
     Scope* scope = m_ctx->resolver->push_scope(stmt);
     if (!next_is(TokenType::LBRACE) && !header_cut_before_body()) {
-        const bool outer = std::exchange(m_in_condition, true);
-        stmt->data.while_stmt->condition = parse_expr();
-        m_in_condition = outer;
+        stmt->data.while_stmt->condition = parse_condition();
     }
     stmt->data.while_stmt->body = parse_block(scope, nullptr);
     m_ctx->resolver->pop_scope();

@@ -1,6 +1,4 @@
 // `if` and `switch` expressions and the cases of a switch.
-#include <utility>
-
 #include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
@@ -73,9 +71,7 @@ Node* Parser::parse_if_expr(bool require_value) {
     if (header_cut_before_body()) {
         data->condition = create_node(NodeType::Error, get());
     } else {
-        const bool outer = std::exchange(m_in_condition, true);
-        data->condition = parse_expr();
-        m_in_condition = outer;
+        data->condition = parse_condition();
     }
 
     // Declared after the condition: the condition cannot see the binding.
@@ -203,7 +199,7 @@ Node* Parser::parse_switch_expr(bool require_value) {
         if (arm_opens_line && !next_is(TokenType::COMMA) && !next_is(TokenType::RBRACE) && opens_line(get())) {
             if (const std::optional<BracelessBody> value = braceless_body()) {
                 expect(TokenType::COMMA);
-                jump_to(value->end + (value->closed ? 1 : 0));
+                jump_to(value->after());
                 if (next_is(TokenType::COMMA)) next();
                 continue;
             }
@@ -300,11 +296,7 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
         // The arm's header being typed above its value's lines (`Con` where
         // `Connecting{a} => switch event {` stood): those lines, up to the
         // "}" at the arm's column, are no arms of this switch.
-        if (opens_own_line) {
-            if (const std::optional<BracelessBody> value = braceless_body()) {
-                jump_to(value->end + (value->closed ? 1 : 0));
-            }
-        }
+        if (opens_own_line) skip_braceless_body();
         return node;
     }
     if (pattern) {
