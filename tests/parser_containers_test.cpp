@@ -130,6 +130,25 @@ TEST(ParserContainers, Messages) {
         // "{" still to come: the indented lines are its payload.
         {"enum E {\n    A\n        x: int;\n        y: int;\n    },\n    B,\n}", {"3:10: expected '{', got 'x'"}},
         {"enum E {\n    A\n        = 1,\n    B,\n}", {}},
+        // An `impl` line being typed: without its "{", or with a "{" that the
+        // struct's "}" closes, it holds the lines indented below it, and the
+        // methods after them stay the struct's (the next struct too).
+        {"struct S {\n    impl N\n\n    mut func f() {\n        if x {\n        }\n    }\n}\nstruct T {\n    y: int;\n}",
+         {"4:6: expected '{', got 'mut'"}},
+        {"struct S {\n    impl N {\n\n    mut func f() {\n        if x {\n        }\n    }\n}\nstruct T {\n    y: int;\n}",
+         {"4:6: expected '}', got 'mut'"}},
+        {"struct S {\n    impl N {\n        func f() {}\n}\nstruct T {}", {"2:13: unexpected '{'"}},
+        {"struct S {\n    impl N {\n}\nstruct T {}", {"2:13: unexpected '{'"}},
+        {"struct S {\n    impl N\n}\nstruct T {}", {"3:2: expected '{', got '}'"}},
+        {"struct S {\n    impl\n\n    func new() {}\n}\nstruct T {}", {"4:6: expected type identifier, got 'func'"}},
+        // A method's "}" deleted inside the block: said once, there.
+        {"struct S {\n    impl N {\n        func f() {\n            return;\n\n        func g() {\n        }\n    }\n}\nstruct T {}",
+         {"6:10: unexpected 'func'"}},
+        // Written whole, methods at the line's column are the block's.
+        {"struct S {\n    impl N {\n    func f() {}\n    }\n    func g() {}\n}", {}},
+        // Modifiers alone above a method's body: the body is no member.
+        {"struct S {\n    x: int;\n    mut\n        if this.x > 0 {\n            return;\n        }\n    }\n    func g() {}\n}", {"4:10: expected an identifier, got 'if'"}},
+        {"struct S {\n    mut unsafe\n    func g() {}\n}", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }

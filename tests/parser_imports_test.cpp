@@ -90,6 +90,11 @@ TEST(ParserImports, Messages) {
         {"import { * } from \"x\";\nimport { *, *a } from \"y\";", {}},
         {"import { * as a, * as a } from \"x\";", {"1:19: 'a' redeclared"}},
         {"export { a } from \"x\";\nexport { a } from \"y\";", {"2:11: 'a' redeclared"}},
+        // A list still being typed ends before the next declaration, which
+        // stays whole; a list over several lines is read whole.
+        {"import { pr\n\nexport struct R<T> {\n    items: Array<T>;\n}", {"3:2: expected '}', got 'export'"}},
+        {"export { a, \nfunc f() {}", {"2:2: expected '}', got 'func'"}},
+        {"import {\n    a,\n    b,\n} from \"x\";\nfunc f() {}", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }

@@ -2,6 +2,8 @@
 // the second.
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
@@ -63,6 +65,7 @@ void Parser::parse_struct_block(Node* decl) {
     const std::optional<BracelessBody> braceless = next_is(TokenType::LBRACE) ? std::nullopt : braceless_body();
     expect(TokenType::LBRACE);
     const size_t limit = braceless ? braceless->end : SIZE_MAX;
+    const Token* const enclosing_end = std::exchange(m_container_end, decl->end_token);
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
         if (token->type == TokenType::RBRACE) {
@@ -89,14 +92,18 @@ void Parser::parse_struct_block(Node* decl) {
         // no header without its "{" (a declaration that cannot stand here,
         // whose "}" the enclosing body may need). Methods indented below it,
         // as under an `impl` line being typed, are still members.
+        // So does a line of modifiers alone (`mut` above the body).
         const TokenType last = lookahead(-1)->type;
-        if (member->type == NodeType::VarDecl && last != TokenType::SEMICOLON && last != TokenType::RBRACE &&
-            last != TokenType::LBRACE && m_toki < limit && opens_line(get()) && !begins_member(get()->type)) {
+        const bool modifiers_alone = member->type == NodeType::Error && member->token == get();
+        if ((member->type == NodeType::VarDecl || modifiers_alone) && last != TokenType::SEMICOLON &&
+            last != TokenType::RBRACE && last != TokenType::LBRACE && m_toki < limit && opens_line(get()) &&
+            !begins_member(get()->type)) {
             if (const std::optional<BracelessBody> body = braceless_body()) {
                 jump_to(std::min(limit, body->after()));
             }
         }
     }
+    m_container_end = enclosing_end;
     if (braceless && braceless->closed && m_toki == limit) next();
     m_ctx->resolver->pop_scope();
 }
@@ -151,8 +158,45 @@ Node* Parser::parse_implement_block() {
         }
     }
 
-    expect(TokenType::LBRACE);
-    for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
+    // A line being typed: without its "{" the block holds the lines
+    // indented below it, and with a "{" whose "}" is still to come (the
+    // struct's "}" closes it) the lines indented below it too; the members
+    // after those lines stay the struct's.
+    size_t limit = SIZE_MAX;
+    size_t open = 0;
+    const bool has_brace = next_is(TokenType::LBRACE);
+    std::optional<BracelessBody> braceless;
+    if (!has_brace) {
+        braceless = braceless_body();
+        expect(TokenType::LBRACE);
+        limit = braceless ? braceless->end : m_toki;
+    } else {
+        open = m_toki;
+        next();
+        if (closed_by_container(open)) {
+            const std::optional<BracelessBody> body = braceless_body();
+            limit = body ? body->end : m_toki;
+        }
+    }
+    const size_t reported_before = m_reported.size();
+    for (Progress progress(this); progress.turn();) {
+        if (m_toki >= limit) {
+            // One message: the "{" reported missing above, or the "}" here
+            // (at the "{" when the struct's "}" is what comes next), unless
+            // a method's "}" was what went missing, reported inside.
+            if (has_brace && m_reported.size() == reported_before) {
+                if (next_is(TokenType::RBRACE)) {
+                    Token* brace = m_ctx->tokens[open];
+                    error(brace, msg::UNEXPECTED, brace->message_text());
+                } else {
+                    expected_got(TokenType::RBRACE, get());
+                }
+            }
+            if (braceless && braceless->closed) next();
+            block->end_token = lookahead(-1);
+            return block;
+        }
+        if (next_is(TokenType::RBRACE)) break;
         if (next_is(TokenType::END)) {
             report_eof(get());
             break;
@@ -168,6 +212,25 @@ Node* Parser::parse_implement_block() {
     block->end_token = get();
     expect(TokenType::RBRACE);
     return block;
+}
+
+bool Parser::closed_by_container(size_t open) const {
+    if (!m_container_end) return false;
+    // Counted rather than looked up in the brace table, so that a parse
+    // without the table reads the same; the scan ends with the block.
+    const array<Token*>& tokens = m_ctx->tokens;
+    int depth = 0;
+    for (size_t k = open; k < tokens.size(); ++k) {
+        const Token* t = tokens[k];
+        if (t->type == TokenType::LBRACE) {
+            ++depth;
+        } else if (t->type == TokenType::RBRACE && --depth == 0) {
+            return t == m_container_end;
+        } else if (t->type == TokenType::END || t == m_container_end) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // ---- Enums -------------------------------------------------------------------

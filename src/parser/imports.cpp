@@ -23,6 +23,9 @@ void Parser::parse_import_items(Node* decl, bool patterns) {
         if (token->type == TokenType::RBRACE || token->type == TokenType::END || token->type == TokenType::SEMICOLON) {
             break;
         }
+        // The list still being typed ("}" to come) ends before the next
+        // declaration, which stays whole.
+        if (opens_top_level_declaration(token)) break;
         if (patterns && token->type == TokenType::MUL) {
             next();
             token->str.assign(1, '*');

@@ -433,6 +433,9 @@ public:
     void parse_struct_block(ast::Node* decl);
     ast::Node* parse_struct_member(ContainerKind kind, ast::Node* parent);
     ast::Node* parse_implement_block();
+    // Whether the "{" at token `open` is closed by the enclosing struct's
+    // "}" (its own is still to come).
+    bool closed_by_container(size_t open) const;
     ast::Node* parse_enum_decl(ast::DeclSpec* spec);
     void parse_enum_block(ast::Node* decl);
     ast::Node* parse_enum_member(ast::Node* enum_decl);
@@ -473,6 +476,9 @@ private:
     // within it): no operand of a condition begins a statement line.
     bool m_in_condition = false;
     bool m_statement_cut_reported = false;
+    // The last token of the struct whose members are being read, as the
+    // first pass found it (its "}" when it has one).
+    const Token* m_container_end = nullptr;
     // The last token opens_statement_line looked at: every list open there
     // asks about the same token, and a line is read once.
     const Token* m_line_checked = nullptr;

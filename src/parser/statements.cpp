@@ -323,7 +323,12 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
             }
         }
         iden = expect(TokenType::IDEN);
-        if (iden->type != TokenType::IDEN) return create_error_node();
+        if (iden->type != TokenType::IDEN) {
+            // Modifiers alone on their line (`mut` above a method's body):
+            // the next line is not taken by the error.
+            if (opens_line(iden) || iden->type == TokenType::RBRACE) return create_node(NodeType::Error, iden);
+            return create_error_node();
+        }
         var = create_node(NodeType::VarDecl, iden);
         ast::VarDecl* data = var->data.var_decl;
         data->identifier = iden;

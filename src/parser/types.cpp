@@ -174,8 +174,12 @@ bool Parser::type_missing_before_line(const Token* token) {
     switch (token->type) {
         // A name followed by ":" is the next declaration's (`status: int;`).
         case TokenType::IDEN: return lookahead(1)->type == TokenType::COLON;
-        // `func name(` declares; only `func(` starts a function type.
-        case TokenType::KW_FUNC: return lookahead(1)->type == TokenType::IDEN;
+        // `func name(` (`func new(` too) declares; only `func(` starts a
+        // function type.
+        case TokenType::KW_FUNC: {
+            const TokenType name = lookahead(1)->type;
+            return name == TokenType::IDEN || name == TokenType::KW_NEW || name == TokenType::KW_DELETE;
+        }
         // A keyword that begins a declaration or a statement, and `this`,
         // which names a value (`This` names the type).
         case TokenType::KW_THIS:
