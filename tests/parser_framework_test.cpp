@@ -142,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f() {\n    if let v\n        g();\n    }\n    g();\n}", {"3:10: expected '=', got 'g'"}},
         ErrorCase{"func f() {\n    while \n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
         ErrorCase{"func f(a: bool) {\n    if\n        a {\n    }\n}", {}},
+        // A value line above indented lines leaves them to the header it is
+        // becoming, unless their "}" goes on (`} else {`).
+        ErrorCase{"func f() {\n    fo\n        g();\n    }\n    g();\n}\nfunc k() {}", {"3:10: expected '}', got 'g'"}},
+        ErrorCase{"func f() {\n    i\n        g();\n    } else {\n        g();\n    }\n}\nfunc k() {}", {"3:10: expected '}', got 'g'"}},
         // Likewise an operand of the condition; a condition written over
         // several lines, and a lambda's statements inside one, are whole.
         ErrorCase{"func f(n: int) {\n    if n ==\n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
@@ -166,6 +170,35 @@ TEST(ParserFrameworkTest, ArmBeingTypedAboveItsValueLines) {
     for (const auto& c : cases) {
         const std::string source = std::string("func f(s: S, e: E) int {\n    return switch s {\n        ") + c.arm +
                                    "\n            Data(n) => 1,\n            else => 2\n        },\n    };\n}";
+        EXPECT_EQ(module_errors(source), c.errors) << source;
+    }
+}
+
+// A loop or condition header being typed above its body, whose first line
+// opens a header of its own (`if n == 1 {`): that line is the body's, not
+// the rest of the header, and the method's "}" stays the method's.
+TEST(ParserFrameworkTest, HeaderBeingTypedAboveABodyOpeningAHeader) {
+    const struct {
+        const char* header;
+        Errors errors;
+    } cases[] = {
+        {"fo", {"4:14: expected '}', got 'if'"}},
+        {"for", {"4:14: expected '{', got 'if'"}},
+        {"for &mut ", {"4:14: expected an identifier, got 'if'"}},
+        {"for item", {"4:14: expected 'KW_IN', got 'if'"}},
+        {"for item in ", {"4:14: expected '{', got 'if'"}},
+        {"for i in 0..", {"4:14: expected '{', got 'if'"}},
+        {"for var i = 0; ", {"4:14: expected ';', got 'if'"}},
+        {"for var i = 0; i < 3; i = i +", {"4:14: expected '{', got 'if'"}},
+        {"if n ==", {"4:14: expected '{', got 'if'"}},
+        {"while ", {"4:14: expected '{', got 'if'"}},
+        {"for item in items {", {}},
+        {"while n > 0 {", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string source = std::string("struct S {\n    func f(n: int) {\n        ") + c.header +
+                                   "\n            if n == 1 {\n                g();\n            }\n        }\n"
+                                   "        g();\n    }\n    func h() {}\n}\nfunc k() {}";
         EXPECT_EQ(module_errors(source), c.errors) << source;
     }
 }

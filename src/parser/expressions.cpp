@@ -197,6 +197,12 @@ bool Parser::condition_operand_missing() {
     if (!m_in_condition || !opens_line(get())) return false;
     // Only the line is read first (a condition written over many lines
     // costs each line once); the body's extent only for a statement line.
+    // A line beginning with `if`, `for` or `while` opens a header of its
+    // own: the body's first statement.
+    const TokenType first = get()->type;
+    if (first == TokenType::KW_IF || first == TokenType::KW_FOR || first == TokenType::KW_WHILE) {
+        return header_cut_before_body();
+    }
     const Token* checked = m_line_checked;
     const bool statement = opens_statement_line(get());
     m_line_checked = checked;

@@ -588,7 +588,11 @@ void Parser::skip_body_of_stray_line(const Token* stray) {
 
 bool Parser::header_cut_before_body() {
     const Token* token = get();
-    return token->type != TokenType::LBRACE && opens_line(token) && !line_ends_with_brace(m_toki) &&
+    // A line that opens a header of its own (`if item.sku == sku {`) is the
+    // body's first statement, not the rest of this header.
+    const bool own_header = token->type == TokenType::KW_IF || token->type == TokenType::KW_FOR ||
+                            token->type == TokenType::KW_WHILE;
+    return token->type != TokenType::LBRACE && opens_line(token) && (own_header || !line_ends_with_brace(m_toki)) &&
            braceless_body().has_value();
 }
 

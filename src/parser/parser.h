@@ -378,7 +378,8 @@ public:
     // Whether the header being typed ends before the current token, which
     // begins the lines of its body (`if ` above them): what the header still
     // lacks is not read from the body. A next line that ends with "{" may
-    // hold the rest of the header, and is read as such.
+    // hold the rest of the header, and is read as such, unless it begins
+    // with `if`, `for` or `while`.
     bool header_cut_before_body();
     // Whether the line that token `first` begins ends with a "{".
     bool line_ends_with_brace(size_t first) const;

@@ -153,8 +153,19 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
                 // (`this.items` above `let y = 2;`): the missing "}" is
                 // reported as after any trailing value, but the statements
                 // below stay in the body instead of spilling into what
-                // encloses it.
+                // encloses it. Lines indented below it are the body of the
+                // header it is becoming (`fo` above a loop's body).
+                // (Not when its "}" goes on, `} else {`: that header's
+                // lines stay statements.)
                 expect(TokenType::RBRACE);
+                if (m_toki < limit) {
+                    const std::optional<BracelessBody> body = braceless_body();
+                    const array<Token*>& tokens = m_ctx->tokens;
+                    if (body && (!body->closed || body->after() >= tokens.size() ||
+                                 tokens[body->after()]->pos.line > tokens[body->end]->pos.line)) {
+                        jump_to(std::min(limit, body->after()));
+                    }
+                }
             } else {
                 data->return_expr = stmt;
                 block->end_token = expect(TokenType::RBRACE);
@@ -430,7 +441,9 @@ Node* Parser::parse_for_stmt() {
     enum class Form { Body, Ternary, In };
     Form form = Form::Body;
     TokenType t = get()->type;
-    if (t == TokenType::LBRACE) {
+    // The header still to be typed (`for ` above the body's lines): the
+    // body is not read as the header.
+    if (t == TokenType::LBRACE || header_cut_before_body()) {
         form = Form::Body;
     } else if (t == TokenType::KW_VAR || t == TokenType::KW_LET) {
         data->init = parse_var_decl(false, nullptr);
@@ -443,7 +456,10 @@ Node* Parser::parse_for_stmt() {
             data->bind_sigil = ast::SigilKind::MutRef;
         }
         form = Form::In;
-    } else if (lookahead(1)->type != TokenType::KW_IN && lookahead(1)->type != TokenType::COMMA) {
+    } else if (lookahead(1)->type != TokenType::KW_IN && lookahead(1)->type != TokenType::COMMA &&
+               !(t == TokenType::IDEN && lookahead(1)->pos.line > get()->pos.line)) {
+        // (A name alone on the line is a loop variable whose `in` is still
+        // to come.)
         data->init = parse_expr();
         if (next_is(TokenType::SEMICOLON)) {
             next();
@@ -461,9 +477,9 @@ Node* Parser::parse_for_stmt() {
 
     if (form == Form::Ternary) {
         data->kind = ast::ForLoopKind::Ternary;
-        if (!next_is(TokenType::SEMICOLON)) data->condition = parse_expr();
+        if (!next_is(TokenType::SEMICOLON) && !header_cut_before_body()) data->condition = parse_condition();
         expect(TokenType::SEMICOLON);
-        if (!next_is(TokenType::LBRACE)) data->post = parse_expr();
+        if (!next_is(TokenType::LBRACE) && !header_cut_before_body()) data->post = parse_condition();
     } else if (form == Form::In) {
         Node* bind = create_node(NodeType::BindIdentifier, expect(TokenType::IDEN));
         bind->parent_fn = enclosing_fn(scope);
@@ -476,12 +492,15 @@ Node* Parser::parse_for_stmt() {
         }
         expect(TokenType::KW_IN);
         data->kind = ast::ForLoopKind::Range;
-        Node* a = parse_expr();
+        // Read as a condition is: what the header still lacks is not taken
+        // from the body's lines.
+        Node* a = header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_condition();
         if (next_is(TokenType::DOT_DOT)) {
             next();
             Node* range = create_node(NodeType::RangeExpr, a ? a->token : nullptr);
             range->data.range_expr->start = a;
-            range->data.range_expr->end = parse_expr();
+            range->data.range_expr->end =
+                header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_condition();
             data->expr = range;
         } else {
             data->expr = a;
