@@ -142,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f() {\n    if let v\n        g();\n    }\n    g();\n}", {"3:10: expected '=', got 'g'"}},
         ErrorCase{"func f() {\n    while \n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
         ErrorCase{"func f(a: bool) {\n    if\n        a {\n    }\n}", {}},
+        // A parameter's default value still to be typed above the body; one
+        // written on the next line is read.
+        ErrorCase{"func f(a: int =\n    let b = 1;\n    return a;\n}\nfunc g() {}", {"2:6: unexpected 'let'"}},
+        ErrorCase{"func f(a: int =\n    if a > 0 {\n        g();\n    }\n}\nfunc g() {}", {"2:6: unexpected 'if'"}},
+        ErrorCase{"func f(a: int =\n    5) int {\n    return a;\n}", {}},
         // A value line above indented lines leaves them to the header it is
         // becoming, unless their "}" goes on (`} else {`).
         ErrorCase{"func f() {\n    fo\n        g();\n    }\n    g();\n}\nfunc k() {}", {"3:10: expected '}', got 'g'"}},

@@ -396,7 +396,13 @@ Node* Parser::parse_fn_param() {
     if (next_is(TokenType::COLON) || type_without_colon) data->type = parse_type_expr(false);
     if (next_is(TokenType::ASS)) {
         next();
-        data->default_value = parse_child_expr_construct(false, param);
+        // The value still to be typed above the body's lines: those stay
+        // the body's.
+        if (value_missing_before_body()) {
+            error(get(), msg::UNEXPECTED, get()->message_text());
+        } else {
+            data->default_value = parse_child_expr_construct(false, param);
+        }
     }
     return param;
 }

@@ -193,8 +193,10 @@ bool Parser::opens_line(const Token* token) {
     return before != m_eof_token && before->pos.line < token->pos.line;
 }
 
-bool Parser::condition_operand_missing() {
-    if (!m_in_condition || !opens_line(get())) return false;
+bool Parser::condition_operand_missing() { return m_in_condition && value_missing_before_body(); }
+
+bool Parser::value_missing_before_body() {
+    if (!opens_line(get())) return false;
     // Only the line is read first (a condition written over many lines
     // costs each line once); the body's extent only for a statement line.
     // A line beginning with `if`, `for` or `while` opens a header of its

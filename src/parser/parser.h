@@ -388,6 +388,9 @@ public:
     // An operand of a condition still to be typed, the body's statement
     // lines below it (`if n ==` above them).
     bool condition_operand_missing();
+    // Whether a value still to be typed ends its line above the body's
+    // lines (a statement line, or one opening a header of its own).
+    bool value_missing_before_body();
     // The condition of an `if` or `while`, read with that check on.
     ast::Node* parse_condition();
     bool payload_being_typed(std::optional<BracelessBody>& body);
