@@ -197,14 +197,10 @@ bool Parser::condition_operand_missing() { return m_in_condition && value_missin
 
 bool Parser::value_missing_before_body() {
     if (!opens_line(get())) return false;
+    // A line opening a header of its own is the body's first statement.
+    if (opens_header_of_its_own(get()->type)) return header_cut_before_body();
     // Only the line is read first (a condition written over many lines
     // costs each line once); the body's extent only for a statement line.
-    // A line beginning with `if`, `for` or `while` opens a header of its
-    // own: the body's first statement.
-    const TokenType first = get()->type;
-    if (first == TokenType::KW_IF || first == TokenType::KW_FOR || first == TokenType::KW_WHILE) {
-        return header_cut_before_body();
-    }
     const Token* checked = m_line_checked;
     const bool statement = opens_statement_line(get());
     m_line_checked = checked;

@@ -586,14 +586,16 @@ void Parser::skip_body_of_stray_line(const Token* stray) {
     if (!begins_member(get()->type)) skip_braceless_body();
 }
 
+bool Parser::opens_header_of_its_own(TokenType t) {
+    return t == TokenType::KW_IF || t == TokenType::KW_FOR || t == TokenType::KW_WHILE;
+}
+
 bool Parser::header_cut_before_body() {
     const Token* token = get();
     // A line that opens a header of its own (`if item.sku == sku {`) is the
     // body's first statement, not the rest of this header.
-    const bool own_header = token->type == TokenType::KW_IF || token->type == TokenType::KW_FOR ||
-                            token->type == TokenType::KW_WHILE;
-    return token->type != TokenType::LBRACE && opens_line(token) && (own_header || !line_ends_with_brace(m_toki)) &&
-           braceless_body().has_value();
+    return token->type != TokenType::LBRACE && opens_line(token) &&
+           (opens_header_of_its_own(token->type) || !line_ends_with_brace(m_toki)) && braceless_body().has_value();
 }
 
 bool Parser::begins_member(TokenType t) {

@@ -381,6 +381,8 @@ public:
     // hold the rest of the header, and is read as such, unless it begins
     // with `if`, `for` or `while`.
     bool header_cut_before_body();
+    // `if`, `for` and `while`: a line they begin opens a header of its own.
+    static bool opens_header_of_its_own(TokenType t);
     // Whether the line that token `first` begins ends with a "{".
     bool line_ends_with_brace(size_t first) const;
     bool opens_statement_line(const Token* token);
