@@ -156,7 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f(n: int) {\n    if n ==\n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
         ErrorCase{"func f(n: int) {\n    while n > 0 && \n        g();\n    }\n}", {"3:10: expected '{', got 'g'"}},
         ErrorCase{"func f(a: bool, b: bool) {\n    if a &&\n        b {\n        g();\n    }\n}", {}},
-        ErrorCase{"func f() {\n    if check(func() bool {\n        return a ==\n            b;\n    }) {\n    }\n}", {}}),
+        ErrorCase{"func f() {\n    if check(func() bool {\n        return a ==\n            b;\n    }) {\n    }\n}", {}},
+        // Something left open inside a body takes the body's "}": the body
+        // still ends where its "}" stands, and the next declaration is read
+        // once, as a declaration.
+        ErrorCase{"func f(x: int) {\n    if x > 0 {\n        g();\n}\n\nfunc g() int {\n    return 1;\n}",
+                  {"6:2: expected '}', got 'func'"}},
+        ErrorCase{"func f() {\n    let a = func() int { return 1;\n}\nfunc g() int { return 1; }",
+                  {"4:2: expected ';', got 'func'"}},
+        ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"4:2: expected ';', got 'func'"}},
+        ErrorCase{"struct S {\n    func m() {\n        if a {\n    }\n}\nfunc g() int { return 1; }",
+                  {"6:2: expected '}', got 'func'"}},
+        // A construct without its "{" holds no items and leaves the "}".
+        ErrorCase{"func f() {\n    throw new E\n}\nfunc g() int { return 1; }", {"3:2: expected '{', got '}'"}}),
     zk::test::SourceName());
 
 // A switch arm's pattern, value or "=>" being typed above the lines of its
@@ -276,6 +288,27 @@ TEST(ParserFrameworkTest, ShouldRejectDeclName) {
     h.module()->package = nullptr;
     Node* var = h.context().create_node(NodeType::VarDecl);
     EXPECT_TRUE(p.should_reject_decl_name(var, "__v"));
+}
+
+// A body whose "}" something left open inside took (a block, a lambda, a
+// construct being typed) ends where its "}" stands: the declaration after
+// it is not read into it as statements.
+TEST(ParserFrameworkTest, BodyLeftOpenInsideEndsAtItsBrace) {
+    const struct {
+        const char* source;
+        const char* tree;
+    } cases[] = {
+        {"func f(x: int) {\n    if x > 0 {\n        g();\n}\nfunc g() int {\n    return 1;\n}",
+         "(root (fn f ((param x :type int)) :body (block (if (> x 0) (block (call g))))) (fn g () :ret int :body (block (return 1))))"},
+        {"func f() {\n    return E{a: 1\n}\nfunc g() int {\n    return 1;\n}",
+         "(root (fn f () :body (block (return (construct E :fields ((init a 1)))))) (fn g () :ret int :body (block (return 1))))"},
+        {"func f() {\n    throw new E\n}\nfunc g() int {\n    return 1;\n}",
+         "(root (fn f () :body (block (throw (new E)))) (fn g () :ret int :body (block (return 1))))"},
+    };
+    for (const auto& c : cases) {
+        ParseHarness h(c.source);
+        EXPECT_EQ(sexpr(h.parse_module()), c.tree) << c.source;
+    }
 }
 
 // A function head without "{" must not take the following declarations

@@ -76,6 +76,10 @@ void Parser::parse_struct_block(Node* decl) {
             report_eof(token);
             break;
         }
+        if (past_body_end()) {
+            expect(TokenType::RBRACE);
+            break;
+        }
         uint64_t start = m_toki;
         Node* member = parse_struct_member(data->kind, decl);
         data->members.add(member);

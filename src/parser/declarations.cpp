@@ -187,8 +187,9 @@ bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>*
 
 void Parser::skip_decl_body(Node* decl) {
     if (next_is(TokenType::LBRACE)) {
-        m_block_pos[decl] = m_toki;
+        const uint64_t begin = m_toki;
         skip_block();
+        m_block_pos[decl] = BodyExtent{begin, m_toki};
         return;
     }
     // A function or struct whose header is being typed keeps the lines
@@ -198,7 +199,7 @@ void Parser::skip_decl_body(Node* decl) {
         if (const std::optional<BracelessBody> body = braceless_body()) {
             if (decl->type == NodeType::FnDef) result_still_to_type(decl);
             expect(TokenType::LBRACE);
-            m_block_pos[decl] = m_toki;
+            m_block_pos[decl] = BodyExtent{m_toki, body->after()};
             jump_to(body->after());
             return;
         }

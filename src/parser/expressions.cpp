@@ -894,7 +894,9 @@ Node* Parser::parse_construct_expr() {
         data->is_new = true;
     }
     if (!next_is(TokenType::LBRACE)) data->type = parse_type_expr(true);
-    expect_unless_unwinding(TokenType::LBRACE);
+    // Without its "{" (`throw new Fetch` being typed) no item is written
+    // yet: reading items up to some "}" would take the enclosing block's.
+    if (expect_unless_unwinding(TokenType::LBRACE)->type != TokenType::LBRACE) return node;
 
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
         Token* token = get();

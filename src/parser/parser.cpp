@@ -108,10 +108,11 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         // as statements.
         // A function or struct whose header is being typed recorded where
         // the lines of its body begin.
-        const uint64_t* pos = m_block_pos.get(decl);
-        if (!pos || *pos >= m_ctx->tokens.size()) continue;
-        if (m_ctx->tokens[*pos]->type != TokenType::LBRACE && decl->type == NodeType::EnumDecl) continue;
-        jump_to(*pos);
+        const BodyExtent* body = m_block_pos.get(decl);
+        if (!body || body->begin >= m_ctx->tokens.size()) continue;
+        if (m_ctx->tokens[body->begin]->type != TokenType::LBRACE && decl->type == NodeType::EnumDecl) continue;
+        jump_to(body->begin);
+        m_body_end = body->end;
         DepthGuard decl_level(this, get());
         if (decl->type == NodeType::FnDef) {
             parse_fn_block(decl);
@@ -120,6 +121,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         } else {
             parse_enum_block(decl);
         }
+        m_body_end = UINT64_MAX;
     }
 }
 

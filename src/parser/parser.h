@@ -455,7 +455,20 @@ private:
     ParseContext* m_ctx;
     uint64_t m_toki = 0;
     Token* m_eof_token = nullptr;
-    pointer_map<ast::Node, uint64_t> m_block_pos;
+    // Where the first pass found each top-level body: its first token (the
+    // "{", or the first line of a header being typed) and one past its end.
+    struct BodyExtent {
+        uint64_t begin;
+        uint64_t end;
+    };
+    pointer_map<ast::Node, BodyExtent> m_block_pos;
+    // One past the end of the top-level body the second pass is reading, as
+    // the first pass found it: a construct left open inside that took the
+    // body's "}" must not carry the body into the declarations after it.
+    uint64_t m_body_end = UINT64_MAX;
+    // Whether the body being read has run past that end (reported once, at
+    // the first token past it, by every construct that meets it).
+    bool past_body_end() const { return m_toki >= m_body_end; }
     int64_t m_error_count = 0;
     // Where the last brace-table lookup ended: the first pass asks in token
     // order, so the next answer is usually just after it.

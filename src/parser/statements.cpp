@@ -138,6 +138,12 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             block->end_token = token;
             break;
         }
+        if (past_body_end()) {
+            // Something left open inside took the body's "}": its "}" is
+            // missing, and what follows is the next declaration's.
+            expect(TokenType::RBRACE);
+            break;
+        }
         bool as_expr = false;
         Node* stmt = parse_stmt(&as_expr);
         if (!stmt) {
