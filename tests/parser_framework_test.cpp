@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"4:2: expected ';', got 'func'"}},
         ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"4:2: expected ';', got 'func'"}},
         ErrorCase{"struct S {\n    func m() {\n        if a {\n    }\n}\nfunc g() int { return 1; }",
-                  {"6:2: expected '}', got 'func'"}},
+                  {"5:2: expected '}', got '}'"}},
         // A construct without its "{" holds no items and leaves the "}".
         ErrorCase{"func f() {\n    throw new E\n}\nfunc g() int { return 1; }", {"3:2: expected '{', got '}'"}}),
     zk::test::SourceName());
@@ -304,6 +304,12 @@ TEST(ParserFrameworkTest, BodyLeftOpenInsideEndsAtItsBrace) {
          "(root (fn f () :body (block (return (construct E :fields ((init a 1)))))) (fn g () :ret int :body (block (return 1))))"},
         {"func f() {\n    throw new E\n}\nfunc g() int {\n    return 1;\n}",
          "(root (fn f () :body (block (throw (new E)))) (fn g () :ret int :body (block (return 1))))"},
+        // A method likewise ends at the "}" at its column; the methods after
+        // it stay members.
+        {"struct S {\n    func m() B {\n        return B{a: 1\n    }\n\n    func n() int {\n        return 1;\n    }\n}\nfunc g() {}",
+         "(root (struct S (method m () :ret B :body (block (return (construct B :fields ((init a 1)))))) (method n () :ret int :body (block (return 1)))) (fn g () :body (block)))"},
+        {"struct S {\n    func m() {\n        if a {\n            k();\n    }\n    func n() {}\n}",
+         "(root (struct S (method m () :body (block (if a (block (call k))))) (method n () :body (block))))"},
     };
     for (const auto& c : cases) {
         ParseHarness h(c.source);

@@ -68,16 +68,16 @@ void Parser::parse_struct_block(Node* decl) {
     const Token* const enclosing_end = std::exchange(m_container_end, decl->end_token);
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
-        if (token->type == TokenType::RBRACE) {
-            expect(TokenType::RBRACE);
-            break;
-        }
         if (token->type == TokenType::END) {
             report_eof(token);
             break;
         }
         if (past_body_end()) {
-            expect(TokenType::RBRACE);
+            expected_got(TokenType::RBRACE, token);
+            break;
+        }
+        if (token->type == TokenType::RBRACE) {
+            next();
             break;
         }
         uint64_t start = m_toki;

@@ -2,6 +2,8 @@
 // bodies), type-parameter lists, typedefs, extern blocks and lambdas.
 #include "parser/parser.h"
 
+#include <algorithm>
+
 #include "errors/messages.h"
 #include "sema/scope_resolver.h"
 #include "sema/scope.h"
@@ -188,8 +190,8 @@ bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>*
 void Parser::skip_decl_body(Node* decl) {
     if (next_is(TokenType::LBRACE)) {
         const uint64_t begin = m_toki;
-        skip_block();
-        m_block_pos[decl] = BodyExtent{begin, m_toki};
+        const bool balanced = skip_block();
+        m_block_pos[decl] = BodyExtent{begin, m_toki, balanced};
         return;
     }
     // A function or struct whose header is being typed keeps the lines
@@ -199,7 +201,7 @@ void Parser::skip_decl_body(Node* decl) {
         if (const std::optional<BracelessBody> body = braceless_body()) {
             if (decl->type == NodeType::FnDef) result_still_to_type(decl);
             expect(TokenType::LBRACE);
-            m_block_pos[decl] = BodyExtent{m_toki, body->after()};
+            m_block_pos[decl] = BodyExtent{m_toki, body->after(), true};
             jump_to(body->after());
             return;
         }
@@ -237,12 +239,15 @@ Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
         if (kind == ast::FnKind::TopLevel) {
             // Parsed by the second pass (never, inside an enum).
             skip_decl_body(fn);
-        } else if (flags & ast::FN_BODY_REQUIRED) {
-            parse_fn_block(fn);
-        } else if (next_is(TokenType::SEMICOLON)) {
+        } else if (next_is(TokenType::SEMICOLON) && !(flags & ast::FN_BODY_REQUIRED)) {
             next();
-        } else if (next_is(TokenType::LBRACE) || braceless_body()) {
+        } else if ((flags & ast::FN_BODY_REQUIRED) || next_is(TokenType::LBRACE) || braceless_body()) {
+            // A method whose own "}" a "{" left open inside took ends at the
+            // "}" at its column, not at the struct's.
+            const uint64_t enclosing_end = m_body_end;
+            if (next_is(TokenType::LBRACE)) m_body_end = std::min(enclosing_end, method_body_end(m_toki));
             parse_fn_block(fn);
+            m_body_end = enclosing_end;
         }
         fn->end_token = lookahead(-1);
     }

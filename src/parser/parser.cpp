@@ -113,6 +113,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         if (m_ctx->tokens[body->begin]->type != TokenType::LBRACE && decl->type == NodeType::EnumDecl) continue;
         jump_to(body->begin);
         m_body_end = body->end;
+        m_body_balanced = body->balanced;
         DepthGuard decl_level(this, get());
         if (decl->type == NodeType::FnDef) {
             parse_fn_block(decl);
@@ -122,6 +123,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
             parse_enum_block(decl);
         }
         m_body_end = UINT64_MAX;
+        m_body_balanced = true;
     }
 }
 
@@ -430,27 +432,41 @@ size_t Parser::aligned_close(size_t open, size_t close) const {
     if (paired && tokens[close - 1]->pos.line < tokens[close]->pos.line && tokens[close]->pos.col == column) {
         return close;
     }
+    // Only a "}" past the pair says the pair closed too early; one before it
+    // is some inner brace written at the header's column.
+    const size_t outdented = outdented_close(open);
+    return outdented < tokens.size() && !(paired && outdented < close) ? outdented : close;
+}
+
+size_t Parser::outdented_close(size_t open) const {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const int64_t column = header_column(open);
     for (size_t k = open + 1; k < tokens.size(); ++k) {
         const Token* t = tokens[k];
         if (t->type == TokenType::END) break;
         if (t->pos.line == tokens[k - 1]->pos.line || t->pos.col > column) continue;
-        // Only a "}" past the pair says the pair closed too early; one before
-        // it is some inner brace written at the header's column.
-        if (t->type == TokenType::RBRACE && t->pos.col == column && !(paired && k < close)) return k;
+        if (t->type == TokenType::RBRACE && t->pos.col == column) return k;
         break;
     }
-    return close;
+    return tokens.size();
 }
 
-void Parser::skip_block() {
+uint64_t Parser::method_body_end(size_t open) const {
+    if (m_body_balanced || !closed_by_container(open)) return UINT64_MAX;
+    const size_t close = outdented_close(open);
+    return close < m_ctx->tokens.size() ? close + 1 : UINT64_MAX;
+}
+
+bool Parser::skip_block() {
     // A closed body is stepped over with the lexer's brace table (the same
     // "}" that counting nesting would find); the scan below remains for an
     // unclosed body and for tokens that came without a table.
     if (next_is(TokenType::LBRACE)) {
         const BracePair* pair = find_brace_pair(m_toki);
         if (pair && pair->close != BracePair::UNCLOSED && pair->close < m_ctx->tokens.size()) {
-            jump_to(aligned_close(m_toki, pair->close) + 1);
-            return;
+            const size_t close = aligned_close(m_toki, pair->close);
+            jump_to(close + 1);
+            return close == pair->close;
         }
         // Left unclosed by a "{" inside that was never closed (a construct
         // being typed): the "}" at the header's column still ends it.
@@ -458,7 +474,7 @@ void Parser::skip_block() {
             const size_t aligned = aligned_close(m_toki, m_ctx->tokens.size());
             if (aligned < m_ctx->tokens.size()) {
                 jump_to(aligned + 1);
-                return;
+                return false;
             }
         }
     }
@@ -468,7 +484,9 @@ void Parser::skip_block() {
     for (Progress progress(this); progress.turn();) {
         // Without its "{" the body is not really there: stop before the
         // next declaration or the enclosing "}" rather than swallow them.
-        if (!has_brace && depth == 1 && (next_is(TokenType::RBRACE) || is_declaration_start(get()->type))) return;
+        if (!has_brace && depth == 1 && (next_is(TokenType::RBRACE) || is_declaration_start(get()->type))) {
+            return false;
+        }
         Token* token = next();
         switch (token->type) {
             case TokenType::END:
@@ -478,18 +496,21 @@ void Parser::skip_block() {
                     const size_t aligned = aligned_close(open, m_ctx->tokens.size());
                     if (aligned < m_ctx->tokens.size()) {
                         jump_to(aligned + 1);
-                        return;
+                        return false;
                     }
                 }
                 report_eof(token);
-                return;
+                return false;
             case TokenType::LBRACE:
                 ++depth;
                 break;
             case TokenType::RBRACE:
                 if (depth == 1) {
-                    if (has_brace) jump_to(aligned_close(open, m_toki - 1) + 1);
-                    return;
+                    if (!has_brace) return false;
+                    const size_t pair = m_toki - 1;
+                    const size_t close = aligned_close(open, pair);
+                    jump_to(close + 1);
+                    return close == pair;
                 }
                 --depth;
                 break;
@@ -497,6 +518,7 @@ void Parser::skip_block() {
                 break;
         }
     }
+    return false;
 }
 
 bool Parser::nesting_too_deep(Token* at) {

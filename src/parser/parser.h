@@ -149,7 +149,9 @@ public:
     Token* unexpected(Token* token);
     bool at_comma(TokenType end);
     Token* expect_identifier();
-    void skip_block();
+    // Steps over a body; false when it did not end at the "}" its "{"
+    // pairs with by nesting (something inside is left open or missing).
+    bool skip_block();
     // The brace-table entry for the "{" at token index `open`, if any.
     const BracePair* find_brace_pair(uint64_t open);
 
@@ -375,6 +377,13 @@ public:
     // inside the body is missing: its header is being typed). Without a
     // pair (`close` past the tokens), that "}" or `close`.
     size_t aligned_close(size_t open, size_t close) const;
+    // The "}" at the column of the header of the body opened at token
+    // `open` that ends the lines indented below it, or the token count.
+    size_t outdented_close(size_t open) const;
+    // One past the end of a method's body whose "{" the enclosing struct's
+    // "}" closes (a "{" inside took the method's own "}"): the "}" at the
+    // method's column that ends its lines. Else no end.
+    uint64_t method_body_end(size_t open) const;
     // Whether the header being typed ends before the current token, which
     // begins the lines of its body (`if ` above them): what the header still
     // lacks is not read from the body. A next line that ends with "{" may
@@ -460,6 +469,7 @@ private:
     struct BodyExtent {
         uint64_t begin;
         uint64_t end;
+        bool balanced;  // it ended at the "}" its "{" pairs with
     };
     pointer_map<ast::Node, BodyExtent> m_block_pos;
     // One past the end of the top-level body the second pass is reading, as
@@ -469,6 +479,9 @@ private:
     // Whether the body being read has run past that end (reported once, at
     // the first token past it, by every construct that meets it).
     bool past_body_end() const { return m_toki >= m_body_end; }
+    // Whether the top-level body being read ends at the "}" its "{" pairs
+    // with: then no method inside it lost its own "}".
+    bool m_body_balanced = true;
     int64_t m_error_count = 0;
     // Where the last brace-table lookup ended: the first pass asks in token
     // order, so the next answer is usually just after it.

@@ -133,15 +133,15 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             report_eof(token);
             break;
         }
+        if (past_body_end()) {
+            // Something left open inside took the body's "}": its "}" is
+            // missing, and what follows belongs to what encloses the body.
+            expected_got(TokenType::RBRACE, token);
+            break;
+        }
         if (token->type == TokenType::RBRACE) {
             next();
             block->end_token = token;
-            break;
-        }
-        if (past_body_end()) {
-            // Something left open inside took the body's "}": its "}" is
-            // missing, and what follows is the next declaration's.
-            expect(TokenType::RBRACE);
             break;
         }
         bool as_expr = false;
