@@ -149,6 +149,19 @@ TEST(ParserContainers, Messages) {
         // Modifiers alone above a method's body: the body is no member.
         {"struct S {\n    x: int;\n    mut\n        if this.x > 0 {\n            return;\n        }\n    }\n    func g() {}\n}", {"4:10: expected an identifier, got 'if'"}},
         {"struct S {\n    mut unsafe\n    func g() {}\n}", {}},
+        // Likewise in an `impl` block, and a method's name or parameters
+        // still to be typed: the next line is the body's.
+        {"struct S {\n    impl C {\n        mut\n            this.x = o.x;\n        }\n        func g() {}\n    }\n}",
+         {"4:14: expected 'KW_FUNC', got 'this'"}},
+        {"struct S {\n    impl C {\n        mut func\n            this.x = o.x;\n        }\n    }\n}",
+         {"4:14: expected an identifier, got 'this'"}},
+        {"struct S {\n    impl C {\n        mut func copy\n            this.x = o.x;\n        }\n    }\n}",
+         {"4:14: expected '(', got 'this'"}},
+        {"struct S {\n    func\n        return;\n    }\n}", {"3:10: expected an identifier, got 'return'"}},
+        // A name or parameter list written on the next line is read.
+        {"struct S {\n    func\n    copy() {}\n    func f\n    (a: int) {}\n}", {}},
+        // `func` itself being typed: the line's word is read as the name.
+        {"struct S {\n    impl C {\n        fu\n            return;\n        }\n    }\n}", {"3:10: expected 'KW_FUNC', got 'fu'", "4:14: expected '(', got 'return'"}},
     };
     for (const auto& c : cases) EXPECT_EQ(module_errors(c.source), c.errors) << c.source;
 }

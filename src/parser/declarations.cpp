@@ -255,6 +255,14 @@ Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
     return fn;
 }
 
+bool Parser::header_line_ended() {
+    // Not when nothing of the header is written yet: the token before is
+    // the end of what precedes it.
+    const TokenType before = lookahead(-1)->type;
+    return opens_line(get()) && before != TokenType::LBRACE && before != TokenType::RBRACE &&
+           before != TokenType::SEMICOLON;
+}
+
 ast::FnKind Parser::parse_fn_identifier(Token** name) {
     Scope* scope = get_scope();
     Node* owner = scope ? scope->owner : nullptr;
@@ -269,6 +277,13 @@ ast::FnKind Parser::parse_fn_identifier(Token** name) {
     if (next_is(TokenType::KW_NEW)) {
         *name = next();
         return ast::FnKind::Constructor;
+    }
+    // The name still to be typed (`mut func` above the body's lines, or
+    // `mut` alone): the next line is the body's, not the name.
+    if (header_line_ended() && lookahead(1)->type != TokenType::LPAREN && lookahead(1)->type != TokenType::LT) {
+        expected_got(TokenType::IDEN, get());
+        *name = get();
+        return ast::FnKind::Method;
     }
     *name = expect_identifier();
     return ast::FnKind::Method;
@@ -291,7 +306,13 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
             return proto;
         }
     }
-    expect(TokenType::LPAREN);
+    if (expect(TokenType::LPAREN)->type != TokenType::LPAREN && header_line_ended()) {
+        // The header's line ends before its parameters: the next line is
+        // its body's, and the result may yet come.
+        data->return_type = create_node(NodeType::Error, get());
+        m_ctx->resolver->pop_scope();
+        return proto;
+    }
     data->is_vararg = parse_fn_params(&data->params);
     if (expect(TokenType::RPAREN)->type != TokenType::RPAREN) {
         // The list is still being typed: its last parameter's type and the

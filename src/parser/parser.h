@@ -353,6 +353,9 @@ public:
     bool ends_open_list(const Token* token);
     // Whether `token`, the current token, is the first of its line.
     bool opens_line(const Token* token);
+    // Whether a function header begun on an earlier line ends before the
+    // current token (`mut func` above the body's lines).
+    bool header_line_ended();
     // Whether `token`, first on its line where a type should be, begins
     // the next declaration instead.
     bool type_missing_before_line(const Token* token);

@@ -259,7 +259,8 @@ void Resolver::resolve_vtable(ZelType* base_type, ZelType* derived_type, ast::No
             promoted->parent_member = parent ? parent : embedding_field_member(base_node);
             continue;
         }
-        if (!base_member->is_method()) continue;
+        // A method whose name is still to be typed asks nothing of a type.
+        if (!base_member->is_method() || name.empty()) continue;
 
         ZelStructMember* derived_member = derived->find_member(name);
         if (!derived_member && has_body(base_member)) {

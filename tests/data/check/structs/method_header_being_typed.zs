@@ -50,3 +50,27 @@ struct Pair {
         this.a = value;  // error@9: expected type identifier, got 'this'
     }
 }
+
+// A method's name still to be typed in an interface asks nothing of the
+// types that implement it.
+interface Sized {
+    func
+    func size() int;  // error@5: expected an identifier, got 'func'
+}
+
+// In an `impl` block, the lines below modifiers alone are the body of the
+// method being typed, not members.
+struct Cell {
+    v: int = 0;
+
+    impl Sized {
+        mut
+            this.v = 1;  // error@13: expected 'KW_FUNC', got 'this'
+            this.v += 1;
+        }
+
+        func size() int {
+            return this.v;
+        }
+    }
+}
