@@ -167,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"4:2: expected ';', got 'func'"}},
         ErrorCase{"struct S {\n    func m() {\n        if a {\n    }\n}\nfunc g() int { return 1; }",
                   {"5:2: expected '}', got '}'"}},
+        // A function's name still to be typed: the next line is the body's,
+        // unless it reads as the name with its parameters.
+        ErrorCase{"export func\n    println(label);\n    return;\n}\nfunc g() {}",
+                  {"2:6: expected an identifier, got 'println'"}},
+        ErrorCase{"func\ng() {}", {}},
         // A construct without its "{" holds no items and leaves the "}".
         ErrorCase{"func f() {\n    throw new E\n}\nfunc g() int { return 1; }", {"3:2: expected '{', got '}'"}}),
     zk::test::SourceName());

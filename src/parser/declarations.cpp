@@ -263,13 +263,28 @@ bool Parser::header_line_ended() {
            before != TokenType::SEMICOLON;
 }
 
+bool Parser::name_missing_before_line() {
+    if (!header_line_ended()) return false;
+    const TokenType after = lookahead(1)->type;
+    return (after != TokenType::LPAREN && after != TokenType::LT) || line_ends_with(m_toki, TokenType::SEMICOLON);
+}
+
 ast::FnKind Parser::parse_fn_identifier(Token** name) {
     Scope* scope = get_scope();
     Node* owner = scope ? scope->owner : nullptr;
+    // The name still to be typed (`func` above the body's lines, or `mut`
+    // alone): the next line is the body's, not the name.
+    // The function then stands at the header's last token, nameless.
+    const bool missing = name_missing_before_line();
+    if (missing) {
+        expected_got(TokenType::IDEN, get());
+        *name = lookahead(-1);
+    }
     if (!owner || owner->type != NodeType::StructDecl) {
-        *name = expect(TokenType::IDEN);
+        if (!missing) *name = expect(TokenType::IDEN);
         return ast::FnKind::TopLevel;
     }
+    if (missing) return ast::FnKind::Method;
     if (next_is(TokenType::KW_DELETE)) {
         *name = next();
         return ast::FnKind::Destructor;
@@ -277,13 +292,6 @@ ast::FnKind Parser::parse_fn_identifier(Token** name) {
     if (next_is(TokenType::KW_NEW)) {
         *name = next();
         return ast::FnKind::Constructor;
-    }
-    // The name still to be typed (`mut func` above the body's lines, or
-    // `mut` alone): the next line is the body's, not the name.
-    if (header_line_ended() && lookahead(1)->type != TokenType::LPAREN && lookahead(1)->type != TokenType::LT) {
-        expected_got(TokenType::IDEN, get());
-        *name = get();
-        return ast::FnKind::Method;
     }
     *name = expect_identifier();
     return ast::FnKind::Method;

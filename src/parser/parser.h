@@ -356,6 +356,10 @@ public:
     // Whether a function header begun on an earlier line ends before the
     // current token (`mut func` above the body's lines).
     bool header_line_ended();
+    // Whether a function's name is still to be typed there: the header's
+    // line ended, and the next line is no name with its parameters (`copy()
+    // {` written below `func`) but the body's.
+    bool name_missing_before_line();
     // Whether `token`, first on its line where a type should be, begins
     // the next declaration instead.
     bool type_missing_before_line(const Token* token);
@@ -395,8 +399,9 @@ public:
     bool header_cut_before_body();
     // `if`, `for` and `while`: a line they begin opens a header of its own.
     static bool opens_header_of_its_own(TokenType t);
-    // Whether the line that token `first` begins ends with a "{".
-    bool line_ends_with_brace(size_t first) const;
+    // Whether the line that token `first` begins ends with a "{" (with `t`).
+    bool line_ends_with_brace(size_t first) const { return line_ends_with(first, TokenType::LBRACE); }
+    bool line_ends_with(size_t first, TokenType t) const;
     bool opens_statement_line(const Token* token);
     bool pattern_left_open_above(const Token* token);
     // An operand of a condition still to be typed, the body's statement
