@@ -146,6 +146,23 @@ TEST(ParserContainers, Messages) {
          {"6:10: unexpected 'func'"}},
         // Written whole, methods at the line's column are the block's.
         {"struct S {\n    impl N {\n    func f() {}\n    }\n    func g() {}\n}", {}},
+        // A method's header line deleted: its body's lines and "}" go with
+        // one message, and the members after it stay the struct's. A member
+        // indented deeper than the others is still a member.
+        {"struct S {\n    x: int;\n        if this.x > 0 {\n            return;\n        }\n        this.x = 1;\n    }\n    func g() {}\n}\nstruct T {}",
+         {"3:10: unexpected 'if'"}},
+        {"struct S {\n    x: int;\n        total(1);\n    }\n    func g() {}\n}", {"3:10: unexpected 'total'"}},
+        {"struct S {\n    x: int;\n        y: int;\n        func f() {}\n    func g() {}\n}", {}},
+        // A struct's or enum's name, type parameters or "{" still to be
+        // typed above the lines of its body: those are its members or
+        // variants, and the declarations after it stay whole. A list of
+        // type parameters written over several lines is read.
+        {"struct\n    x: int;\n    func m() {}\n}\nstruct T {}", {"2:6: expected an identifier, got 'x'"}},
+        {"struct S<\n    x: int;\n}\nstruct T {}", {"2:6: expected '>', got 'x'"}},
+        {"struct S<T,\n    func m() {}\n}\nstruct T {}", {"2:6: expected '>', got 'func'"}},
+        {"struct S<\n    A,\n    B\n> {\n    x: A;\n}", {}},
+        {"enum\n    A,\n    B(int),\n}\nstruct T {}", {"2:6: expected an identifier, got 'A'"}},
+        {"enum E\n    A,\n    B(int),\n}\nstruct T {}", {"2:6: expected '{', got 'A'"}},
         // Modifiers alone above a method's body: the body is no member.
         {"struct S {\n    x: int;\n    mut\n        if this.x > 0 {\n            return;\n        }\n    }\n    func g() {}\n}", {"4:10: expected an identifier, got 'if'"}},
         {"struct S {\n    mut unsafe\n    func g() {}\n}", {}},

@@ -132,6 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x func g() { return 1 }", {"1:2: unexpected 'x'", "1:24: expected ';', got '}'"}},
         ErrorCase{"fun\n    let size = 1;\n    return size;\n}\nfunc g() { return 1 }",
                   {"1:2: unexpected 'fun'", "5:22: expected ';', got '}'"}},
+        // The body of a header line that is gone (deleted, or a modifier
+        // alone above it): the lines indented deeper than the declarations
+        // around them and the "}" that ended the body go with one message.
+        ErrorCase{"func f() {}\n    x: int;\n    func m() {\n        g();\n    }\n}\nfunc g() { return 1 }",
+                  {"2:6: unexpected 'x'", "7:22: expected ';', got '}'"}},
+        ErrorCase{"export\n    x: int;\n    func m() {}\n}\nfunc g() { return 1 }",
+                  {"2:6: unexpected 'x'", "5:22: expected ';', got '}'"}},
+        ErrorCase{"func f() {}\n    a, b\n  c\nfunc g() { return 1 }", {"2:6: unexpected 'a'", "4:22: expected ';', got '}'"}},
+        // Locals are such a body's when its "}" ends them; declarations
+        // merely indented stay declarations.
+        ErrorCase{"func f() {}\n    let a = 1;\n    return a;\n}\nfunc g() { return 1 }",
+                  {"2:6: unexpected 'let'", "5:22: expected ';', got '}'"}},
+        ErrorCase{"func f() {}\n    let a = 1;\n    let b = a;\nfunc g() { return 1 }", {"4:22: expected ';', got '}'"}},
         // Declarations indented below such a line are still declarations.
         ErrorCase{"ex\n    func c(a: int) int { return a }\n}", {"1:2: unexpected 'ex'", "3:2: unexpected '}'", "2:36: expected ';', got '}'"}},
         // A destructuring pattern being typed above the next statement.

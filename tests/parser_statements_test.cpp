@@ -413,6 +413,8 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))"},
         {in_f("    let v =\n    let z = 1;\n"), {"3:6: unexpected 'let'"},
          "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))"},
+        {in_f("    let v =\n    unsafe {\n        g();\n    }\n"), {"3:6: unexpected 'unsafe'"},
+         "(root (fn f () :body (block (let v :init (error 'unsafe')) (block :unsafe (call g)))))"},
         {in_f("    g(1 let z = 1;\n"),
          {"2:10: unexpected 'let'", "2:16: unexpected '='", "2:19: expected ')', got ';'"},
          "(root (fn f () :body (block (call g 1 (error '1')))))"},

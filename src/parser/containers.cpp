@@ -37,9 +37,13 @@ Node* Parser::create_struct_node(Token* keyword, const std::string& name) {
 Node* Parser::parse_struct_decl(TokenType keyword, ast::DeclSpec* spec) {
     spec = parse_decl_spec(spec);
     Token* keyword_token = expect(keyword);
-    Token* name = expect(TokenType::IDEN);
+    // The name still to be typed (`struct` above the members' lines): the
+    // struct stands nameless at its keyword.
+    const bool missing = container_name_missing_before_line();
+    if (missing) expected_got(TokenType::IDEN, get());
+    Token* name = missing ? keyword_token : expect(TokenType::IDEN);
     Node* node = create_struct_node(keyword_token, name->get_name());
-    name->semantic_node = node;
+    if (!missing) name->semantic_node = node;
     node->start_token = keyword_token;
     ast::StructDecl* data = node->data.struct_decl;
     data->decl_spec = spec;
@@ -66,6 +70,10 @@ void Parser::parse_struct_block(Node* decl) {
     expect(TokenType::LBRACE);
     const size_t limit = braceless ? braceless->end : SIZE_MAX;
     const Token* const enclosing_end = std::exchange(m_container_end, decl->end_token);
+    // The column of the first member that opens its line: a line indented
+    // deeper that no member begins is the body of a method whose header
+    // line is gone (deleted, or being typed again).
+    int64_t member_column = -1;
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
         if (token->type == TokenType::END) {
@@ -79,6 +87,14 @@ void Parser::parse_struct_block(Node* decl) {
         if (token->type == TokenType::RBRACE) {
             next();
             break;
+        }
+        if (opens_line(token)) {
+            if (member_column >= 0 && token->pos.col > member_column && !opens_member_line(m_toki)) {
+                unexpected(token);
+                skip_orphaned_body(token, member_column, std::min<uint64_t>(limit, m_body_end));
+                continue;
+            }
+            if (member_column < 0) member_column = token->pos.col;
         }
         uint64_t start = m_toki;
         Node* member = parse_struct_member(data->kind, decl);
@@ -110,6 +126,19 @@ void Parser::parse_struct_block(Node* decl) {
     m_container_end = enclosing_end;
     if (braceless && braceless->closed && m_toki == limit) next();
     m_ctx->resolver->pop_scope();
+}
+
+bool Parser::opens_member_line(size_t at) const {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const TokenType t = tokens[at]->type;
+    if (t == TokenType::IDEN) {
+        // A field's name is followed by its type or its end; a call or an
+        // access is a statement's.
+        const TokenType after = at + 1 < tokens.size() ? tokens[at + 1]->type : TokenType::END;
+        return after != TokenType::DOT && after != TokenType::LPAREN && after != TokenType::LBRACK;
+    }
+    return is_declaration_start(t) || t == TokenType::ELLIPSIS || t == TokenType::KW_IMPL ||
+           t == TokenType::KW_NEW || t == TokenType::KW_DELETE;
 }
 
 Node* Parser::parse_struct_member(ContainerKind kind, Node* parent) {
@@ -242,7 +271,10 @@ bool Parser::closed_by_container(size_t open) const {
 Node* Parser::parse_enum_decl(ast::DeclSpec* spec) {
     spec = parse_decl_spec(spec);
     Token* keyword = expect(TokenType::KW_ENUM);
-    Node* node = create_node(NodeType::EnumDecl, expect(TokenType::IDEN));
+    // As for a struct: `enum` above the variants' lines stands nameless.
+    const bool missing = container_name_missing_before_line();
+    if (missing) expected_got(TokenType::IDEN, get());
+    Node* node = create_node(NodeType::EnumDecl, missing ? keyword : expect(TokenType::IDEN));
     node->start_token = keyword;
     ast::EnumDecl* data = node->data.enum_decl;
     data->decl_spec = spec;
@@ -266,13 +298,24 @@ Node* Parser::parse_enum_decl(ast::DeclSpec* spec) {
     return node;
 }
 
+bool Parser::container_name_missing_before_line() {
+    // The next line's first word is a member's or a variant's, not the
+    // name, unless a "{" or "<" follows it on its line.
+    if (!header_line_ended() || !next_is(TokenType::IDEN)) return false;
+    const Token* after = lookahead(1);
+    return after->pos.line == get()->pos.line && after->type != TokenType::LBRACE && after->type != TokenType::LT;
+}
+
 void Parser::parse_enum_block(Node* decl) {
     ast::EnumDecl* data = decl->data.enum_decl;
     m_ctx->resolver->push_scope(decl);
     for (Node* param : data->type_params) add_to_scope(param);
+    // A header being typed: the variants are the lines indented below it.
+    const std::optional<BracelessBody> braceless = next_is(TokenType::LBRACE) ? std::nullopt : braceless_body();
     expect(TokenType::LBRACE);
+    const size_t limit = braceless ? braceless->end : SIZE_MAX;
     bool variants_ended = false;
-    for (Progress progress(this); progress.turn();) {
+    for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
         if (token->type == TokenType::RBRACE) {
             expect(TokenType::RBRACE);
@@ -312,6 +355,7 @@ void Parser::parse_enum_block(Node* decl) {
         parse_struct_block(base);
         variants_ended = true;
     }
+    if (braceless && braceless->closed && m_toki == limit) next();
     m_ctx->resolver->pop_scope();
 }
 

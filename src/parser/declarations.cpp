@@ -124,6 +124,16 @@ Node* Parser::parse_attribute_term() {
 
 // ---- Type-parameter lists ----------------------------------------------------
 
+bool Parser::type_params_cut_before_line() {
+    // A list written over several lines has lines of names, each ending
+    // with "," or ">"; a line ending with ";", a declaration or a statement
+    // is the body's (`struct Ring<` above the fields).
+    const Token* token = get();
+    if (token->type == TokenType::GT || !opens_line(token)) return false;
+    return is_declaration_start(token->type) || is_statement_start(token->type) ||
+           token->type == TokenType::RBRACE || line_ends_with(m_toki, TokenType::SEMICOLON);
+}
+
 bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>* type_params,
                                    array<Node*>* lifetime_params) {
     const bool allows_lifetimes = form == TypeParamForm::Function || form == TypeParamForm::Struct;
@@ -136,6 +146,7 @@ bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>*
         }
         if (token->type == TokenType::GT) break;
         if (ends_decl_list(token->type) || token->type == TokenType::LPAREN) break;
+        if (type_params_cut_before_line()) break;
 
         if (token->type == TokenType::LIFETIME && allows_lifetimes) {
             Node* lifetime = parse_lifetime_param(token);
@@ -178,6 +189,7 @@ bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>*
 
         TokenType after = get()->type;
         if (ends_decl_list(after) || after == TokenType::LPAREN) break;
+        if (type_params_cut_before_line()) break;
         if (!at_comma(TokenType::GT)) break;
         next();
     }
@@ -194,10 +206,11 @@ void Parser::skip_decl_body(Node* decl) {
         m_block_pos[decl] = BodyExtent{begin, m_toki, balanced};
         return;
     }
-    // A function or struct whose header is being typed keeps the lines
+    // A function, struct or enum whose header is being typed keeps the lines
     // indented below it as its body (read by the second pass, as a body
     // with braces is).
-    if ((decl->type == NodeType::FnDef || decl->type == NodeType::StructDecl) && !next_is(TokenType::END)) {
+    if ((decl->type == NodeType::FnDef || decl->type == NodeType::StructDecl || decl->type == NodeType::EnumDecl) &&
+        !next_is(TokenType::END)) {
         if (const std::optional<BracelessBody> body = braceless_body()) {
             if (decl->type == NodeType::FnDef) result_still_to_type(decl);
             expect(TokenType::LBRACE);

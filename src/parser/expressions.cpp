@@ -157,6 +157,7 @@ bool Parser::begins_next_statement(const Token* token) {
         case TokenType::KW_WHILE:
         case TokenType::KW_BREAK:
         case TokenType::KW_CONTINUE:
+        case TokenType::KW_UNSAFE:
             break;
         default:
             return false;

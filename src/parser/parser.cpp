@@ -57,12 +57,22 @@ Node* Parser::parse_root() {
 }
 
 void Parser::parse_top_level_decls(array<Node*>* decls) {
+    m_top_level_column = get()->pos.col;
     for (Progress progress(this); progress.turn() && !next_is(TokenType::END);) {
         TokenType t = get()->type;
         if (!is_declaration_start(t) && t != TokenType::KW_INLINE) {
             recover_to_declaration_boundary(unexpected(get()));
             continue;
         }
+        // Locals of a function whose header line is gone: indented deeper
+        // than the declarations around them, up to the "}" that ended the
+        // body (declarations merely indented have no such "}").
+        if ((t == TokenType::KW_LET || t == TokenType::KW_VAR || t == TokenType::KW_CONST) && opens_line(get()) &&
+            get()->pos.col > m_top_level_column && orphaned_body_closes(m_toki, m_top_level_column)) {
+            recover_to_declaration_boundary(unexpected(get()));
+            continue;
+        }
+        if (opens_line(get())) m_top_level_column = get()->pos.col;
         // Neither `inline` nor a leading `static` changes a top-level
         // declaration.
         if (t == TokenType::KW_INLINE || t == TokenType::KW_STATIC) next();
@@ -106,11 +116,10 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         // Likewise when the body's "{" was missing: skip_block has reported
         // it, and parsing from there would read the following declarations
         // as statements.
-        // A function or struct whose header is being typed recorded where
+        // A function, struct or enum whose header is being typed recorded where
         // the lines of its body begin.
         const BodyExtent* body = m_block_pos.get(decl);
         if (!body || body->begin >= m_ctx->tokens.size()) continue;
-        if (m_ctx->tokens[body->begin]->type != TokenType::LBRACE && decl->type == NodeType::EnumDecl) continue;
         jump_to(body->begin);
         m_body_end = body->end;
         m_body_balanced = body->balanced;
@@ -577,6 +586,7 @@ void Parser::recover_to_statement_boundary() {
 }
 
 void Parser::recover_to_declaration_boundary(const Token* stray) {
+    if (skip_orphaned_body(stray, m_top_level_column)) return;
     skip_body_of_stray_line(stray);
     for (Progress progress(this); progress.turn() && !next_is(TokenType::END) && !is_declaration_start(get()->type);) {
         next();
@@ -608,6 +618,46 @@ void Parser::skip_body_of_stray_line(const Token* stray) {
     // functions) are still read as declarations: they stay declared.
     // Locals (`let`, `var`) below it are a function body's.
     if (!begins_member(get()->type)) skip_braceless_body();
+}
+
+size_t Parser::orphaned_body_end(size_t from, int64_t level, uint64_t end) {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const size_t last = std::min<uint64_t>(end, tokens.size());
+    // A run of indented declarations asks once for each of them: the
+    // answer for the run is kept.
+    if (m_orphan_scan.level == level && m_orphan_scan.end == end && from >= m_orphan_scan.from &&
+        from < m_orphan_scan.stop) {
+        return m_orphan_scan.stop;
+    }
+    size_t k = from;
+    for (; k < last && tokens[k]->type != TokenType::END; ++k) {
+        if (k == 0 || tokens[k]->pos.line == tokens[k - 1]->pos.line || tokens[k]->pos.col > level) continue;
+        break;
+    }
+    m_orphan_scan = OrphanScan{from, k, level, end};
+    return k;
+}
+
+bool Parser::orphaned_body_closes(size_t from, int64_t level) {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const size_t stop = orphaned_body_end(from, level, UINT64_MAX);
+    return stop < tokens.size() && tokens[stop]->type == TokenType::RBRACE && tokens[stop]->pos.col == level;
+}
+
+bool Parser::skip_orphaned_body(const Token* stray, int64_t level, uint64_t end) {
+    // `stray` is the token just stepped over.
+    const array<Token*>& tokens = m_ctx->tokens;
+    if (m_toki < 2 || m_toki > tokens.size() || tokens[m_toki - 1] != stray ||
+        tokens[m_toki - 2]->pos.line == stray->pos.line || stray->pos.col <= level) {
+        return false;
+    }
+    size_t k = orphaned_body_end(m_toki, level, end);
+    if (k < std::min<uint64_t>(end, tokens.size()) && tokens[k]->type == TokenType::RBRACE &&
+        tokens[k]->pos.col == level) {
+        ++k;
+    }
+    jump_to(k);
+    return true;
 }
 
 bool Parser::opens_header_of_its_own(TokenType t) {

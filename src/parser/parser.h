@@ -159,6 +159,20 @@ public:
     // After `stray`, a token no top-level declaration begins with.
     void recover_to_declaration_boundary(const Token* stray);
     void skip_body_of_stray_line(const Token* stray);
+    // The lines of a body whose header line is gone (deleted, or not typed
+    // yet): `stray` opens a line indented deeper than `level`, the column
+    // of the declarations around it. Steps over the lines indented deeper
+    // than `level` and the "}" at that column that ended the body; false
+    // (nothing skipped) when `stray` stands at `level` or further out, or
+    // is not the token just stepped over. Stops at token index `end`.
+    bool skip_orphaned_body(const Token* stray, int64_t level, uint64_t end = UINT64_MAX);
+    // The index of the first token from `from` on (before `end`) that opens
+    // a line at `level` or further out: where such a body ends.
+    size_t orphaned_body_end(size_t from, int64_t level, uint64_t end);
+    // Whether that token is a "}" at `level`, the end of a body.
+    bool orphaned_body_closes(size_t from, int64_t level);
+    // Whether the token at `at` can begin a member of a struct.
+    bool opens_member_line(size_t at) const;
     // A declaration start other than a local's (`let`, `var`, `const`),
     // which indented below a header can only be its body's.
     static bool begins_member(TokenType t);
@@ -360,6 +374,12 @@ public:
     // line ended, and the next line is no name with its parameters (`copy()
     // {` written below `func`) but the body's.
     bool name_missing_before_line();
+    // Whether a type-parameter list still being typed ends before the
+    // current token, which begins the lines of the body below its header.
+    bool type_params_cut_before_line();
+    // Whether a struct's or an enum's name is still to be typed: its
+    // header's line ended and the next line is the body's.
+    bool container_name_missing_before_line();
     // Whether `token`, first on its line where a type should be, begins
     // the next declaration instead.
     bool type_missing_before_line(const Token* token);
@@ -490,6 +510,17 @@ private:
     // Whether the top-level body being read ends at the "}" its "{" pairs
     // with: then no method inside it lost its own "}".
     bool m_body_balanced = true;
+    // The column of the last top-level declaration read: a line indented
+    // deeper that no declaration begins is a body whose header is gone.
+    int64_t m_top_level_column = 0;
+    // The last scan for the end of such a body.
+    struct OrphanScan {
+        size_t from = 0;
+        size_t stop = 0;
+        int64_t level = -1;
+        uint64_t end = 0;
+    };
+    OrphanScan m_orphan_scan;
     int64_t m_error_count = 0;
     // Where the last brace-table lookup ended: the first pass asks in token
     // order, so the next answer is usually just after it.

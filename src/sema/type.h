@@ -74,6 +74,9 @@ struct ZelTypeFn {
 
 struct ZelTypeStruct {
     ContainerKind kind = ContainerKind::Struct;
+    // An embedded type failed (undeclared, not a type): the members it
+    // would bring are unknown, so a member not found is no fault of its own.
+    bool lost_embed = false;
     ast::Node* node = nullptr;
     array<ZelStructMember*> members;  // instance members in order of adding
     array<ZelStructMember*> fields;   // layout fields in field order

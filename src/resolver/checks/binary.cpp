@@ -117,7 +117,14 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
     if (assignment && (!is_addressable(bin->op1) || is_literal_operand(bin->op1))) {
         report_plain(node, errors::ASSIGN_TO_NON_PLACE);
     }
-    if (!left_type) return nullptr;
+    if (!left_type) {
+        // The right operand is read all the same: its own faults are not
+        // the left's. What it would take from the left side (a lambda's
+        // parameter types, an enum case's type) is unknown, as that is.
+        ResolveScope right_scope = scope.set_value_type(create_type(TypeKind::Unknown)).set_is_lhs(false);
+        resolve(bin->op2, right_scope, 0);
+        return nullptr;
+    }
     if (assignment) return resolve_assignment(node, scope, left_type);
     return resolve_binary_operands(node, scope, left_type);
 }

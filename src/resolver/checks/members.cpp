@@ -247,6 +247,12 @@ ZelType* Resolver::resolve_struct_member_access(ast::Node* node, ZelType* receiv
     ast::DotExpr* dot = node->data.dot_expr;
     ZelType* struct_type = eval_struct_type(receiver_type, node);
     if (!struct_type) {
+        // A reference or pointer to a type that failed (`&unknown`, a
+        // parameter whose struct is not declared) failed where that was
+        // reported.
+        const ZelType* target = receiver_type;
+        while (target->is_pointer_like() && target->data.pointer->elem) target = target->data.pointer->elem;
+        if (target->kind == TypeKind::Unknown) return nullptr;
         error(node, errors::MEMBER_NOT_FOUND, name, format_type_display(receiver_type));
         return nullptr;
     }
@@ -417,6 +423,7 @@ ZelStructMember* Resolver::get_struct_member_access(ast::Node* node, ZelType* st
     ZelTypeStruct* record = resolve_struct_type(struct_type);
     ZelStructMember* member = record ? record->find_member(field_name) : nullptr;
     if (!member) {
+        if (record && record->lost_embed) return nullptr;
         error(node, errors::MEMBER_NOT_FOUND, field_name, format_type_display(struct_type));
         return nullptr;
     }

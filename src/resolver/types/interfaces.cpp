@@ -160,7 +160,10 @@ void Resolver::resolve_struct_embed(ZelType* struct_type, ast::Node* base_node, 
     if (!record || !base_node) return;
     ZelType* embedded_type = node_get_type(base_node);
     // A name that failed (undeclared, not read) was reported there.
-    if (embedded_type && embedded_type->kind == TypeKind::Unknown) return;
+    if (embedded_type && embedded_type->kind == TypeKind::Unknown) {
+        record->lost_embed = true;
+        return;
+    }
     ZelTypeStruct* embedded = resolve_struct_type(embedded_type);
     if (!embedded || (embedded->kind != ContainerKind::Struct && embedded->kind != ContainerKind::Interface)) {
         error(base_node, errors::INVALID_EMBED);

@@ -8,3 +8,23 @@ struct S {
 
     func new() {}
 }
+
+// The members an undeclared embed would bring are unknown: using them says
+// nothing more, on the struct or through a reference to it. A struct that
+// lost no embed still reports a member it lacks.
+struct Shape {
+    ...Placement;  // error@8: undeclared identifier 'Placement'
+    width: int;
+
+    func right() int {
+        return this.origin.x + this.width;
+    }
+}
+
+struct Plain {
+    width: int;
+}
+
+func edges(s: &Shape, p: Plain) int {
+    return s.origin.y + s.height() + p.height;  // error@39: member 'height' not found for type Plain
+}
