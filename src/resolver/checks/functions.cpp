@@ -406,8 +406,10 @@ ZelType* Resolver::case_param_decl(ast::Node* node, ResolveScope& scope, uint32_
         // A parameter without a name is what is left of one the parser
         // could not read; it was reported there.
         if (!param->type && !node->name.empty()) error(node, errors::MISSING_PARAM_TYPE, node->name);
-        // A written type that failed was reported where it failed.
-        return param->type ? nullptr : create_type(TypeKind::Void);
+        // A written type that failed was reported where it failed; a
+        // missing one makes the parameter's type unknown, which fits every
+        // use of it (the one fault is the missing type).
+        return param->type ? nullptr : create_type(TypeKind::Unknown);
     }
     if (ast::Node* value = param->default_value) {
         ResolveScope value_scope = scope.set_value_type(type);
