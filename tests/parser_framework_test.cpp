@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f() {}\n    let a = 1;\n    return a;\n}\nfunc g() { return 1 }",
                   {"2:6: unexpected 'let'", "5:22: expected ';', got '}'"}},
         ErrorCase{"func f() {}\n    let a = 1;\n    let b = a;\nfunc g() { return 1 }", {"4:22: expected ';', got '}'"}},
+        ErrorCase{"func f() {}\nunsafe\n    let a = 1;\n    return a;\n}\nfunc g() { return 1 }",
+                  {"3:6: unexpected 'let'", "6:22: expected ';', got '}'"}},
         // Declarations indented below such a line are still declarations.
         ErrorCase{"ex\n    func c(a: int) int { return a }\n}", {"1:2: unexpected 'ex'", "3:2: unexpected '}'", "2:36: expected ';', got '}'"}},
         // A destructuring pattern being typed above the next statement.

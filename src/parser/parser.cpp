@@ -64,15 +64,10 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
             recover_to_declaration_boundary(unexpected(get()));
             continue;
         }
-        // Locals of a function whose header line is gone: indented deeper
-        // than the declarations around them, up to the "}" that ended the
-        // body (declarations merely indented have no such "}").
-        if ((t == TokenType::KW_LET || t == TokenType::KW_VAR || t == TokenType::KW_CONST) && opens_line(get()) &&
-            get()->pos.col > m_top_level_column && orphaned_body_closes(m_toki, m_top_level_column)) {
-            recover_to_declaration_boundary(unexpected(get()));
-            continue;
-        }
-        if (opens_line(get())) m_top_level_column = get()->pos.col;
+        // The column of the declarations, for the lines indented deeper
+        // than it: taken from each declaration that begins its line.
+        const Token* first = get();
+        const bool opens = m_toki == 0 || opens_line(first);
         // Neither `inline` nor a leading `static` changes a top-level
         // declaration.
         if (t == TokenType::KW_INLINE || t == TokenType::KW_STATIC) next();
@@ -82,6 +77,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
             decl = parse_top_level_decl(nullptr);
         }
         decls->add(decl);
+        if (opens && decl->type != NodeType::Error) m_top_level_column = first->pos.col;
 
         bool exported = false;
         switch (decl->type) {
@@ -143,6 +139,16 @@ Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
             case TokenType::KW_VAR:
             case TokenType::KW_LET:
             case TokenType::KW_CONST:
+                // Locals of a function whose header line is gone (or only
+                // its modifiers are left): indented deeper than the
+                // declarations before them, up to the "}" that ended the
+                // body (declarations merely indented have no such "}").
+                if (opens_line(token) && token->pos.col > m_top_level_column &&
+                    orphaned_body_closes(m_toki, m_top_level_column)) {
+                    unexpected(token);
+                    recover_to_declaration_boundary(token);
+                    return create_recovery_error_node();
+                }
                 return parse_var_decl(false, spec);
             case TokenType::KW_ENUM:
                 return parse_enum_decl(spec);
