@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"2:6: unexpected 'x'", "7:22: expected ';', got '}'"}},
         ErrorCase{"export\n    x: int;\n    func m() {}\n}\nfunc g() { return 1 }",
                   {"2:6: unexpected 'x'", "5:22: expected ';', got '}'"}},
+        ErrorCase{"func f() {}\n    private x: int;\n    func m() {}\n}\nfunc g() { return 1 }",
+                  {"2:14: unexpected 'x'", "5:22: expected ';', got '}'"}},
         ErrorCase{"func f() {}\n    a, b\n  c\nfunc g() { return 1 }", {"2:6: unexpected 'a'", "4:22: expected ';', got '}'"}},
         // Locals are such a body's when its "}" ends them; declarations
         // merely indented stay declarations.

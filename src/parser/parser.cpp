@@ -651,12 +651,13 @@ bool Parser::orphaned_body_closes(size_t from, int64_t level) {
 }
 
 bool Parser::skip_orphaned_body(const Token* stray, int64_t level, uint64_t end) {
-    // `stray` is the token just stepped over.
+    // `stray` is the token just stepped over; modifiers before it on its
+    // line (`private items: *T;`) are part of the line it stands on.
     const array<Token*>& tokens = m_ctx->tokens;
-    if (m_toki < 2 || m_toki > tokens.size() || tokens[m_toki - 1] != stray ||
-        tokens[m_toki - 2]->pos.line == stray->pos.line || stray->pos.col <= level) {
-        return false;
-    }
+    if (m_toki < 2 || m_toki > tokens.size() || tokens[m_toki - 1] != stray) return false;
+    size_t first = m_toki - 1;
+    while (first > 0 && tokens[first - 1]->pos.line == stray->pos.line) --first;
+    if (first == 0 || tokens[first]->pos.col <= level) return false;
     size_t k = orphaned_body_end(m_toki, level, end);
     if (k < std::min<uint64_t>(end, tokens.size()) && tokens[k]->type == TokenType::RBRACE &&
         tokens[k]->pos.col == level) {

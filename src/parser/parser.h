@@ -160,11 +160,12 @@ public:
     void recover_to_declaration_boundary(const Token* stray);
     void skip_body_of_stray_line(const Token* stray);
     // The lines of a body whose header line is gone (deleted, or not typed
-    // yet): `stray` opens a line indented deeper than `level`, the column
-    // of the declarations around it. Steps over the lines indented deeper
-    // than `level` and the "}" at that column that ended the body; false
-    // (nothing skipped) when `stray` stands at `level` or further out, or
-    // is not the token just stepped over. Stops at token index `end`.
+    // yet): `stray` stands on a line (after modifiers, perhaps) indented
+    // deeper than `level`, the column of the declarations around it. Steps
+    // over the lines indented deeper than `level` and the "}" at that
+    // column that ended the body; false (nothing skipped) when the line
+    // stands at `level` or further out, or `stray` is not the token just
+    // stepped over. Stops at token index `end`.
     bool skip_orphaned_body(const Token* stray, int64_t level, uint64_t end = UINT64_MAX);
     // The index of the first token from `from` on (before `end`) that opens
     // a line at `level` or further out: where such a body ends.
