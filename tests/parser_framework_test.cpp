@@ -213,6 +213,27 @@ TEST(ParserFrameworkTest, ArmBeingTypedAboveItsValueLines) {
     }
 }
 
+// A switch whose "}" is missing (deleted, or still to be typed) ends
+// before the statement after it, which stays whole; an arm on a line of its
+// own, or a value written over several lines, is still the switch's.
+TEST(ParserFrameworkTest, SwitchLeftOpenEndsBeforeTheNextStatement) {
+    const struct {
+        const char* after_arms;
+        Errors errors;
+    } cases[] = {
+        {"    g(v);\n", {"5:6: expected '}', got 'g'"}},
+        {"    let w = v;\n", {"5:6: expected '}', got 'let'"}},
+        {"    return v;\n", {"5:6: expected '}', got 'return'"}},
+        {"        B => 2\n    };\n", {"5:10: expected ',', got 'B'"}},
+        {"        + 1\n    };\n", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string source = std::string("func f(s: S) {\n    let v = switch s {\n        A => 1,\n        else => 3") +
+                                   "\n" + c.after_arms + "}\nfunc g(n: int) {}";
+        EXPECT_EQ(module_errors(source), c.errors) << source;
+    }
+}
+
 // A loop or condition header being typed above its body, whose first line
 // opens a header of its own (`if n == 1 {`): that line is the body's, not
 // the rest of the header, and the method's "}" stays the method's.

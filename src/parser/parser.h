@@ -435,6 +435,10 @@ public:
     ast::Node* parse_condition();
     bool payload_being_typed(std::optional<BracelessBody>& body);
     bool opens_switch_arm(const Token* token);
+    // Whether the current token begins a statement's line where the next
+    // arm of a switch should begin: the switch's "}" is missing (deleted, or
+    // still to be typed), and the switch ends before it.
+    bool statement_after_arms();
     void cut_statement_at(const Token* token);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);

@@ -189,6 +189,7 @@ Node* Parser::parse_switch_expr(bool require_value) {
                                   !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON);) {
         bool cut = false;
         const bool arm_opens_line = opens_line(get());
+        if (statement_after_arms()) break;
         if (Node* c = parse_case_expr(data->is_type_switch, &cut)) data->cases.add(c);
         // An arm cut short at the end of its line (its "=>" still to be
         // typed) has no value, and the arm on the next line is whole.
@@ -210,7 +211,7 @@ Node* Parser::parse_switch_expr(bool require_value) {
             expect(TokenType::COMMA);
             continue;
         }
-        if (!at_comma(TokenType::RBRACE)) break;
+        if (statement_after_arms() || !at_comma(TokenType::RBRACE)) break;
         next();
     }
     expect(TokenType::RBRACE);
@@ -218,6 +219,15 @@ Node* Parser::parse_switch_expr(bool require_value) {
 
     if (require_value && !every_case_has_value(node)) error(kw, msg::SWITCH_VALUE);
     return node;
+}
+
+bool Parser::statement_after_arms() {
+    const Token* token = get();
+    if (!opens_line(token)) return false;
+    if (begins_next_statement(token)) return true;
+    if (opens_switch_arm(token) || !opens_statement_line(token)) return false;
+    cut_statement_at(token);
+    return true;
 }
 
 Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
