@@ -205,6 +205,7 @@ TEST(ParserFrameworkTest, ArmBeingTypedAboveItsValueLines) {
         {"Open{a} => s", {"4:14: expected ',', got 'Data'"}},
         {"Open{a} =", {"3:18: expected '=>', got '='"}},
         {"Open{a} => switch e {", {}},
+        {"Open{a} => P{x: ", {"4:14: expected '}', got 'Data'"}},
     };
     for (const auto& c : cases) {
         const std::string source = std::string("func f(s: S, e: E) int {\n    return switch s {\n        ") + c.arm +

@@ -411,6 +411,10 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         // the "}" at its header's column.
         {in_f("    g(P{x: 1,\n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))"},
+        {in_f("    g(P{x: \n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
+         "(root (fn f () :body (block (call g (construct P :fields ((init x (error 'let'))))) (let z :init 1))))"},
+        {in_f("    g(P{x: 1, y:\n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
+         "(root (fn f () :body (block (call g (construct P :fields ((init x 1) (init y (error 'let'))))) (let z :init 1))))"},
         {in_f("    let v =\n    let z = 1;\n"), {"3:6: unexpected 'let'"},
          "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))"},
         {in_f("    let v =\n    unsafe {\n        g();\n    }\n"), {"3:6: unexpected 'unsafe'"},

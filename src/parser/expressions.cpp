@@ -942,13 +942,18 @@ Node* Parser::parse_construct_expr() {
         } else if (t == TokenType::IDEN && after == TokenType::COLON) {
             next();
             next();
-            Node* value = parse_child_expr_construct(false, node);
+            // The value still to be typed above the next arm or statement
+            // (`{attempt: ` above `else => state`): the construct ends with
+            // the field, whose value is unknown.
+            const bool value_missing = ends_open_list(get());
+            Node* value = value_missing ? create_node(NodeType::Error, get()) : parse_child_expr_construct(false, node);
             Node* init = create_node(NodeType::FieldInitExpr, token);
             ast::FieldInitExpr* fi = init->data.field_init_expr;
             fi->token = token;
             fi->field = token;
             fi->value = value;
             data->field_inits.add(init);
+            if (value_missing) break;
         } else {
             // A positional value; none may follow a field initializer.
             if (!data->field_inits.empty()) {
