@@ -119,6 +119,14 @@ TEST(ParserContainers, Messages) {
         {"struct S {}\nenum S {}", {"2:7: 'S' redeclared"}},
         // Both passes meet the end of input in the body: one error.
         {"struct S {", {"1:11: unexpected end-of-file"}},
+        // A body whose "}" is missing ends before the declaration that opens
+        // the next line at its header's column, which stays a declaration.
+        {"interface I {\n    func f();\n\nstruct S {\n    x: int;\n}", {"4:2: expected '}', got 'struct'"}},
+        {"struct S {\n    x: int;\n\nfunc f() {}", {"4:2: expected '}', got 'func'"}},
+        {"enum E {\n    A,\n\nexport func f() {}", {"4:2: expected '}', got 'export'"}},
+        // Only a declaration back at that column ends it: a method indented
+        // below, or a body's statement written at the column, does not.
+        {"struct S {\n    x: int;\n    func f() {}\n", {"4:1: unexpected end-of-file"}},
         {"struct S {}\nstruct S {}", {"2:2: 'S' redeclared"}},
         // A tuple payload being typed ends before the next variant's line;
         // one written over several lines is whole.

@@ -360,12 +360,12 @@ TEST(ParserStatementsTest, RecoveryKeepsEnclosingBlockAndNextDeclaration) {
         EXPECT_EQ(sexpr(root), "(root (fn f () :body (block (error '}'))) (fn g () :body (block (return))))");
     }
     {
-        // A body whose "}" is missing takes the rest of the file: the
-        // first pass skips braces and reports the end of input once.
+        // A body whose "}" is missing ends before the declaration that
+        // opens the next line at its header's column.
         ParseHarness h("func f() { )\nstruct S {}");
         Node* root = h.parse_module();
-        EXPECT_EQ(h.errors(), (Errors{"2:12: unexpected end-of-file", "1:13: unexpected ')'", "2:2: unexpected 'struct'"}));
-        EXPECT_EQ(root->data.root->top_level_decls.size(), 1u);
+        EXPECT_EQ(h.errors(), (Errors{"1:13: unexpected ')'", "2:2: expected '}', got 'struct'"}));
+        EXPECT_EQ(root->data.root->top_level_decls.size(), 2u);
     }
 }
 

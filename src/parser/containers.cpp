@@ -69,7 +69,10 @@ void Parser::parse_struct_block(Node* decl) {
     const std::optional<BracelessBody> braceless = next_is(TokenType::LBRACE) ? std::nullopt : braceless_body();
     expect(TokenType::LBRACE);
     const size_t limit = braceless ? braceless->end : SIZE_MAX;
-    const Token* const enclosing_end = std::exchange(m_container_end, decl->end_token);
+    // A body cut before the next declaration has no "}" of its own to
+    // close a block inside it.
+    const Token* const enclosing_end =
+        std::exchange(m_container_end, std::exchange(m_struct_body_cut, false) ? nullptr : decl->end_token);
     // The column of the first member that opens its line: a line indented
     // deeper that no member begins is the body of a method whose header
     // line is gone (deleted, or being typed again).
@@ -323,6 +326,10 @@ void Parser::parse_enum_block(Node* decl) {
         }
         if (token->type == TokenType::END) {
             report_eof(token);
+            break;
+        }
+        if (past_body_end()) {
+            expected_got(TokenType::RBRACE, token);
             break;
         }
         if (token->type == TokenType::SEMICOLON) {

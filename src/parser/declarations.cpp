@@ -203,7 +203,8 @@ void Parser::skip_decl_body(Node* decl) {
     if (next_is(TokenType::LBRACE)) {
         const uint64_t begin = m_toki;
         const bool balanced = skip_block();
-        m_block_pos[decl] = BodyExtent{begin, m_toki, balanced};
+        const bool cut = !balanced && first_outdented(begin) == m_toki;
+        m_block_pos[decl] = BodyExtent{begin, m_toki, balanced, cut};
         return;
     }
     // A function, struct or enum whose header is being typed keeps the lines
@@ -214,7 +215,7 @@ void Parser::skip_decl_body(Node* decl) {
         if (const std::optional<BracelessBody> body = braceless_body()) {
             if (decl->type == NodeType::FnDef) result_still_to_type(decl);
             expect(TokenType::LBRACE);
-            m_block_pos[decl] = BodyExtent{m_toki, body->after(), true};
+            m_block_pos[decl] = BodyExtent{m_toki, body->after(), true, false};
             jump_to(body->after());
             return;
         }

@@ -123,6 +123,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         if (decl->type == NodeType::FnDef) {
             parse_fn_block(decl);
         } else if (decl->type == NodeType::StructDecl) {
+            m_struct_body_cut = body->cut;
             parse_struct_block(decl);
         } else {
             parse_enum_block(decl);
@@ -453,17 +454,33 @@ size_t Parser::aligned_close(size_t open, size_t close) const {
     return outdented < tokens.size() && !(paired && outdented < close) ? outdented : close;
 }
 
-size_t Parser::outdented_close(size_t open) const {
+size_t Parser::first_outdented(size_t open) const {
     const array<Token*>& tokens = m_ctx->tokens;
     const int64_t column = header_column(open);
     for (size_t k = open + 1; k < tokens.size(); ++k) {
         const Token* t = tokens[k];
         if (t->type == TokenType::END) break;
         if (t->pos.line == tokens[k - 1]->pos.line || t->pos.col > column) continue;
-        if (t->type == TokenType::RBRACE && t->pos.col == column) return k;
-        break;
+        return k;
     }
     return tokens.size();
+}
+
+size_t Parser::outdented_close(size_t open) const {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const size_t k = first_outdented(open);
+    if (k < tokens.size() && tokens[k]->type == TokenType::RBRACE && tokens[k]->pos.col == header_column(open)) {
+        return k;
+    }
+    return tokens.size();
+}
+
+size_t Parser::unclosed_body_end(size_t open) const {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const size_t k = first_outdented(open);
+    if (k >= tokens.size()) return k;
+    if (tokens[k]->type == TokenType::RBRACE && tokens[k]->pos.col == header_column(open)) return k + 1;
+    return opens_top_level_declaration(tokens[k]) ? k : tokens.size();
 }
 
 uint64_t Parser::method_body_end(size_t open) const {
@@ -484,11 +501,13 @@ bool Parser::skip_block() {
             return close == pair->close;
         }
         // Left unclosed by a "{" inside that was never closed (a construct
-        // being typed): the "}" at the header's column still ends it.
+        // being typed): the "}" at the header's column still ends it, and
+        // so does the next declaration at that column (the body's own "}"
+        // is missing).
         if (pair) {
-            const size_t aligned = aligned_close(m_toki, m_ctx->tokens.size());
-            if (aligned < m_ctx->tokens.size()) {
-                jump_to(aligned + 1);
+            const size_t end = unclosed_body_end(m_toki);
+            if (end < m_ctx->tokens.size()) {
+                jump_to(end);
                 return false;
             }
         }
@@ -506,11 +525,11 @@ bool Parser::skip_block() {
         switch (token->type) {
             case TokenType::END:
                 // As with the brace table: an unclosed body still ends at
-                // the "}" at its header's column.
+                // the "}" at its header's column or the next declaration.
                 if (has_brace) {
-                    const size_t aligned = aligned_close(open, m_ctx->tokens.size());
-                    if (aligned < m_ctx->tokens.size()) {
-                        jump_to(aligned + 1);
+                    const size_t end = unclosed_body_end(open);
+                    if (end < m_ctx->tokens.size()) {
+                        jump_to(end);
                         return false;
                     }
                 }

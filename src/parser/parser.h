@@ -408,6 +408,14 @@ public:
     // The "}" at the column of the header of the body opened at token
     // `open` that ends the lines indented below it, or the token count.
     size_t outdented_close(size_t open) const;
+    // The first token after the body opened at token `open` that opens its
+    // line no deeper than the body's header, or the token count.
+    size_t first_outdented(size_t open) const;
+    // Where a body that no "}" closes ends: after the "}" at its header's
+    // column, or before a top-level declaration that opens the first line
+    // back at that column (the body's "}" still to be typed). The token
+    // count when neither follows its lines.
+    size_t unclosed_body_end(size_t open) const;
     // One past the end of a method's body whose "{" the enclosing struct's
     // "}" closes (a "{" inside took the method's own "}"): the "}" at the
     // method's column that ends its lines. Else no end.
@@ -503,6 +511,7 @@ private:
         uint64_t begin;
         uint64_t end;
         bool balanced;  // it ended at the "}" its "{" pairs with
+        bool cut;       // it ended before the next declaration, its "}" missing
     };
     pointer_map<ast::Node, BodyExtent> m_block_pos;
     // One past the end of the top-level body the second pass is reading, as
@@ -515,6 +524,10 @@ private:
     // Whether the top-level body being read ends at the "}" its "{" pairs
     // with: then no method inside it lost its own "}".
     bool m_body_balanced = true;
+    // Whether the struct body the second pass is about to read ended before
+    // the next declaration (no "}" of its own: its last token is an inner
+    // block's).
+    bool m_struct_body_cut = false;
     // The column of the last top-level declaration read: a line indented
     // deeper that no declaration begins is a body whose header is gone.
     int64_t m_top_level_column = 0;
