@@ -415,6 +415,18 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (call g (construct P :fields ((init x (error 'let'))))) (let z :init 1))))"},
         {in_f("    g(P{x: 1, y:\n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (call g (construct P :fields ((init x 1) (init y (error 'let'))))) (let z :init 1))))"},
+        // A "]" or ")" first on its line closes the list the open one
+        // stands in: the open one ends, the enclosing one takes it.
+        {in_f("    let v = [\n        P{x: 1, y\n    ];\n    g();\n"),
+         {"3:18: unexpected 'y'", "4:6: expected '}', got ']'"},
+         "(root (fn f () :body (block (let v :init (construct _ :array (construct P :fields ((init x 1))))) (call g))))"},
+        {in_f("    let v = [\n        P{x: \n    ];\n    g();\n"), {"4:6: expected '}', got ']'"},
+         "(root (fn f () :body (block (let v :init (construct _ :array (construct P :fields ((init x (error ']')))))) (call g))))"},
+        {in_f("    let v = [\n        P{\n    ];\n    g();\n"), {"4:6: expected '}', got ']'"},
+         "(root (fn f () :body (block (let v :init (construct _ :array (construct P))) (call g))))"},
+        // A closer of the same kind is the inner list's own.
+        {in_f("    h(\n        k(1,\n    );\n    g();\n"), {"4:7: expected ')', got ';'"},
+         "(root (fn f () :body (block (call h (call k 1)) (call g))))"},
         {in_f("    let v =\n    let z = 1;\n"), {"3:6: unexpected 'let'"},
          "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))"},
         {in_f("    let v =\n    unsafe {\n        g();\n    }\n"), {"3:6: unexpected 'unsafe'"},

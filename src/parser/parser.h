@@ -366,6 +366,11 @@ public:
     // The same, or, while a list is open, a `;` that ends the line the list
     // ran into or the start of a line that is a statement of its own.
     bool ends_open_list(const Token* token);
+    // A "]" or ")" first on its line where an item of a list or its
+    // separator should be: it closes a list this one was left open in
+    // (`Task{name: "a", r` above the array's "]"), so this list ends there
+    // and the enclosing one goes on. Its own closer is checked first.
+    bool closes_enclosing_list(const Token* token);
     // Whether `token`, the current token, is the first of its line.
     bool opens_line(const Token* token);
     // Whether a function header begun on an earlier line ends before the
