@@ -424,6 +424,17 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (let v :init (construct _ :array (construct P :fields ((init x (error ']')))))) (call g))))"},
         {in_f("    let v = [\n        P{\n    ];\n    g();\n"), {"4:6: expected '}', got ']'"},
          "(root (fn f () :body (block (let v :init (construct _ :array (construct P))) (call g))))"},
+        // `if` and `switch` first on a line no deeper than the statement,
+        // closing no bracket they did not open, start the next statement;
+        // as a list's value they stay in it.
+        {in_f("    g(P{x: 1,\n    if c {\n        h();\n    }\n"), {"3:6: expected '}', got 'if'"},
+         "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (if c (block (call h))))))"},
+        {in_f("    g(1,\n    switch c {\n        else => {}\n    }\n"), {"3:6: expected ')', got 'switch'"},
+         "(root (fn f () :body (block (call g 1) (switch c (else (block :arrow))))))"},
+        {in_f("    let v = g(1,\n        if c { 1 } else { 2 });\n"), {},
+         "(root (fn f () :body (block (let v :init (call g 1 (if c (block :ret 1) :else (block :ret 2)))))))"},
+        {in_f("    let v = g(1,\n    if c { 1 } else { 2 });\n"), {},
+         "(root (fn f () :body (block (let v :init (call g 1 (if c (block :ret 1) :else (block :ret 2)))))))"},
         // A closer of the same kind is the inner list's own.
         {in_f("    h(\n        k(1,\n    );\n    g();\n"), {"4:7: expected ')', got ';'"},
          "(root (fn f () :body (block (call h (call k 1)) (call g))))"},
@@ -469,6 +480,25 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
          "(root (struct S (field n :type int) (method f () :body (block (. this n) (let y :init 2))) "
          "(method g () :body (block))))"},
         {"func f() {\n    a\n}\nfunc g() {}\n", {}, "(root (fn f () :body (block :ret a)) (fn g () :body (block)))"},
+    };
+    for (const RecoveryCase& c : cases) expect_recovery(c);
+}
+
+// A loop's or an `if`'s header still to be typed above the next statement
+// at its column: the statement stays whole, said unexpected once. Below it,
+// deeper, the line still continues the header.
+TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
+    const RecoveryCase cases[] = {
+        {in_f("    for\n    for x in items {\n        g(x);\n    }\n"), {"3:6: unexpected 'for'"},
+         "(root (fn f () :body (block (for (block :nobraces)) (for :in :bind (bind x) :expr items (block (call g x))))))"},
+        {in_f("    for\n    let y = 2;\n"), {"3:6: unexpected 'let'"},
+         "(root (fn f () :body (block (for (block :nobraces)) (let y :init 2))))"},
+        {in_f("    if\n    g(1);\n"), {"3:6: unexpected 'g'"},
+         "(root (fn f () :body (block (if (error 'g') (block :nobraces)) (call g 1))))"},
+        {in_f("    if\n    let y = 2;\n"), {"3:6: unexpected 'let'"},
+         "(root (fn f () :body (block (if (error 'let') (block :nobraces)) (let y :init 2))))"},
+        {in_f("    if\n        let y = a {\n        g(y);\n    }\n"), {},
+         "(root (fn f () :body (block (if a (block (call g y)) :bind (let y)))))"},
     };
     for (const RecoveryCase& c : cases) expect_recovery(c);
 }

@@ -159,6 +159,15 @@ bool Parser::begins_next_statement(const Token* token) {
         case TokenType::KW_CONTINUE:
         case TokenType::KW_UNSAFE:
             break;
+        // `if` and `switch` also give values, which a list may hold on a
+        // line of its own; one first on its line no deeper than the
+        // statement the list stands in, on a line that closes no bracket
+        // it did not open, starts the next statement (`items.push(Task{`
+        // typed above `if full {`).
+        case TokenType::KW_IF:
+        case TokenType::KW_SWITCH:
+            if (token != get() || token->pos.col > m_statement_column || closes_outer_bracket(token)) return false;
+            break;
         default:
             return false;
     }
@@ -188,6 +197,19 @@ bool read_line(Parser* parser, const Token* token, At at) {
 }
 
 }  // namespace
+
+bool Parser::closes_outer_bracket(const Token* token) {
+    int depth = 0;
+    for (int k = 0;; ++k) {
+        const Token* t = lookahead(k);
+        if (t->type == TokenType::END || t->pos.line != token->pos.line) return false;
+        if (t->type == TokenType::LPAREN || t->type == TokenType::LBRACK || t->type == TokenType::LBRACE) {
+            ++depth;
+        } else if (t->type == TokenType::RPAREN || t->type == TokenType::RBRACK || t->type == TokenType::RBRACE) {
+            if (depth-- == 0) return true;
+        }
+    }
+}
 
 bool Parser::opens_line(const Token* token) {
     const Token* before = lookahead(-1);

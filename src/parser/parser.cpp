@@ -698,6 +698,17 @@ bool Parser::header_cut_before_body() {
            (opens_header_of_its_own(token->type) || !line_ends_with_brace(m_toki)) && braceless_body().has_value();
 }
 
+bool Parser::header_cut_before_statement(const Token* keyword) {
+    Token* token = get();
+    if (!opens_line(token) || token->pos.col > keyword->pos.col) return false;
+    if (!begins_next_statement(token) && !opens_statement_line(token)) return false;
+    cut_statement_at(token);
+    // Said once, here; the block that should follow fails at it too.
+    error(token, msg::UNEXPECTED, token->message_text());
+    m_statement_cut_reported = true;
+    return true;
+}
+
 bool Parser::begins_member(TokenType t) {
     return is_declaration_start(t) && t != TokenType::KW_LET && t != TokenType::KW_VAR && t != TokenType::KW_CONST;
 }

@@ -371,6 +371,14 @@ public:
     // (`Task{name: "a", r` above the array's "]"), so this list ends there
     // and the enclosing one goes on. Its own closer is checked first.
     bool closes_enclosing_list(const Token* token);
+    // Whether the line that `token` (the current token) begins closes a
+    // bracket it did not open (`if c { 1 } else { 2 });` ending a call).
+    bool closes_outer_bracket(const Token* token);
+    // Whether the header that `keyword` begins is still to be typed above
+    // the next statement (`for` above `let y = 2;` or `log.push(x);`, at
+    // its column or left of it): the statement is reported unexpected
+    // there, once, and stays whole.
+    bool header_cut_before_statement(const Token* keyword);
     // Whether `token`, the current token, is the first of its line.
     bool opens_line(const Token* token);
     // Whether a function header begun on an earlier line ends before the
@@ -566,6 +574,9 @@ private:
     // (see begins_next_statement): the constructs around the list fail at
     // it too, and the first "expected" said all there is to say.
     const Token* m_statement_cut = nullptr;
+    // The column of the line the statement being read begins on (-1
+    // outside bodies).
+    int64_t m_statement_column = -1;
     // Set while an `if` or `while` condition is read (not inside a block
     // within it): no operand of a condition begins a statement line.
     bool m_in_condition = false;

@@ -62,6 +62,13 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         bool outer;
         ~ConditionOff() { flag = outer; }
     } condition_off{m_in_condition, std::exchange(m_in_condition, false)};
+    // The column of the statement being read, for the lists left open in it;
+    // the enclosing statement's again once this block ends.
+    struct StatementColumn {
+        int64_t& column;
+        int64_t outer;
+        ~StatementColumn() { column = outer; }
+    } statement_column{m_statement_column, m_statement_column};
     if (!guard) {
         // Too deep: skip the block's tokens without building anything.
         Node* block = create_node(NodeType::Block, arrow ? arrow : get());
@@ -145,6 +152,9 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             break;
         }
         bool as_expr = false;
+        // A statement sharing its line with what came before keeps the
+        // column of the line's first statement.
+        if (opens_line(token)) m_statement_column = token->pos.col;
         Node* stmt = parse_stmt(&as_expr);
         if (!stmt) {
             recover_to_statement_boundary();
@@ -431,7 +441,7 @@ Node* Parser::parse_branch_stmt() {
 Node* Parser::parse_while_stmt() {
     Node* stmt = create_node(NodeType::WhileStmt, expect(TokenType::KW_WHILE));
     Scope* scope = m_ctx->resolver->push_scope(stmt);
-    if (!next_is(TokenType::LBRACE) && !header_cut_before_body()) {
+    if (!next_is(TokenType::LBRACE) && !header_cut_before_body() && !header_cut_before_statement(stmt->token)) {
         stmt->data.while_stmt->condition = parse_condition();
     }
     stmt->data.while_stmt->body = parse_block(scope, nullptr);
@@ -450,6 +460,8 @@ Node* Parser::parse_for_stmt() {
     // The header still to be typed (`for ` above the body's lines): the
     // body is not read as the header.
     if (t == TokenType::LBRACE || header_cut_before_body()) {
+        form = Form::Body;
+    } else if (header_cut_before_statement(stmt->token)) {
         form = Form::Body;
     } else if (t == TokenType::KW_VAR || t == TokenType::KW_LET) {
         data->init = parse_var_decl(false, nullptr);

@@ -42,7 +42,8 @@ Node* Parser::parse_if_expr(bool require_value) {
     ast::IfExpr* data = node->data.if_expr;
     Scope* scope = m_ctx->resolver->push_scope(node);
 
-    if (next_is(TokenType::KW_LET) || next_is(TokenType::KW_VAR)) {
+    const bool cut = header_cut_before_statement(kw);
+    if (!cut && (next_is(TokenType::KW_LET) || next_is(TokenType::KW_VAR))) {
         Token* keyword = next();
         ast::VarKind kind = keyword->type == TokenType::KW_LET ? ast::VarKind::Immutable : ast::VarKind::Mutable;
         if (starts_destructure_pattern()) {
@@ -67,8 +68,9 @@ Node* Parser::parse_if_expr(bool require_value) {
         expect(TokenType::ASS);
     }
 
-    // A condition still to be typed: the body's first line is not it.
-    if (header_cut_before_body()) {
+    // A condition still to be typed: the body's first line (or the next
+    // statement) is not it.
+    if (cut || header_cut_before_body()) {
         data->condition = create_node(NodeType::Error, get());
     } else {
         data->condition = parse_condition();
