@@ -214,6 +214,23 @@ TEST(ParserFrameworkTest, ArmBeingTypedAboveItsValueLines) {
     }
 }
 
+// An arm whose value is still to be typed above the next arm: that arm is
+// not its value. A value on the lines below, deeper, is.
+TEST(ParserFrameworkTest, ArmValueTypedAboveTheNextArm) {
+    const struct {
+        const char* arms;
+        Errors errors;
+    } cases[] = {
+        {"        A =>\n        B(n) => 1,\n        else => 2\n", {"4:10: unexpected 'B'"}},
+        {"        A => 0,\n        B(n) =>\n        else => 2\n", {"5:10: unexpected 'else'"}},
+        {"        A =>\n            0,\n        B(n) => 1,\n        else => 2\n", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string source = std::string("func f(s: S) int {\n    return switch s {\n") + c.arms + "    };\n}";
+        EXPECT_EQ(module_errors(source), c.errors) << source;
+    }
+}
+
 // A switch whose "}" is missing (deleted, or still to be typed) ends
 // before the statement after it, which stays whole; an arm on a line of its
 // own, or a value written over several lines, is still the switch's.

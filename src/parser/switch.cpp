@@ -290,8 +290,13 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
                              tokens[k + 1]->pos.col > tokens[start]->pos.col;
         if (stray_before_value) jump_to(k + 1);
     }
-    if (arrow->type != TokenType::ARROW &&
-        (stray_before_value || next_is(TokenType::RBRACE) || (m_toki > start && opens_line(get())))) {
+    // The value still to be typed above the next arm (`Done =>` above
+    // `Yield(n) => ...`): that arm is not the value; said once, at it.
+    const bool value_missing = arrow->type == TokenType::ARROW && opens_own_line && opens_line(get()) &&
+                               get()->pos.col <= m_ctx->tokens[start]->pos.col && opens_switch_arm(get());
+    if (value_missing) error(get(), msg::UNEXPECTED, get()->message_text());
+    if (value_missing || (arrow->type != TokenType::ARROW && (stray_before_value || next_is(TokenType::RBRACE) ||
+                                                              (m_toki > start && opens_line(get()))))) {
         // An arm still being typed (`Circle` before the switch's "}" or
         // above the next arm): the missing "=>" is its one message. Its
         // value is still to come: an Error node, which nothing reports
@@ -308,7 +313,7 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
         // The arm's header being typed above its value's lines (`Con` where
         // `Connecting{a} => switch event {` stood): those lines, up to the
         // "}" at the arm's column, are no arms of this switch.
-        if (opens_own_line) skip_braceless_body();
+        if (opens_own_line && !value_missing) skip_braceless_body();
         return node;
     }
     if (pattern) {
