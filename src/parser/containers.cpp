@@ -61,7 +61,7 @@ Node* Parser::parse_struct_decl(TokenType keyword, ast::DeclSpec* spec) {
     return node;
 }
 
-void Parser::parse_struct_block(Node* decl) {
+void Parser::parse_struct_block(Node* decl, bool body_cut) {
     ast::StructDecl* data = decl->data.struct_decl;
     m_ctx->resolver->push_scope(decl);
     for (Node* param : data->type_params) add_to_scope(param);
@@ -71,8 +71,7 @@ void Parser::parse_struct_block(Node* decl) {
     const size_t limit = braceless ? braceless->end : SIZE_MAX;
     // A body cut before the next declaration has no "}" of its own to
     // close a block inside it.
-    const Token* const enclosing_end =
-        std::exchange(m_container_end, std::exchange(m_struct_body_cut, false) ? nullptr : decl->end_token);
+    const Token* const enclosing_end = std::exchange(m_container_end, body_cut ? nullptr : decl->end_token);
     // The column of the first member that opens its line: a line indented
     // deeper that no member begins is the body of a method whose header
     // line is gone (deleted, or being typed again).

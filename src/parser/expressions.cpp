@@ -26,7 +26,7 @@ bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allo
             if (!quiet_at_end()) report_eof(item);
             return false;
         }
-        if (ends_open_list(item) || closes_enclosing_list(item)) break;
+        if (ends_open_list(item)) break;
         if (allow_pack && item->type == TokenType::ELLIPSIS) {
             next();
             ast::Node* pack = create_node(ast::NodeType::PackExpansion, item);
@@ -237,12 +237,13 @@ Node* Parser::parse_condition() {
     return condition;
 }
 
-bool Parser::closes_enclosing_list(const Token* token) {
-    return (token->type == TokenType::RBRACK || token->type == TokenType::RPAREN) && opens_line(token);
-}
-
 bool Parser::ends_open_list(const Token* token) {
     if (token == m_statement_cut || begins_next_statement(token)) return true;
+    // A "]" or ")" first on its line closes a list this one was left open
+    // in (`Task{name: "a", r` above the array's "]"): this list ends there
+    // and the enclosing one takes it; the statement goes on. (A list's own
+    // closer is checked before this.)
+    if ((token->type == TokenType::RBRACK || token->type == TokenType::RPAREN) && opens_line(token)) return true;
     if (token->type == TokenType::SEMICOLON) {
         // `f(` typed above `g(1);` took `g(1)` in as its first item; the `;`
         // ending that line belongs to no list: it ends the statement the
@@ -314,7 +315,7 @@ bool Parser::next_list_item(TokenType end) {
     // later line belongs to the next statement: the list was left open
     // above it (`this.slot(this` above `if full {`).
     if (const Token* t = get(); t->type != TokenType::COMMA && t->type != end && opens_line(t)) {
-        if (!closes_enclosing_list(t)) cut_statement_at(t);
+        cut_statement_at(t);
         return false;
     }
     if (!at_comma(end)) return false;
@@ -933,7 +934,7 @@ Node* Parser::parse_construct_expr() {
             if (!quiet_at_end()) report_eof(token);
             return node;
         }
-        if (ends_open_list(token) || closes_enclosing_list(token)) break;
+        if (ends_open_list(token)) break;
         if (t == TokenType::ELLIPSIS) {
             next();
             if (data->spread_expr) error(token, msg::ONE_SPREAD_ONLY);
@@ -971,7 +972,7 @@ Node* Parser::parse_construct_expr() {
             // The value still to be typed above the next arm or statement
             // (`{attempt: ` above `else => state`): the construct ends with
             // the field, whose value is unknown.
-            const bool value_missing = ends_open_list(get()) || closes_enclosing_list(get());
+            const bool value_missing = ends_open_list(get());
             Node* value = value_missing ? create_node(NodeType::Error, get()) : parse_child_expr_construct(false, node);
             Node* init = create_node(NodeType::FieldInitExpr, token);
             ast::FieldInitExpr* fi = init->data.field_init_expr;
@@ -986,7 +987,7 @@ Node* Parser::parse_construct_expr() {
                 unexpected(token);
                 // A field's name being typed (`{at: 1, dea` above the next
                 // switch arm or statement): the construct ends with it.
-                if (ends_open_list(get()) || closes_enclosing_list(get())) break;
+                if (ends_open_list(get())) break;
             }
             if (next_is(TokenType::LBRACK)) {
                 unexpected(get());

@@ -123,8 +123,7 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
         if (decl->type == NodeType::FnDef) {
             parse_fn_block(decl);
         } else if (decl->type == NodeType::StructDecl) {
-            m_struct_body_cut = body->cut;
-            parse_struct_block(decl);
+            parse_struct_block(decl, body->cut);
         } else {
             parse_enum_block(decl);
         }

@@ -364,13 +364,9 @@ public:
     bool begins_next_statement(const Token* token);
     bool continues_after_value(const ast::Node* value);
     // The same, or, while a list is open, a `;` that ends the line the list
-    // ran into or the start of a line that is a statement of its own.
+    // ran into, the start of a line that is a statement of its own, or a
+    // "]" or ")" first on its line that closes an enclosing list.
     bool ends_open_list(const Token* token);
-    // A "]" or ")" first on its line where an item of a list or its
-    // separator should be: it closes a list this one was left open in
-    // (`Task{name: "a", r` above the array's "]"), so this list ends there
-    // and the enclosing one goes on. Its own closer is checked first.
-    bool closes_enclosing_list(const Token* token);
     // Whether the line that `token` (the current token) begins closes a
     // bracket it did not open (`if c { 1 } else { 2 });` ending a call).
     bool closes_outer_bracket(const Token* token);
@@ -499,7 +495,9 @@ public:
     static ContainerKind get_container_kind(TokenType keyword);
     ast::Node* create_struct_node(Token* keyword, const std::string& name);
     ast::Node* parse_struct_decl(TokenType keyword, ast::DeclSpec* spec);
-    void parse_struct_block(ast::Node* decl);
+    // `body_cut`: the body ended before the next declaration, without a "}"
+    // of its own (its last token is an inner block's).
+    void parse_struct_block(ast::Node* decl, bool body_cut = false);
     ast::Node* parse_struct_member(ContainerKind kind, ast::Node* parent);
     ast::Node* parse_implement_block();
     // Whether the "{" at token `open` is closed by the enclosing struct's
@@ -537,10 +535,6 @@ private:
     // Whether the top-level body being read ends at the "}" its "{" pairs
     // with: then no method inside it lost its own "}".
     bool m_body_balanced = true;
-    // Whether the struct body the second pass is about to read ended before
-    // the next declaration (no "}" of its own: its last token is an inner
-    // block's).
-    bool m_struct_body_cut = false;
     // The column of the last top-level declaration read: a line indented
     // deeper that no declaration begins is a body whose header is gone.
     int64_t m_top_level_column = 0;

@@ -38,6 +38,15 @@ void register_destructure_bindings(Parser* parser, Node* pattern) {
     }
 }
 
+// A parser field set for the extent of a block: the enclosing value comes
+// back when the block ends.
+template <typename T>
+struct BlockValue {
+    T& field;
+    T outer;
+    ~BlockValue() { field = outer; }
+};
+
 }  // namespace
 
 void Parser::register_bindings(Node* pattern) { register_destructure_bindings(this, pattern); }
@@ -57,18 +66,10 @@ bool Parser::continues_after_value(const Node* value) {
 Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBody> braceless) {
     DepthGuard guard(this, arrow ? arrow : get());
     // A block inside a condition (a lambda's body) holds statements again.
-    struct ConditionOff {
-        bool& flag;
-        bool outer;
-        ~ConditionOff() { flag = outer; }
-    } condition_off{m_in_condition, std::exchange(m_in_condition, false)};
+    BlockValue<bool> condition_off{m_in_condition, std::exchange(m_in_condition, false)};
     // The column of the statement being read, for the lists left open in it;
     // the enclosing statement's again once this block ends.
-    struct StatementColumn {
-        int64_t& column;
-        int64_t outer;
-        ~StatementColumn() { column = outer; }
-    } statement_column{m_statement_column, m_statement_column};
+    BlockValue<int64_t> statement_column{m_statement_column, m_statement_column};
     if (!guard) {
         // Too deep: skip the block's tokens without building anything.
         Node* block = create_node(NodeType::Block, arrow ? arrow : get());
