@@ -165,8 +165,10 @@ ZelType* Resolver::resolve_lambda(ast::Node* node, ResolveScope& scope, uint32_t
     ZelType* fn_type = type->kind == TypeKind::FnLambda ? type->data.fn_lambda->fn : type;
 
     // The body is a function of its own: what its statements borrow is not
-    // stored in the place the lambda value goes to.
-    ResolveScope body_scope = fn_scope.set_parent_fn(fn_type).set_move_outlet(nullptr);
+    // stored in the place the lambda value goes to, and the type expected of
+    // the lambda (an argument's, a declared variable's) is not what its
+    // statements are expected to give.
+    ResolveScope body_scope = fn_scope.set_parent_fn(fn_type).set_move_outlet(nullptr).set_value_type(nullptr);
     if (fn->body) {
         resolve(fn->body, body_scope, 0);
         add_fn_body_param_cleanups(node, fn->body);

@@ -15,3 +15,37 @@ func expected_types() {
         return n;  // error@16: cannot convert from int to string
     };
 }
+
+enum Step {
+    Up,
+    Down,
+}
+
+func apply(start: int, step: func(acc: int, s: Step) int) int {
+    return step(start, Step.Up);
+}
+
+// A switch statement in a lambda's body has arms that give no value,
+// whatever type the lambda itself is expected to have.
+func switch_in_lambda_body(s: Step) int {
+    let declared: func(acc: int, s: Step) int = func(acc: int, s: Step) int {
+        switch s {
+            Up => {
+                return acc + 1;
+            },
+            else => {
+                return acc;
+            },
+        }
+    };
+    return apply(0, func(acc: int, s: Step) int {
+        switch s {
+            Up => {
+                return acc + 1;
+            },
+            Down => {
+                return "down";  // error@24: cannot convert from string to int
+            },
+        }
+    });
+}
