@@ -183,6 +183,11 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n    impl C {\n        mut func copy\n            this.x = o.x;\n        }\n    }\n}",
          {"4:14: expected '(', got 'this'"}},
         {"struct S {\n    func\n        return;\n    }\n}", {"3:10: expected an identifier, got 'return'"}},
+        // A "}" typed above the rest of a method's body in an `impl` block:
+        // the lines below it go with one message, the methods after them
+        // stay the block's.
+        {"struct S {\n    impl C {\n        func f() {\n            }\n            return;\n        }\n        func g() {}\n    }\n}",
+         {"5:14: unexpected 'return'"}},
         // A name or parameter list written on the next line is read.
         {"struct S {\n    func\n    copy() {}\n    func f\n    (a: int) {}\n}", {}},
         // `func` itself being typed: the line's word is read as the name.
@@ -267,6 +272,33 @@ TEST(ParserContainers, UnfinishedBodiesKeepFollowingDeclarations) {
               ":tuple (int))) (struct B) (fn g () :body (block)))");
     EXPECT_EQ(h.errors(), (Errors{"1:13: expected '>', got '{'", "4:2: expected '{', got 'func'",
                                   "2:17: expected ')', got '}'"}));
+}
+
+// A "{" left open in a method (`g(T{` or `if x {` being typed) pairs the
+// `impl` block's "{" with the struct's "}" when braces are counted: the
+// block still ends at the "}" at its column (or where the method's body took
+// that "}"), and the members after it stay the struct's.
+TEST(ParserContainers, BraceLeftOpenInAnImplBlockKeepsTheMembersAfterIt) {
+    const std::string rest = "    impl D {\n        func h() {}\n    }\n}\nstruct U {}";
+    const std::string kept = "(impl D :members ((method h () :body (block))))) (struct U))";
+    const struct {
+        const char* method;
+        const char* tree;
+        Errors errors;
+    } cases[] = {
+        {"            g(T{\n            return;\n        }\n    }\n",
+         "(root (struct S (impl C :members ((method f () :body (block (call g (construct T)) (return))))) ",
+         {"5:14: expected '}', got 'return'"}},
+        {"            if x {\n            return;\n        }\n    }\n",
+         "(root (struct S (impl C :members ((method f () :body (block (if x (block (return))))))) ",
+         {"8:6: expected '}', got 'impl'"}},
+    };
+    for (const auto& c : cases) {
+        ParseHarness h("struct S {\n    impl C {\n        func f() {\n" + std::string(c.method) + rest);
+        h.parse_module();
+        EXPECT_EQ(zk::test::sexpr(h.module()->root), c.tree + kept) << c.method;
+        EXPECT_EQ(h.errors(), c.errors) << c.method;
+    }
 }
 
 TEST(ParserContainers, MethodWithoutBodyKeepsNextMember) {

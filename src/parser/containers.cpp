@@ -72,10 +72,7 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
     // A body cut before the next declaration has no "}" of its own to
     // close a block inside it.
     const Token* const enclosing_end = std::exchange(m_container_end, body_cut ? nullptr : decl->end_token);
-    // The column of the first member that opens its line: a line indented
-    // deeper that no member begins is the body of a method whose header
-    // line is gone (deleted, or being typed again).
-    int64_t member_column = -1;
+    int64_t member_column = -1;  // see skip_orphaned_member_body
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
         if (token->type == TokenType::END) {
@@ -90,14 +87,7 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
             next();
             break;
         }
-        if (opens_line(token)) {
-            if (member_column >= 0 && token->pos.col > member_column && !opens_member_line(m_toki)) {
-                unexpected(token);
-                skip_orphaned_body(token, member_column, std::min<uint64_t>(limit, m_body_end));
-                continue;
-            }
-            if (member_column < 0) member_column = token->pos.col;
-        }
+        if (skip_orphaned_member_body(member_column, limit)) continue;
         uint64_t start = m_toki;
         Node* member = parse_struct_member(data->kind, decl);
         data->members.add(member);
@@ -128,6 +118,19 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
     m_container_end = enclosing_end;
     if (braceless && braceless->closed && m_toki == limit) next();
     m_ctx->resolver->pop_scope();
+}
+
+bool Parser::skip_orphaned_member_body(int64_t& member_column, size_t limit) {
+    Token* token = get();
+    if (!opens_line(token)) return false;
+    if (member_column < 0) {
+        member_column = token->pos.col;
+        return false;
+    }
+    if (token->pos.col <= member_column || opens_member_line(m_toki)) return false;
+    unexpected(token);
+    skip_orphaned_body(token, member_column, std::min<uint64_t>(limit, m_body_end));
+    return true;
 }
 
 bool Parser::opens_member_line(size_t at) const {
@@ -209,17 +212,23 @@ Node* Parser::parse_implement_block() {
         open = m_toki;
         next();
         if (closed_by_container(open)) {
-            const std::optional<BracelessBody> body = braceless_body();
-            limit = body ? body->end : m_toki;
+            // The count can also pair it with the struct's "}" because a
+            // "{" inside is left open (`items.push(Task{` being typed): a
+            // "}" at the line's column that ends the lines below is then
+            // the block's own.
+            braceless = braceless_body();
+            limit = braceless ? braceless->end : m_toki;
         }
     }
     const size_t reported_before = m_reported.size();
+    int64_t member_column = -1;
     for (Progress progress(this); progress.turn();) {
         if (m_toki >= limit) {
             // One message: the "{" reported missing above, or the "}" here
             // (at the "{" when the struct's "}" is what comes next), unless
             // a method's "}" was what went missing, reported inside.
-            if (has_brace && m_reported.size() == reported_before) {
+            const bool closed_here = braceless && braceless->closed && m_toki == limit;
+            if (has_brace && !closed_here && m_reported.size() == reported_before) {
                 if (next_is(TokenType::RBRACE)) {
                     Token* brace = m_ctx->tokens[open];
                     error(brace, msg::UNEXPECTED, brace->message_text());
@@ -227,7 +236,7 @@ Node* Parser::parse_implement_block() {
                     expected_got(TokenType::RBRACE, get());
                 }
             }
-            if (braceless && braceless->closed) next();
+            if (closed_here) next();
             block->end_token = lookahead(-1);
             return block;
         }
@@ -236,6 +245,7 @@ Node* Parser::parse_implement_block() {
             report_eof(get());
             break;
         }
+        if (skip_orphaned_member_body(member_column, limit)) continue;
         uint64_t start = m_toki;
         Node* fn = parse_fn_decl(ast::FN_BODY_REQUIRED, nullptr);
         data->members.add(fn);

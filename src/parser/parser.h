@@ -167,6 +167,11 @@ public:
     // stands at `level` or further out, or `stray` is not the token just
     // stepped over. Stops at token index `end`.
     bool skip_orphaned_body(const Token* stray, int64_t level, uint64_t end = UINT64_MAX);
+    // In a struct's or an `impl` block's body: a line indented deeper than
+    // the members (`member_column`, set from the first member that opens its
+    // line) that no member begins is the body of a method whose header or
+    // "{" went (deleted, or a "}" typed above it): it goes with one message.
+    bool skip_orphaned_member_body(int64_t& member_column, size_t limit);
     // The index of the first token from `from` on (before `end`) that opens
     // a line at `level` or further out: where such a body ends.
     size_t orphaned_body_end(size_t from, int64_t level, uint64_t end);
