@@ -74,9 +74,11 @@ struct ZelTypeFn {
 
 struct ZelTypeStruct {
     ContainerKind kind = ContainerKind::Struct;
-    // An embedded type failed (undeclared, not a type): the members it
-    // would bring are unknown, so a member not found is no fault of its own.
-    bool lost_embed = false;
+    // An embedded type or an implemented interface failed (undeclared, not
+    // read, an import still being typed): the members and operators it would
+    // bring are unknown, so a member, an operator or an iteration not found
+    // is no fault of its own.
+    bool lost_base = false;
     ast::Node* node = nullptr;
     array<ZelStructMember*> members;  // instance members in order of adding
     array<ZelStructMember*> fields;   // layout fields in field order

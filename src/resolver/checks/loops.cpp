@@ -253,7 +253,8 @@ ZelType* Resolver::case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t)
         elem = element_of(method_return_type(next));
         return true;
     }
-    report_types(node, errors::FOR_EXPR_NOT_ITERABLE, expr_type);
+    // The iteration may come from the interface that failed, reported there.
+    if (!record->lost_base) report_types(node, errors::FOR_EXPR_NOT_ITERABLE, expr_type);
     return false;
 }
 

@@ -423,7 +423,7 @@ ZelStructMember* Resolver::get_struct_member_access(ast::Node* node, ZelType* st
     ZelTypeStruct* record = resolve_struct_type(struct_type);
     ZelStructMember* member = record ? record->find_member(field_name) : nullptr;
     if (!member) {
-        if (record && record->lost_embed) return nullptr;
+        if (record && record->lost_base) return nullptr;
         error(node, errors::MEMBER_NOT_FOUND, field_name, format_type_display(struct_type));
         return nullptr;
     }

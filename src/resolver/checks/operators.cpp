@@ -204,6 +204,8 @@ void Resolver::report_types(ast::Node* node, const char* message, ZelType* first
 }
 
 void Resolver::report_invalid_operator(ast::Node* node, std::string_view spelling, ZelType* type) {
+    // The operator may come from the interface that failed, reported there.
+    if (const ZelTypeStruct* record = resolve_struct_type(type); record && record->lost_base) return;
     error(node, errors::INVALID_OPERATOR, std::string(spelling), format_type_display(type));
 }
 

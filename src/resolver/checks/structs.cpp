@@ -251,7 +251,10 @@ void Resolver::bind_implement_block(ZelType* struct_type, ast::Node* block_node,
     for (ast::Node* expr : block->interface_types) {
         ZelType* interface_type = resolve_value(expr, scope);
         // A name that failed (undeclared, not read) was reported there.
-        if (!interface_type || interface_type->kind == TypeKind::Unknown) continue;
+        if (!interface_type || interface_type->kind == TypeKind::Unknown) {
+            record->lost_base = true;
+            continue;
+        }
         ZelTypeStruct* interface = resolve_struct_type(interface_type);
         if (!interface || !interface->is_interface()) {
             error(expr, errors::NOT_AN_INTERFACE_IN_IMPLEMENT_LIST, format_type_display(interface_type));

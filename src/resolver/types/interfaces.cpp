@@ -161,7 +161,7 @@ void Resolver::resolve_struct_embed(ZelType* struct_type, ast::Node* base_node, 
     ZelType* embedded_type = node_get_type(base_node);
     // A name that failed (undeclared, not read) was reported there.
     if (embedded_type && embedded_type->kind == TypeKind::Unknown) {
-        record->lost_embed = true;
+        record->lost_base = true;
         return;
     }
     ZelTypeStruct* embedded = resolve_struct_type(embedded_type);

@@ -28,3 +28,22 @@ struct Plain {
 func edges(s: &Shape, p: Plain) int {
     return s.origin.y + s.height() + p.height;  // error@39: member 'height' not found for type Plain
 }
+
+// Likewise the operators and the iteration an interface that failed would
+// bring (its name undeclared, or its import still being typed): a struct
+// that implements what it names still reports an operator it lacks.
+struct Amount {
+    cents: int;
+
+    impl Plus, Walkable {  // error@10: undeclared identifier 'Plus'  // error@16: undeclared identifier 'Walkable'
+    }
+}
+
+func sums(a: Amount, b: Amount, p: Plain) int {
+    let c = a + b;
+    let less = a < b;
+    for x in a {
+    }
+    let d = p + p;  // error@15: invalid operator '+' on type Plain
+    return c.cents;
+}
