@@ -224,6 +224,11 @@ TEST(ParserFrameworkTest, ArmValueTypedAboveTheNextArm) {
         {"        A =>\n        B(n) => 1,\n        else => 2\n", {"4:10: unexpected 'B'"}},
         {"        A => 0,\n        B(n) =>\n        else => 2\n", {"5:10: unexpected 'else'"}},
         {"        A =>\n            0,\n        B(n) => 1,\n        else => 2\n", {}},
+        // The value's own header still to be typed above its arms (`=>`
+        // where `=> switch t {` stood): those arms and their "}" go with one
+        // message, the arms after them stay this switch's.
+        {"        A =>\n            X => 1,\n            else => 0\n        },\n        else => 2\n", {"4:14: unexpected 'X'"}},
+        {"        A => switch t {\n            X => 1,\n            else => 0\n        },\n        else => 2\n", {}},
     };
     for (const auto& c : cases) {
         const std::string source = std::string("func f(s: S) int {\n    return switch s {\n") + c.arms + "    };\n}";

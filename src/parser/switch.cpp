@@ -292,11 +292,14 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
     }
     // The value still to be typed above the next arm (`Done =>` above
     // `Yield(n) => ...`): that arm is not the value; said once, at it.
-    const bool value_missing = arrow->type == TokenType::ARROW && opens_own_line && opens_line(get()) &&
-                               get()->pos.col <= m_ctx->tokens[start]->pos.col && opens_switch_arm(get());
-    if (value_missing) error(get(), msg::UNEXPECTED, get()->message_text());
-    if (value_missing || (arrow->type != TokenType::ARROW && (stray_before_value || next_is(TokenType::RBRACE) ||
-                                                              (m_toki > start && opens_line(get()))))) {
+    // Arms indented below are those of the value being typed (`=>` where
+    // `=> switch event {` stood): they are no value either.
+    const bool arm_below = arrow->type == TokenType::ARROW && opens_own_line && opens_line(get()) &&
+                           opens_switch_arm(get());
+    const bool value_missing = arm_below && get()->pos.col <= m_ctx->tokens[start]->pos.col;
+    if (arm_below) error(get(), msg::UNEXPECTED, get()->message_text());
+    if (arm_below || (arrow->type != TokenType::ARROW && (stray_before_value || next_is(TokenType::RBRACE) ||
+                                                          (m_toki > start && opens_line(get()))))) {
         // An arm still being typed (`Circle` before the switch's "}" or
         // above the next arm): the missing "=>" is its one message. Its
         // value is still to come: an Error node, which nothing reports
