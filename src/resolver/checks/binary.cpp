@@ -211,6 +211,8 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
         mark_temp_moved_if_needed(bin->op2, right_type);
         return left_type;
     }
+    // A failed right operand was reported there, as in `a + b`.
+    if (right_type->kind == TypeKind::Unknown) return left_type;
 
     const IntrinsicSymbol symbol = get_operator_intrinsic_symbol(plain_operator(op));
     if (auto call = try_resolve_operator_method(symbol, left_type, right_type, bin->op1, bin->op2, node, scope)) {
@@ -246,7 +248,11 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
     const TypeKind left_kind = left_type->kind;
     const TypeKind right_kind = right_type->kind;
 
+    // A right operand that failed (undeclared, not read) was reported there:
+    // whether the operator takes it is unknown, not a second fault.
+    const bool right_failed = right_kind == TypeKind::Unknown;
     if (is_comparison(op)) {
+        if (right_failed) return bool_type;
         const bool equality = op == TokenType::EQ || op == TokenType::NE;
         if ((left_kind == TypeKind::Pointer || right_kind == TypeKind::Pointer) && !equality && !unsafe) {
             report_plain(node, errors::POINTER_COMPARISON_UNSAFE);
@@ -332,6 +338,7 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
         return result;
     }
 
+    if (right_failed) return right_type;
     ZelType* common = common_arithmetic_type(left_type, right_type);
     const IntrinsicSymbol symbol = get_operator_intrinsic_symbol(op);
     if (auto call = try_resolve_operator_method(symbol, left_type, right_type, bin->op1, bin->op2, node, scope)) {
