@@ -300,6 +300,7 @@ public:
     ast::ConversionType resolve_conversion_type(ZelType* from_type, ZelType* to_type, bool is_explicit_cast);
     // A `&move T` lent as `&T` / `&mut T`: managed mode or unsafe blocks only.
     bool allows_move_ref_borrow_coercion(ZelType* from_type, ZelType* to_type, const ResolveScope* scope);
+    bool may_implement_through_lost_base(ZelType* from_type, ZelType* to_type);
     // The type of a value that is one of two branch values.
     ZelType* resolve_common_value_type(ZelType* left_type, ZelType* right_type, ZelType* preferred_type);
 

@@ -218,4 +218,39 @@ ZelType* ZelTypeFn::get_param_at(size_t index) const {
     return get_variadic_elem_type();
 }
 
+// Types share their parts, so the walk looks at a bounded number of parts
+// and keeps its pending parts in a fixed stack: a huge type costs no more
+// than a small one, and past the bound it counts as known.
+bool holds_unknown(const ZelType* type) {
+    constexpr int kMaxParts = 256;
+    constexpr size_t kStackSize = 32;
+    const ZelType* pending[kStackSize];
+    size_t count = 0;
+    auto push = [&](const ZelType* part) {
+        if (part && count < kStackSize) pending[count++] = part;
+    };
+    auto push_all = [&](const TypeList& parts) {
+        for (const ZelType* part : parts) push(part);
+    };
+    push(type);
+    for (int visited = 0; count > 0 && visited < kMaxParts; ++visited) {
+        const ZelType* part = pending[--count];
+        switch (part->kind) {
+            case TypeKind::Unknown: return true;
+            case TypeKind::Tuple: push_all(part->data.tuple->elements); break;
+            case TypeKind::Subtype: push_all(part->data.subtype->args); break;
+            case TypeKind::Fn:
+                push(part->data.fn->return_type);
+                push_all(part->data.fn->params);
+                break;
+            case TypeKind::FnLambda: push(part->data.fn_lambda->fn); break;
+            case TypeKind::Infer: push(part->data.infer.inferred_type); break;
+            default:
+                if (part->has_elem()) push(part->get_elem());
+                break;
+        }
+    }
+    return false;
+}
+
 }  // namespace zk

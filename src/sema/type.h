@@ -351,6 +351,12 @@ struct ZelType {
     }
 };
 
+// Whether the type is unknown (a name or an operand that failed) or built
+// around one (`?&unknown`, `Tuple<int, unknown>`, an instance or a function
+// type with an unknown part): it stands for that earlier fault, reported
+// where it happened.
+bool holds_unknown(const ZelType* type);
+
 }  // namespace zk
 
 template <>

@@ -87,7 +87,13 @@ ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32
     ResolveScope expr_scope = scope.set_is_escaping(true).set_value_type(expr_hint);
     ZelType* expr_type = expr ? resolve(expr, expr_scope, 0) : m_ctx->system_types.void_;
 
-    // A lambda whose result is inferred takes the first returned type.
+    // A lambda whose result is inferred takes the first returned type; a
+    // returned value that failed (reported there) makes it unknown, so that
+    // a call inferring from the lambda reports nothing more.
+    if (return_type && return_type->kind == TypeKind::Infer && expr && !expr_type &&
+        !return_type->data.infer.inferred_type) {
+        return_type->data.infer.inferred_type = create_type(TypeKind::Unknown);
+    }
     if (return_type && return_type->kind == TypeKind::Infer && expr_type && !return_type->data.infer.inferred_type &&
         expr_type->kind != TypeKind::Placeholder && expr_type->kind != TypeKind::Infer) {
         return_type->data.infer.inferred_type = expr_type;

@@ -9,6 +9,7 @@
 // on the way down (the call case and the matching of plain arguments) stay
 // small; the generic path keeps its tables on the heap.
 
+#include <algorithm>
 #include <memory>
 
 #include "context/context.h"
@@ -413,15 +414,17 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
         }
         if (any_open) inferred_all = resolver.infer_type_arguments(fn, &settled, &inferred);
     }
-    // An argument without a type was reported where it failed; what cannot
-    // be inferred without it is no second fault.
-    if (!inferred_all && argument_unknown) return false;
+    // An argument without a type, or a parameter whose type failed in the
+    // signature, was reported where it failed; what cannot be inferred
+    // without it is no second fault.
+    const bool failed_before =
+        argument_unknown || std::any_of(fn->params.begin(), fn->params.end(), holds_unknown);
     if (!inferred_all) {
-        resolver.error(node, errors::TYPE_INFERENCE_FAILED);
+        if (!failed_before) resolver.error(node, errors::TYPE_INFERENCE_FAILED);
         return false;
     }
     if (!take_bindings(fn, inferred, call)) {
-        resolver.error(node, errors::TYPE_PARAMETER_NOT_INFERRED);
+        if (!failed_before) resolver.error(node, errors::TYPE_PARAMETER_NOT_INFERRED);
         return false;
     }
     return true;
@@ -518,7 +521,7 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
 }
 
 [[gnu::noinline]] void note_argument_type(GenericCall& call, const ast::Node* arg, ZelType* type) {
-    call.argument_unknown = call.argument_unknown || (arg && is_unknown(type));
+    call.argument_unknown = call.argument_unknown || (arg && (!type || holds_unknown(type)));
     call.arg_types.add(type);
 }
 

@@ -231,7 +231,9 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     ast::IfExpr* data = node->data.if_expr;
     ZelType* subject_enum = cond_type ? get_enum_type(cond_type) : nullptr;
     if (!subject_enum || subject_enum->kind != TypeKind::Enum) {
-        if (is_known(cond_type)) error(data->condition, errors::IF_LET_NOT_ENUM, format_type_display(cond_type));
+        if (is_known(cond_type) && !holds_unknown(cond_type)) {
+            error(data->condition, errors::IF_LET_NOT_ENUM, format_type_display(cond_type));
+        }
         resolve_if_let_pattern(node, scope);
         return;
     }
@@ -241,7 +243,8 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
         clause_type = resolve(data->binding_clause, clause_scope, 0);
     }
     if (!clause_type || clause_type->kind != TypeKind::EnumValue) {
-        error(data->binding_clause, errors::IF_LET_NOT_VARIANT);
+        // A clause that failed (`Stat.Open`) was reported where it failed.
+        if (is_known(clause_type)) error(data->binding_clause, errors::IF_LET_NOT_VARIANT);
         resolve_if_let_pattern(node, scope);
         return;
     }

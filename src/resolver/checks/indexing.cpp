@@ -80,7 +80,8 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
             ZelStructMember* method = name ? record->find_member(name) : nullptr;
             method_type = accessor_type(method, 1);
             if (!method_type) {
-                report_types(node, errors::CANNOT_SUBSCRIPT, type);
+                // Through a reference to a type that failed, reported there.
+                if (!holds_unknown(type)) report_types(node, errors::CANNOT_SUBSCRIPT, type);
                 return create_type(TypeKind::Unknown);
             }
             index->resolved_method = method;

@@ -176,8 +176,9 @@ ZelType* Resolver::case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t)
         expr_type = resolve(data->expr, expr_scope, 0);
     }
     ensure_temp_owner(data->expr, expr_type, scope, false);
-    if (!is_known(expr_type)) {
-        // Its fault has been reported: the variables fit everything.
+    if (!is_known(expr_type) || holds_unknown(expr_type)) {
+        // Its fault has been reported (`&unknown` from a parameter whose
+        // type failed too): the variables fit everything.
         bind_loop_variables(node, bind_scope, nullptr);
         return true;
     }

@@ -351,7 +351,9 @@ void Resolver::check_destructor_semantics(ast::Node* node, ZelType* type) {
     ZelTypeStruct* record = type->data.struct_;
     // Managed-mode values are collected, never destroyed by their owner.
     if (record->kind != ContainerKind::Struct || !m_module || m_module->kind != ast::ModuleKind::ZS) return;
-    if (!record->find_member("delete")) return;
+    // An implemented interface that failed (reported there) may be the
+    // copy or no-copy one.
+    if (!record->find_member("delete") || record->lost_base) return;
     ZelStructMember* const* copy = record->member_intrinsics.get(IntrinsicSymbol::Copy);
     if ((copy && *copy) || is_non_copyable(type)) return;
     error(node, errors::DESTRUCTOR_WITHOUT_COPY, node->name);

@@ -22,7 +22,8 @@ namespace zk {
 
 namespace {
 
-bool is_unknown(const ZelType* type) { return !type || type->kind == TypeKind::Unknown; }
+// A subject whose type failed, also behind a reference (`&unknown`).
+bool is_unknown(const ZelType* type) { return !type || holds_unknown(type); }
 
 bool is_pointer_kind(TypeKind kind) {
     return kind == TypeKind::Pointer || kind == TypeKind::Reference || kind == TypeKind::MutRef ||

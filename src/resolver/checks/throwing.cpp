@@ -35,7 +35,9 @@ ZelType* named_struct(Resolver& resolver, ZelType* type, ast::Node* origin) {
 bool implements_error(ResolveContext* ctx, ZelType* struct_type) {
     ZelType* error_type = ctx->rt_error_type;
     if (!error_type || struct_type == error_type) return true;
-    return struct_type->data.struct_->interface_table.has_key(error_type);
+    // An implemented interface that failed (reported there) may be it.
+    const ZelTypeStruct* record = struct_type->data.struct_;
+    return record->lost_base || record->interface_table.has_key(error_type);
 }
 
 }  // namespace

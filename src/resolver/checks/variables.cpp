@@ -49,7 +49,10 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         ZelType* init_type = resolve(init, init_scope, 0);
         // The initialiser's value moves into the variable.
         track_move_sink(scope.parent_fn_node, init, init_type, node, type ? type : init_type);
-        if (!init_type) return type;
+        // An initialiser that failed (reported there) leaves a variable
+        // without a declared type unknown: its uses take it as it is,
+        // instead of checking the declaration again in their own context.
+        if (!init_type) return type ? type : create_type(TypeKind::Unknown);
         record_init_borrows(node, init, init_type, type ? type : init_type, scope);
         if (!type) {
             type = init_type;

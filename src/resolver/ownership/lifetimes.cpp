@@ -337,8 +337,9 @@ void Resolver::check_terminal_lifetimes(ast::Node* function, ast::FlowState& flo
     walker.collect(terminal, leaves);
     for (ast::Node* leaf : leaves) {
         if (leaf_satisfies(function, terminal, leaf, required)) continue;
-        // A leaf moved or deleted away is the sink check's to report.
-        if (flow.is_sunk(leaf)) continue;
+        // A leaf moved or deleted away is the sink check's to report; one
+        // whose type failed (reported there) has no storage to judge.
+        if (flow.is_sunk(leaf) || holds_unknown(node_get_type(leaf))) continue;
         if (is_managed(m_module, function)) {
             // The managed runtime keeps the storage alive on the heap.
             leaf->analysis.escaped = true;

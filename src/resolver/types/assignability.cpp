@@ -304,43 +304,6 @@ bool Resolver::can_assign_fn(ZelType* from_fn, ZelType* to_fn, bool is_explicit)
 
 namespace {
 
-// Also a type built around an unknown one (`?&unknown` from an operand that
-// failed, `Tuple<int, unknown>` from an element that failed, an instance
-// or a function type with an unknown part): it stands for the same earlier
-// fault. Types share their parts, so the walk looks at a bounded number of
-// parts and keeps its pending parts in a fixed stack: a huge type costs no
-// more than a small one, and past the bound it counts as known.
-bool is_unknown(const ZelType* type) {
-    constexpr int kMaxParts = 256;
-    constexpr size_t kStackSize = 32;
-    const ZelType* pending[kStackSize];
-    size_t count = 0;
-    auto push = [&](const ZelType* part) {
-        if (part && count < kStackSize) pending[count++] = part;
-    };
-    auto push_all = [&](const TypeList& parts) {
-        for (const ZelType* part : parts) push(part);
-    };
-    push(type);
-    for (int visited = 0; count > 0 && visited < kMaxParts; ++visited) {
-        const ZelType* part = pending[--count];
-        switch (part->kind) {
-            case TypeKind::Unknown: return true;
-            case TypeKind::Tuple: push_all(part->data.tuple->elements); break;
-            case TypeKind::Subtype: push_all(part->data.subtype->args); break;
-            case TypeKind::Fn:
-                push(part->data.fn->return_type);
-                push_all(part->data.fn->params);
-                break;
-            case TypeKind::FnLambda: push(part->data.fn_lambda->fn); break;
-            default:
-                if (part->has_elem()) push(part->get_elem());
-                break;
-        }
-    }
-    return false;
-}
-
 // The element a `&move` source is borrowed as: an instance by its final type.
 ZelType* borrow_compare_elem(ZelType* type) {
     ZelType* elem = type ? type->get_elem() : nullptr;
@@ -391,7 +354,7 @@ void Resolver::check_assignment(ast::Node* value, ZelType* from_type, ZelType* t
     // fits everywhere so that the one fault is reported once.
     // A value of the very type it goes to (most of them) converts as it is.
     const bool same = from_type == to_type;
-    if (is_unknown(from_type) || (!same && is_unknown(to_type))) return;
+    if (holds_unknown(from_type) || (!same && holds_unknown(to_type))) return;
     if (!same && !is_explicit && value->type != ast::NodeType::CastExpr &&
         resolve_conversion_type(from_type, to_type, false) == ast::ConversionType::OwningCoercion) {
         value->analysis.conversion_type = ast::ConversionType::OwningCoercion;
@@ -411,7 +374,21 @@ void Resolver::check_assignment(ast::Node* value, ZelType* from_type, ZelType* t
         error(value, errors::NEEDS_EXPLICIT_CAST, format_type_display(from_type), format_type_display(to_type));
         return;
     }
+    if (may_implement_through_lost_base(from_type, to_type)) return;
     error(value, errors::CANNOT_CONVERT, format_type_display(from_type), format_type_display(to_type));
+}
+
+// A struct whose implemented interface failed (reported there) may be the
+// one it is converted to, directly or behind the same kind of reference.
+bool Resolver::may_implement_through_lost_base(ZelType* from_type, ZelType* to_type) {
+    if (from_type->is_reference() || from_type->kind == TypeKind::Pointer) {
+        if (from_type->kind != to_type->kind) return false;
+        from_type = from_type->data.pointer->elem;
+        to_type = to_type->data.pointer->elem;
+    }
+    const ZelTypeStruct* from = from_type ? resolve_struct_type(from_type) : nullptr;
+    const ZelTypeStruct* to = to_type ? resolve_struct_type(to_type) : nullptr;
+    return from && from->lost_base && to && to->is_interface();
 }
 
 void Resolver::check_cast(ast::Node* value, ZelType* from_type, ZelType* to_type) {

@@ -292,7 +292,10 @@ void Resolver::resolve_vtable(ZelType* base_type, ZelType* derived_type, ast::No
         if (expected && instance) expected = type_placeholders_sub_selective(expected, instance, instance->root_node);
         if (expected) expected = substitute_this_type(expected, derived_type);
 
-        if (!derived_member->orig_parent && impl && !compare_impl_type(expected, derived_member->resolved_type)) {
+        // A signature with a type that failed (reported there) is taken as
+        // the implementation: its calls and operators are then no faults.
+        if (!derived_member->orig_parent && impl && !compare_impl_type(expected, derived_member->resolved_type) &&
+            !holds_unknown(expected) && !holds_unknown(derived_member->resolved_type)) {
             // Through an embedding the derived type simply does not take
             // the interface over.
             if (from_embedding || !base_node) {

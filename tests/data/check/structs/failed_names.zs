@@ -47,3 +47,23 @@ func sums(a: Amount, b: Amount, p: Plain) int {
     let d = p + p;  // error@15: invalid operator '+' on type Plain
     return c.cents;
 }
+
+// An interface that failed may also be the one a throw, a conversion or the
+// copy rule of a destructor asks for.
+interface Named {
+    func name() string;
+}
+
+struct Fault {
+    code: int;
+
+    impl Eror, Nmed {  // error@10: undeclared identifier 'Eror'  // error@16: undeclared identifier 'Nmed'
+    }
+
+    func delete() {}
+}
+
+func fail(f: &Fault) {
+    let named: &Named = f;
+    throw f;
+}
