@@ -301,6 +301,9 @@ public:
     // A `&move T` lent as `&T` / `&mut T`: managed mode or unsafe blocks only.
     bool allows_move_ref_borrow_coercion(ZelType* from_type, ZelType* to_type, const ResolveScope* scope);
     bool may_implement_through_lost_base(ZelType* from_type, ZelType* to_type);
+    // Whether a bound of the type parameter failed where it is written (it
+    // may be the one a member, an operator or a construction needs).
+    bool has_failed_bound(ZelType* placeholder);
     // The type of a value that is one of two branch values.
     ZelType* resolve_common_value_type(ZelType* left_type, ZelType* right_type, ZelType* preferred_type);
 

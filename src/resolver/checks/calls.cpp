@@ -417,8 +417,8 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
     // An argument without a type, or a parameter whose type failed in the
     // signature, was reported where it failed; what cannot be inferred
     // without it is no second fault.
-    const bool failed_before =
-        argument_unknown || std::any_of(fn->params.begin(), fn->params.end(), holds_unknown);
+    const bool failed_before = argument_unknown || holds_unknown(fn->return_type) ||
+                               std::any_of(fn->params.begin(), fn->params.end(), holds_unknown);
     if (!inferred_all) {
         if (!failed_before) resolver.error(node, errors::TYPE_INFERENCE_FAILED);
         return false;

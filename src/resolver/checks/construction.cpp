@@ -74,7 +74,9 @@ ZelStructMember* bound_constructor(Resolver& resolver, ZelType* placeholder, int
 // A type parameter built without items needs a bound that can build it.
 [[gnu::noinline]] bool check_default_constructible(Resolver& resolver, ast::Node* node, ZelType* placeholder) {
     if (bound_constructor(resolver, placeholder, 0)) return true;
-    resolver.error(node, errors::CANNOT_DEFAULT_CONSTRUCT, resolver.format_type_display(placeholder));
+    if (!resolver.has_failed_bound(placeholder)) {
+        resolver.error(node, errors::CANNOT_DEFAULT_CONSTRUCT, resolver.format_type_display(placeholder));
+    }
     return false;
 }
 
@@ -246,7 +248,8 @@ ZelStructMember* intrinsic_member(ZelTypeStruct* record, IntrinsicSymbol symbol)
     data->use_alloc_init =
         is_managed_module(resolver, scope) && intrinsic_member(record, IntrinsicSymbol::AllocInit);
     if (!kv_init) {
-        resolver.error(node, errors::NO_KV_INIT, resolver.format_type_display(build));
+        // An implemented interface that failed may be the KvInit one.
+        if (!record || !record->lost_base) resolver.error(node, errors::NO_KV_INIT, resolver.format_type_display(build));
         return false;
     }
     if (ctor) {
@@ -314,7 +317,7 @@ void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelTyp
     if (build->kind == TypeKind::Placeholder && !items.empty()) {
         ZelStructMember* bound = bound_constructor(resolver, build, -1);
         if (!bound) {
-            resolver.error(node, errors::ARGUMENT_COUNT, 0, items.size());
+            if (!resolver.has_failed_bound(build)) resolver.error(node, errors::ARGUMENT_COUNT, 0, items.size());
             return false;
         }
         call_method(resolver, node, scope, bound, &items);
@@ -332,7 +335,9 @@ void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelTyp
             return true;
         }
         if (!items.empty()) {
-            resolver.error(node, errors::ARGUMENT_COUNT, 0, items.size());
+            // An implemented interface that failed may be the ListInit one.
+            const ZelTypeStruct* record = resolver.resolve_struct_type(build);
+            if (!record || !record->lost_base) resolver.error(node, errors::ARGUMENT_COUNT, 0, items.size());
             return false;
         }
         return true;
@@ -368,6 +373,8 @@ void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelTyp
     for (ZelStructMember* field : from->fields) {
         ZelStructMember* same = to->find_member(field->get_name());
         if (!same || !same->is_field() || resolver.is_same_type(field->resolved_type, same->resolved_type)) continue;
+        // A field whose type failed was reported where it is declared.
+        if (holds_unknown(field->resolved_type) || holds_unknown(same->resolved_type)) continue;
         resolver.error(spread, errors::SPREAD_FIELD_TYPE, field->get_name(),
                        resolver.format_type_display(field->resolved_type), resolver.format_type_display(value),
                        resolver.format_type_display(same->resolved_type), resolver.format_type_display(build));

@@ -212,7 +212,8 @@ ZelType* Resolver::resolve_member_access(ast::Node* node, ZelType* receiver_type
             dot->resolved_dot_kind = DotKind::TypeTrait;
             return substitute_this_type(method->resolved_type, type);
         }
-        error(node, errors::MEMBER_NOT_FOUND, name, format_type_display(type));
+        // A bound that failed (reported where it is written) may give it.
+        if (!has_failed_bound(base)) error(node, errors::MEMBER_NOT_FOUND, name, format_type_display(type));
         return nullptr;
     }
     if (type->kind == TypeKind::FixedArray) {

@@ -181,7 +181,14 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         resolve_contextual_identifier(node, scope, id, &override_type);
     }
     if (!id->decl) {
-        error(node, errors::UNDECLARED_IDENTIFIER, node->name.empty() && node->token ? node->token->str : node->name);
+        // Where the type expected failed (reported there), a bare name is
+        // most likely one of its variants (`let s: Shap = Circle{...}`,
+        // `state == Idle` after `state` failed): not a second fault.
+        const bool expected_failed = scope.value_type && holds_unknown(scope.value_type);
+        if (!expected_failed) {
+            error(node, errors::UNDECLARED_IDENTIFIER,
+                  node->name.empty() && node->token ? node->token->str : node->name);
+        }
         return create_type(TypeKind::Unknown);
     }
     if (id->kind == ast::IdentifierKind::Value) {

@@ -52,10 +52,10 @@ void Resolver::check_binary_op(ast::Node* node, TokenType op_type, ZelType* type
     if (symbol != IntrinsicSymbol::None) {
         if (builtin_satisfies_intrinsic(type, symbol)) return;
         if (type->kind == TypeKind::Placeholder) {
+            // A bound that failed (reported where it is written) may be the
+            // one that gives the operator.
+            if (has_failed_bound(type)) return;
             for (ZelType* bound : get_placeholder_traits(type)) {
-                // A bound that failed (reported where it is written) may be
-                // the one that gives the operator.
-                if (holds_unknown(bound)) return;
                 if (!ZelTypeStruct::is_interface(bound)) continue;
                 for (IntrinsicSymbol held : interface_get_intrinsics(bound)) {
                     if (held == symbol) return;

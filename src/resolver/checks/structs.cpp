@@ -255,6 +255,9 @@ void Resolver::bind_implement_block(ZelType* struct_type, ast::Node* block_node,
             record->lost_base = true;
             continue;
         }
+        // An argument of it that failed (`KvInit<strin, int>`): what it
+        // brings is bound, but may not be all that it was meant to.
+        if (holds_unknown(interface_type)) record->lost_base = true;
         ZelTypeStruct* interface = resolve_struct_type(interface_type);
         if (!interface || !interface->is_interface()) {
             error(expr, errors::NOT_AN_INTERFACE_IN_IMPLEMENT_LIST, format_type_display(interface_type));

@@ -561,9 +561,18 @@ bool Resolver::is_non_copyable(ZelType* type) {
     return false;
 }
 
+bool Resolver::has_failed_bound(ZelType* placeholder) {
+    for (ZelType* trait : get_placeholder_traits(placeholder)) {
+        if (holds_unknown(trait)) return true;
+    }
+    return false;
+}
+
 bool Resolver::check_trait_bound(ZelType* type_arg, ZelType* trait_type) {
     if (!type_arg || !trait_type) return false;
     if (type_arg->kind == TypeKind::Placeholder) {
+        // A bound that failed (reported where it is written) may be it.
+        if (has_failed_bound(type_arg)) return true;
         for (ZelType* trait : get_placeholder_traits(type_arg)) {
             if (trait == trait_type) return true;
         }
@@ -586,6 +595,8 @@ bool Resolver::check_trait_bound(ZelType* type_arg, ZelType* trait_type) {
     }
 
     if (ZelType* struct_form = eval_struct_type(arg, nullptr)) {
+        // So may an implemented interface that failed.
+        if (struct_form->data.struct_->lost_base) return true;
         return struct_satisfies_interface(struct_form, trait_type) ||
                is_constructor_interface_compatible(struct_form, trait_type);
     }
