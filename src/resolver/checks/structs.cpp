@@ -244,6 +244,19 @@ void Resolver::resolve_struct_phase(ast::Node* node, ResolveScope& scope) {
     }
 }
 
+namespace {
+
+// Instances built before their generic lost an interface lose it too.
+void mark_instances_lost_base(const ZelTypeStruct* generic) {
+    if (!generic->lost_base) return;
+    for (ZelType* instance : generic->subtypes) {
+        ZelType* built = instance && instance->kind == TypeKind::Subtype ? instance->data.subtype->final_type : nullptr;
+        if (built && built->kind == TypeKind::Struct) built->data.struct_->lost_base = true;
+    }
+}
+
+}  // namespace
+
 void Resolver::bind_implement_block(ZelType* struct_type, ast::Node* block_node, ResolveScope& scope) {
     ast::ImplementBlockData* block = block_node->data.implement_block;
     ZelTypeStruct* record = struct_type->data.struct_;
@@ -253,6 +266,7 @@ void Resolver::bind_implement_block(ZelType* struct_type, ast::Node* block_node,
         // A name that failed (undeclared, not read) was reported there.
         if (!interface_type || interface_type->kind == TypeKind::Unknown) {
             record->lost_base = true;
+            mark_instances_lost_base(record);
             continue;
         }
         // An argument of it that failed (`KvInit<strin, int>`): what it
@@ -269,6 +283,7 @@ void Resolver::bind_implement_block(ZelType* struct_type, ast::Node* block_node,
             if (InterfaceImpl** impl = record->interface_table.get(interface_type)) (*impl)->where_condition = condition;
         }
         if (record->type_params.empty()) continue;
+        mark_instances_lost_base(record);
 
         // Instances made before the binding (a member type naming the
         // struct with arguments) implement the interface as well. Fixed

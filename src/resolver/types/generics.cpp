@@ -339,6 +339,7 @@ ZelType* Resolver::resolve_subtype(ZelType* subtype, ast::Node* origin) {
     final_type->global_id = subtype->global_id;
     ZelTypeStruct* record = final_type->data.struct_;
     record->kind = source->kind;
+    record->lost_base = source->lost_base;
     record->node = source->node;
     record->display_name = final_type->name;
     record->global_id = final_type->global_id;

@@ -619,6 +619,9 @@ bool Resolver::check_where_condition(WhereCondition* cond, ZelTypeSubtype* subty
         if (bound.param_index < 0 || static_cast<size_t>(bound.param_index) >= args.size()) return false;
         ZelType* arg = args[static_cast<size_t>(bound.param_index)];
         if (arg && arg->is_placeholder) continue;
+        // A bound that failed where it is written is taken as met: what it
+        // guards stays, instead of a fault at each use of it.
+        if (!bound.trait || holds_unknown(bound.trait)) continue;
         if (!check_trait_bound(arg, bound.trait)) return false;
     }
     return true;
