@@ -192,6 +192,17 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
             pattern->resolved_type = create_type(TypeKind::Unknown);
             if (!pattern->data.var_decl->initialized_at) pattern->data.var_decl->initialized_at = node;
         }
+        // So do the names of a destructuring pattern, read from a value of
+        // no known type.
+        if (pattern->type == ast::NodeType::DestructureDecl && !pattern->data.destructure_decl->resolved_expr) {
+            ast::Node* unknown = create_node(ast::NodeType::Error);
+            unknown->token = data->condition ? data->condition->token : node->token;
+            unknown->module = node->module;
+            unknown->parent_fn = scope.parent_fn_node;
+            unknown->resolved_type = create_type(TypeKind::Unknown);
+            pattern->data.destructure_decl->resolved_expr = unknown;
+            resolve_if_let_pattern(node, scope);
+        }
         return;
     }
     ZelType* elem = cond_type->data.pointer->elem;

@@ -435,8 +435,9 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
                 clause->resolved_type = clause_type;
                 ZelType* elem = clause_type && is_pointer_kind(clause_type->kind) ? clause_type->data.pointer->elem
                                                                                    : clause_type;
+                // An implemented interface that failed may be this one.
                 if (elem && elem->kind == TypeKind::Struct && !elem->data.struct_->is_interface() &&
-                    !elem->data.struct_->interface_table.get(interface_type)) {
+                    !elem->data.struct_->lost_base && !elem->data.struct_->interface_table.get(interface_type)) {
                     report_types(clause, errors::TYPE_DOES_NOT_IMPLEMENT, clause_type, interface_type);
                 }
             }
