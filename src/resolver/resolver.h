@@ -304,6 +304,7 @@ public:
     // Whether a bound of the type parameter failed where it is written (it
     // may be the one a member, an operator or a construction needs).
     bool has_failed_bound(ZelType* placeholder);
+    bool may_need_destruction(ZelType* type);
     // The type of a value that is one of two branch values.
     ZelType* resolve_common_value_type(ZelType* left_type, ZelType* right_type, ZelType* preferred_type);
 

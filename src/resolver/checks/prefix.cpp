@@ -32,6 +32,18 @@ ZelType* Resolver::case_prefix_expr(ast::Node* node, ResolveScope& scope, uint32
     }
 }
 
+// A struct with a field whose type failed, or a base that failed (each
+// reported where it is written), may hold what needs destroying.
+bool Resolver::may_need_destruction(ZelType* type) {
+    const ZelTypeStruct* record = resolve_struct_type(type);
+    if (!record) return false;
+    if (record->lost_base) return true;
+    for (const ZelStructMember* field : record->fields) {
+        if (holds_unknown(field->resolved_type)) return true;
+    }
+    return false;
+}
+
 [[gnu::noinline]] ZelType* Resolver::resolve_delete(ast::Node* node, ResolveScope& scope) {
     ast::Node* operand = node->data.prefix_expr->expr;
     if (m_module && m_module->kind == ast::ModuleKind::ZM) {
@@ -44,7 +56,7 @@ ZelType* Resolver::case_prefix_expr(ast::Node* node, ResolveScope& scope, uint32
         type = resolve(operand, operand_scope, 0);
     }
     if (type && type->kind != TypeKind::Unknown && type->kind != TypeKind::MoveRef &&
-        type->kind != TypeKind::Pointer && !type_needs_destruction(type)) {
+        type->kind != TypeKind::Pointer && !type_needs_destruction(type) && !may_need_destruction(type)) {
         report_invalid_operator(node, "delete", type);
     }
     if (!scope.is_unsafe_block) {
