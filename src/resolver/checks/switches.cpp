@@ -372,6 +372,11 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
             if (!is_unknown(clause_type)) report_plain(pattern, errors::SWITCH_PATTERN_NEEDS_VARIANT);
             settle_unbound_pattern(*this, pattern, body, scope);
         }
+        // A variant that failed (its name misspelt) would narrow the subject
+        // to what is unknown: its members in the arm are no second fault.
+        if (clause_type && clause_type->kind == TypeKind::Unknown && is_place(subject) && subject_enum(*this, expr_type)) {
+            add_to_body(body, create_narrowed_var(subject, node, scope, clause_type));
+        }
         return;
     }
     if (!is_place(subject)) {
