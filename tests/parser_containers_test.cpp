@@ -188,6 +188,12 @@ TEST(ParserContainers, Messages) {
         // stay the block's.
         {"struct S {\n    impl C {\n        func f() {\n            }\n            return;\n        }\n        func g() {}\n    }\n}",
          {"5:14: unexpected 'return'"}},
+        // The header of a block's first method gone (deleted, being retyped):
+        // its body up to its "}" goes with one message, the members after it
+        // stay.
+        {"struct S {\n    impl C {\n            this.x = o.x;\n            return;\n        }\n        func g() {}\n    }\n}",
+         {"3:14: unexpected 'this'"}},
+        {"struct S {\n        this.x = 1;\n    }\n    x: int;\n    func g() {}\n}", {"2:10: unexpected 'this'"}},
         // A name or parameter list written on the next line is read.
         {"struct S {\n    func\n    copy() {}\n    func f\n    (a: int) {}\n}", {}},
         // `func` itself being typed: the line's word is read as the name.

@@ -273,6 +273,10 @@ struct FnProto {
     array<Node*> lifetime_params;
     bool is_vararg = false;
     bool is_type_expr = false;
+    // The header's parameter list is still being typed (its "(" or ")" is
+    // missing): the body may name parameters not written yet, and calls
+    // may pass them.
+    bool params_still_to_type = false;
     array<ZelLifetime*> resolved_param_lifetimes;
     ZelLifetime* resolved_return_lifetime = nullptr;
     array<int32_t> this_copy_edge_param_indices;
@@ -435,6 +439,9 @@ struct IfExpr {
 
 struct StructDecl {
     array<Node*> members;
+    // A method's header is still being typed (its parameter list open) or
+    // went, its body left: the interfaces may be implemented by it.
+    bool member_being_typed = false;
     ContainerKind kind{};
     array<Node*> type_params;
     array<Node*> lifetime_params;

@@ -111,6 +111,7 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
             last != TokenType::RBRACE && last != TokenType::LBRACE && m_toki < limit && opens_line(get()) &&
             !begins_member(get()->type)) {
             if (const std::optional<BracelessBody> body = braceless_body()) {
+                note_member_being_typed();
                 jump_to(std::min(limit, body->after()));
             }
         }
@@ -125,12 +126,28 @@ bool Parser::skip_orphaned_member_body(int64_t& member_column, size_t limit) {
     if (!opens_line(token)) return false;
     if (member_column < 0) {
         member_column = token->pos.col;
-        return false;
+        if (token->type == TokenType::RBRACE || opens_member_line(m_toki)) return false;
+        // The first line opens no member: the header of the block's first
+        // method went, its body stayed. Its "}" is the first line further
+        // out, at the members' column when that is deeper than the block's
+        // own line (else it is the block's "}").
+        const array<Token*>& tokens = m_ctx->tokens;
+        const size_t stop = orphaned_body_end(m_toki, token->pos.col - 1, std::min<uint64_t>(limit, m_body_end));
+        if (stop >= tokens.size() || tokens[stop]->type != TokenType::RBRACE) return false;
+        if (m_toki == 0 || tokens[stop]->pos.col <= header_column(m_toki - 1)) return false;
+        member_column = tokens[stop]->pos.col;
     }
     if (token->pos.col <= member_column || opens_member_line(m_toki)) return false;
+    note_member_being_typed();
     unexpected(token);
     skip_orphaned_body(token, member_column, std::min<uint64_t>(limit, m_body_end));
     return true;
+}
+
+void Parser::note_member_being_typed() {
+    Scope* scope = get_scope();
+    Node* owner = scope ? scope->owner : nullptr;
+    if (owner && owner->type == NodeType::StructDecl) owner->data.struct_decl->member_being_typed = true;
 }
 
 bool Parser::opens_member_line(size_t at) const {

@@ -246,6 +246,7 @@ Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
     def->fn_kind = kind;
     def->decl_spec = spec;
     def->body = nullptr;
+    if (kind != ast::FnKind::TopLevel && proto->data.fn_proto->params_still_to_type) note_member_being_typed();
 
     if (flags & ast::FN_BODY_NONE) {
         expect(TokenType::SEMICOLON);
@@ -332,6 +333,7 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
         // The header's line ends before its parameters: the next line is
         // its body's, and the result may yet come.
         data->return_type = create_node(NodeType::Error, get());
+        data->params_still_to_type = true;
         m_ctx->resolver->pop_scope();
         return proto;
     }
@@ -345,6 +347,7 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
             last->data.param_decl->type = create_node(NodeType::Error, get());
         }
         data->return_type = create_node(NodeType::Error, get());
+        data->params_still_to_type = true;
         m_ctx->resolver->pop_scope();
         return proto;
     }

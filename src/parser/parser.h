@@ -172,6 +172,8 @@ public:
     // line) that no member begins is the body of a method whose header or
     // "{" went (deleted, or a "}" typed above it): it goes with one message.
     bool skip_orphaned_member_body(int64_t& member_column, size_t limit);
+    // Marks the struct being read as holding a method still being typed.
+    void note_member_being_typed();
     // The index of the first token from `from` on (before `end`) that opens
     // a line at `level` or further out: where such a body ends.
     size_t orphaned_body_end(size_t from, int64_t level, uint64_t end);

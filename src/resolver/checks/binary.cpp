@@ -314,6 +314,8 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
             ZelType* left_elem = left_type->data.pointer->elem;
             ZelType* right_elem = right_type->data.pointer->elem;
             if (left_elem && right_elem && is_same_type(left_elem, right_elem)) return m_ctx->system_types.int64;
+            // An element type that failed was reported where it is written.
+            if (holds_unknown(left_type) || holds_unknown(right_type)) return m_ctx->system_types.int64;
             report_types(node, errors::POINTER_SUBTRACTION_TYPES, left_type, right_type);
             return create_type(TypeKind::Unknown);
         }

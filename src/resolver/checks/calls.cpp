@@ -118,6 +118,11 @@ size_t required_count(ast::Node* fn_decl, size_t fixed) {
     const Arity arity = arity_of(fn);
     const size_t required = required_count(fn_decl, arity.fixed);
     if (count >= required && (arity.open || count <= arity.fixed)) return true;
+    // Its parameter list is still being typed: the calls may be right.
+    if (fn_decl && fn_decl->type == ast::NodeType::FnDef) {
+        const ast::Node* proto = fn_decl->data.fn_def->fn_proto;
+        if (proto && proto->type == ast::NodeType::FnProto && proto->data.fn_proto->params_still_to_type) return false;
+    }
     if (arity.open && !arity.span) {
         resolver.error(node, errors::ARGUMENT_COUNT_AT_LEAST, required, count);
     } else if (required == arity.fixed) {
@@ -440,7 +445,7 @@ bool has_open_inference_variable(const ZelType* type, int depth) {
         if (!placeholder || placeholder->kind != TypeKind::Placeholder || is_unknown(type_arg)) continue;
         for (ZelType* trait : resolver.get_placeholder_traits(placeholder)) {
             // A bound that names no type was reported where it is written.
-            if (is_unknown(trait) || resolver.check_trait_bound(type_arg, trait)) continue;
+            if (holds_unknown(trait) || resolver.check_trait_bound(type_arg, trait)) continue;
             resolver.error(node, errors::TRAIT_BOUND_NOT_MET, resolver.format_type_display(type_arg),
                            resolver.format_type_display(trait));
             return false;

@@ -80,8 +80,9 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
             ZelStructMember* method = name ? record->find_member(name) : nullptr;
             method_type = accessor_type(method, 1);
             if (!method_type) {
-                // Through a reference to a type that failed, reported there.
-                if (!holds_unknown(type)) report_types(node, errors::CANNOT_SUBSCRIPT, type);
+                // Through a reference to a type that failed, or on a struct
+                // whose implemented interface failed: reported there.
+                if (!holds_unknown(type) && !(record && record->lost_base)) report_types(node, errors::CANNOT_SUBSCRIPT, type);
                 return create_type(TypeKind::Unknown);
             }
             index->resolved_method = method;
@@ -143,7 +144,7 @@ ZelType* Resolver::case_slice_expr(ast::Node* node, ResolveScope& scope, uint32_
     }
     ZelTypeStruct* record = struct_type->data.struct_;
     if (!has_interface_impl(record, "std.ops.Slice")) {
-        report_types(node, errors::NO_SLICE_IMPL, type);
+        if (!record->lost_base) report_types(node, errors::NO_SLICE_IMPL, type);
         return create_type(TypeKind::Unknown);
     }
     ZelStructMember* method = record->find_member("slice");

@@ -242,6 +242,10 @@ ZelType* Resolver::case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t)
         ZelType* iter_type = method_return_type(record->find_member("to_iter_mut"));
         ZelTypeStruct* iter = iter_type ? resolve_struct_type(iter_type) : nullptr;
         if (!iter || !has_iteration_trait(iter, IntrinsicSymbol::MutIterator, "std.ops.MutIterator")) {
+            // The iterator's type (or the method giving it), or the
+            // interface that would make it one, failed where it is written:
+            // the variables fit everything.
+            if (!iter_type || holds_unknown(iter_type) || (iter && iter->lost_base)) return true;
             report_types(node, errors::FOR_EXPR_NOT_ITERABLE, expr_type);
             return false;
         }
@@ -254,8 +258,10 @@ ZelType* Resolver::case_for_stmt(ast::Node* node, ResolveScope& scope, uint32_t)
         elem = element_of(method_return_type(next));
         return true;
     }
-    // The iteration may come from the interface that failed, reported there.
-    if (!record->lost_base) report_types(node, errors::FOR_EXPR_NOT_ITERABLE, expr_type);
+    // The iteration may come from the interface that failed, reported
+    // there: the variables fit everything and the body is checked.
+    if (record->lost_base) return true;
+    report_types(node, errors::FOR_EXPR_NOT_ITERABLE, expr_type);
     return false;
 }
 

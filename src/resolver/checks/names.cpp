@@ -171,6 +171,20 @@ bool Resolver::is_ref_mutable(ast::Node* node, const ResolveScope&) {
     return decl && decl->is_mutable();
 }
 
+namespace {
+
+// Whether `fn`, or a function it is written in, has a parameter list still
+// being typed: a name its body reads may be a parameter to come.
+bool in_header_being_typed(const ast::Node* fn) {
+    for (; fn && fn->type == ast::NodeType::FnDef; fn = fn->parent_fn) {
+        const ast::Node* proto = fn->data.fn_def->fn_proto;
+        if (proto && proto->type == ast::NodeType::FnProto && proto->data.fn_proto->params_still_to_type) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::Identifier* id = node->data.identifier;
     if (id->kind == ast::IdentifierKind::This) return resolve_this_identifier(node, scope);
@@ -185,7 +199,7 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         // most likely one of its variants (`let s: Shap = Circle{...}`,
         // `state == Idle` after `state` failed): not a second fault.
         const bool expected_failed = scope.value_type && holds_unknown(scope.value_type);
-        if (!expected_failed) {
+        if (!expected_failed && !in_header_being_typed(scope.parent_fn_node)) {
             error(node, errors::UNDECLARED_IDENTIFIER,
                   node->name.empty() && node->token ? node->token->str : node->name);
         }

@@ -262,8 +262,10 @@ bool Resolver::check_type_arguments(ast::Node* node, const TypeList& placeholder
             error(node, errors::CANNOT_COPY, format_type_display(value));
             return false;
         }
+        if (holds_unknown(value)) continue;
         for (ZelType* trait : get_placeholder_traits(param)) {
-            if (check_trait_bound(value, trait)) continue;
+            // A bound that names no type was reported where it is written.
+            if (holds_unknown(trait) || check_trait_bound(value, trait)) continue;
             error(node, errors::TRAIT_BOUND_NOT_MET, format_type_display(value), format_type_display(trait));
             return false;
         }

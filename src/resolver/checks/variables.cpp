@@ -44,6 +44,7 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         return void_type;
     }
 
+    bool init_failed = false;
     if (ast::Node* init = var->expr) {
         ResolveScope init_scope = scope.set_value_type(type ? type : scope.value_type).set_move_outlet(node);
         ZelType* init_type = resolve(init, init_scope, 0);
@@ -53,6 +54,7 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         // without a declared type unknown: its uses take it as it is,
         // instead of checking the declaration again in their own context.
         if (!init_type) return type ? type : create_type(TypeKind::Unknown);
+        init_failed = holds_unknown(init_type);
         record_init_borrows(node, init, init_type, type ? type : init_type, scope);
         if (!type) {
             type = init_type;
@@ -81,7 +83,8 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
 
     if (var->kind == ast::VarKind::Constant) {
         var->resolved_value = var->expr ? resolve_constant_value(var->expr) : std::nullopt;
-        const bool unread = var->expr && var->expr->type == ast::NodeType::Error;
+        // An initialiser that failed was reported; it cannot be folded either.
+        const bool unread = init_failed || (var->expr && var->expr->type == ast::NodeType::Error);
         if (!var->resolved_value && !fn && !unread) error(node, errors::CONST_NOT_CONSTANT, node->name);
         return type;
     }

@@ -23,6 +23,8 @@ ast::Node* built_owner(ast::Node* built) { return built->resolved_outlet ? built
 void Resolver::record_init_borrows(ast::Node* target, ast::Node* init, ZelType* init_type, ZelType* to_type,
                                    ResolveScope& scope) {
     if (!records_borrows(scope) || !target || !init) return;
+    // A value that failed was reported; what it would borrow is not known.
+    if (holds_unknown(init_type)) return;
     const bool is_ref = expr_creates_direct_borrow(*this, init, init_type, to_type, &scope);
     add_borrow_source_edges(scope.parent_fn_node, init, target, is_ref, -1);
     copy_projection_summaries(scope.parent_fn_node, init, target, to_type);
@@ -41,6 +43,9 @@ void Resolver::record_assignment_borrows(ast::Node* assignment, ZelType* right_t
     ast::FlowState& flow = function->data.fn_def->flow;
     // What the place borrowed before is overwritten.
     flow.bump_edge_offset(root);
+    // A value or a place that failed was reported; what the one would
+    // borrow, or the other hold, is not known.
+    if (!right_type || holds_unknown(right_type) || holds_unknown(left_type)) return;
     add_borrow_source_edges(function, value, root, expr_creates_direct_borrow(*this, value, right_type, left_type, &scope),
                             -1);
     copy_projection_summaries(function, value, root, left_type);
@@ -60,7 +65,8 @@ void Resolver::record_assignment_borrows(ast::Node* assignment, ZelType* right_t
 
 void Resolver::record_return_borrows(ast::Node* return_stmt, ast::Node* expr, ZelType* expr_type,
                                      ResolveScope& scope) {
-    if (!records_borrows(scope) || !expr || !expr_type) return;
+    // A value that failed was reported; what it would borrow is not known.
+    if (!records_borrows(scope) || !expr || !expr_type || holds_unknown(expr_type)) return;
     ast::Node* function = scope.parent_fn_node;
     add_borrow_source_edges(function, expr, return_stmt, expr_type->is_reference(), -1);
     ast::FlowState& flow = function->data.fn_def->flow;
