@@ -952,6 +952,9 @@ public:
     // `Deref` method, a member or index of such a reference, an index
     // method); null when it owns what it names.
     static ast::Node* find_nonowning_deref(ast::Node* node);
+    // Whether `move operand` is refused (reported where it is written) for
+    // reaching its value through a non-owning reference: it moves nothing.
+    bool move_is_refused(ast::Node* operand) const;
     // `x! = v` with x an optional of the assigned type T: the assignment
     // writes x. Records x as `expr`'s assignment target, makes the slot x's
     // type ?T and gives T, the type the value is resolved with; null (and

@@ -67,10 +67,11 @@ ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint
         case TokenType::KW_MOVE:
         case TokenType::MOVEREF: {
             if (!is_addressable(operand)) report_plain(node, errors::UNADDRESSABLE);
-            if (m_ctx->revision == Revision::Later && find_nonowning_deref(operand)) {
-                report_plain(node, errors::MOVE_OUT_OF_NONOWNING);
-            }
-            if (ast::Node* root = find_operand_root(operand)) {
+            // A move out of what a reference points to is refused: it moves
+            // nothing, so the variable behind the reference stays usable.
+            const bool refused = move_is_refused(operand);
+            if (refused) report_plain(node, errors::MOVE_OUT_OF_NONOWNING);
+            if (ast::Node* root = refused ? nullptr : find_operand_root(operand)) {
                 if (root->type == ast::NodeType::VarDecl && root->data.var_decl->narrowed_from) {
                     report_named(node, errors::MOVE_FROM_ALIAS, root->name);
                 }
@@ -216,6 +217,10 @@ bool is_borrow(const ZelType* type) {
 }
 
 }  // namespace
+
+bool Resolver::move_is_refused(ast::Node* operand) const {
+    return m_ctx->revision == Revision::Later && find_nonowning_deref(operand);
+}
 
 ast::Node* Resolver::find_nonowning_deref(ast::Node* node) {
     while (node) {

@@ -51,7 +51,10 @@ void Resolver::track_move_sink(ast::Node* parent_fn_node, ast::Node* expr, ZelTy
     }
     if (!sunk && moved && moved->type == ast::NodeType::UnaryOpExpr) {
         const TokenType op = moved->data.unary_op_expr->op_type;
-        if (op == TokenType::KW_MOVE || op == TokenType::MOVEREF) sunk = find_root_decl(moved->data.unary_op_expr->op1);
+        ast::Node* operand = moved->data.unary_op_expr->op1;
+        if ((op == TokenType::KW_MOVE || op == TokenType::MOVEREF) && !move_is_refused(operand)) {
+            sunk = find_root_decl(operand);
+        }
     }
     if (!sunk && expr->type == ast::NodeType::Identifier && expr_type && expr_type->kind == TypeKind::MoveRef &&
         dest_type && dest_type->kind == TypeKind::MoveRef) {

@@ -35,3 +35,16 @@ func moves(shared: &Holder, unique: &mut Holder, deref: &Holder, owned: Holder, 
     let f = move handed.name;
     let g = move (kept.inner);
 }
+
+func consume(inner: Inner) {}
+
+// A move refused that way moves nothing: what the reference reaches is
+// still there to use, and the one message is the refusal.
+func refused(queue: &mut Holder, spare: Inner) int {
+    let a = move queue.name;  // error@13: cannot move out of a non-owning reference
+    consume(move queue.inner);  // error@13: cannot move out of a non-owning reference
+    var held = spare;
+    held = move queue.inner;  // error@12: cannot move out of a non-owning reference
+    let pair = (move queue.inner, 1);  // error@17: cannot move out of a non-owning reference
+    return queue.name.len() + queue.inner.text.len();
+}
