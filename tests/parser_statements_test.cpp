@@ -312,7 +312,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"var list: Array<", {"3:2: expected type identifier, got '}'"}},
         // ... and the statement that the next line begins.
         ErrorCase{"let a: \n    let b = 2;", {"3:6: expected type identifier, got 'let'"}},
-        ErrorCase{"var list:\n    for x in items { g(x); }", {"3:6: expected type identifier, got 'for'"}}),
+        ErrorCase{"var list:\n    for x in items { g(x); }", {"3:6: expected type identifier, got 'for'"}},
+        // A lambda's parameter type still to be typed above a statement that
+        // calls, indexes, assigns or steps a name.
+        ErrorCase{"let f = (x:\n    g(1);", {"3:6: expected type identifier, got 'g'"}},
+        ErrorCase{"let f = (x: int, y:\n    total += 1;", {"3:6: expected type identifier, got 'total'"}},
+        ErrorCase{"let f = (x:\n    items[0] = 1;", {"3:6: expected type identifier, got 'items'"}},
+        ErrorCase{"let f = (x:\n    n++;", {"3:6: expected type identifier, got 'n'"}},
+        ErrorCase{"let f = (x:\n    state = step(state, 1);", {"3:6: expected type identifier, got 'state'"}}),
     zk::test::SourceName());
 
 TEST(ParserStatementsTest, ModuleLevelVariables) {
@@ -413,12 +420,15 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))"},
         {in_f("    g(P{x: \n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (call g (construct P :fields ((init x (error 'let'))))) (let z :init 1))))"},
+        // A field's name being typed is no stray value: the "}" still to
+        // come is the one message.
+        {in_f("    g(P{x: 1, y\n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
+         "(root (fn f () :body (block (call g (construct P :fields ((init x 1)))) (let z :init 1))))"},
         {in_f("    g(P{x: 1, y:\n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (call g (construct P :fields ((init x 1) (init y (error 'let'))))) (let z :init 1))))"},
         // A "]" or ")" first on its line closes the list the open one
         // stands in: the open one ends, the enclosing one takes it.
-        {in_f("    let v = [\n        P{x: 1, y\n    ];\n    g();\n"),
-         {"3:18: unexpected 'y'", "4:6: expected '}', got ']'"},
+        {in_f("    let v = [\n        P{x: 1, y\n    ];\n    g();\n"), {"4:6: expected '}', got ']'"},
          "(root (fn f () :body (block (let v :init (construct _ :array (construct P :fields ((init x 1))))) (call g))))"},
         {in_f("    let v = [\n        P{x: \n    ];\n    g();\n"), {"4:6: expected '}', got ']'"},
          "(root (fn f () :body (block (let v :init (construct _ :array (construct P :fields ((init x (error ']')))))) (call g))))"},

@@ -159,6 +159,8 @@ bool Parser::opens_member_line(size_t at) const {
         const TokenType after = at + 1 < tokens.size() ? tokens[at + 1]->type : TokenType::END;
         return after != TokenType::DOT && after != TokenType::LPAREN && after != TokenType::LBRACK;
     }
+    // `let` and `var` begin a body's statement: no member is declared with them.
+    if (t == TokenType::KW_LET || t == TokenType::KW_VAR) return false;
     return is_declaration_start(t) || t == TokenType::ELLIPSIS || t == TokenType::KW_IMPL ||
            t == TokenType::KW_NEW || t == TokenType::KW_DELETE;
 }

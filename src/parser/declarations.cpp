@@ -389,7 +389,11 @@ bool Parser::parse_fn_params(array<Node*>* params) {
             return true;
         }
         if (begins_next_statement(token) || ends_decl_list(token->type) || opens_body_line(token)) break;
-        params->add(parse_fn_param());
+        Node* param = parse_fn_param();
+        params->add(param);
+        // Its type was cut by the body's first statement, which stays whole.
+        const Node* type = param->data.param_decl->type;
+        if (type && type->type == NodeType::Error && type->token == get() && opens_line(get())) break;
         if (begins_next_statement(get()) || ends_decl_list(get()->type) || opens_body_line(get())) break;
         if (!at_comma(TokenType::RPAREN)) break;
         next();
@@ -445,7 +449,15 @@ Node* Parser::parse_fn_param() {
     const Token* next_token = get();
     const bool type_without_colon = next_token->pos.line == name->pos.line &&
                                     (next_token->type == TokenType::IDEN || get_sigil_kind(next_token->type));
-    if (next_is(TokenType::COLON) || type_without_colon) data->type = parse_type_expr(false);
+    if (next_is(TokenType::COLON) && type_cut_before_statement()) {
+        // The type still to be typed above the body's first statement
+        // (`(x: ` above `memcpy(dst, src, n);`): the statement stays whole.
+        next();
+        error(get(), msg::EXPECTED_TYPE_IDENTIFIER, get()->message_text());
+        data->type = create_node(NodeType::Error, get());
+    } else if (next_is(TokenType::COLON) || type_without_colon) {
+        data->type = parse_type_expr(false);
+    }
     if (next_is(TokenType::ASS)) {
         next();
         // The value still to be typed above the body's lines: those stay
@@ -457,6 +469,16 @@ Node* Parser::parse_fn_param() {
         }
     }
     return param;
+}
+
+bool Parser::type_cut_before_statement() {
+    // At the ":": a name on the next line that is called, indexed, assigned
+    // or stepped begins a statement, never a type.
+    const Token* token = lookahead(1);
+    if (token->type != TokenType::IDEN || !opens_line(token)) return false;
+    const TokenType after = lookahead(2)->type;
+    return after == TokenType::LPAREN || after == TokenType::LBRACK || after == TokenType::INC ||
+           after == TokenType::DEC || is_assignment_op(after);
 }
 
 void Parser::result_still_to_type(Node* fn) {

@@ -984,10 +984,13 @@ Node* Parser::parse_construct_expr() {
         } else {
             // A positional value; none may follow a field initializer.
             if (!data->field_inits.empty()) {
-                unexpected(token);
                 // A field's name being typed (`{at: 1, dea` above the next
-                // switch arm or statement): the construct ends with it.
-                if (ends_open_list(get())) break;
+                // switch arm or statement): the construct ends with it, and
+                // its "}" still to come is the one message.
+                next();
+                const bool open = ends_open_list(get());
+                if (!open || t != TokenType::IDEN) error(token, msg::UNEXPECTED, token->message_text());
+                if (open) break;
             }
             if (next_is(TokenType::LBRACK)) {
                 unexpected(get());

@@ -400,6 +400,8 @@ public:
     // Whether `token`, first on its line where a type should be, begins
     // the next declaration instead.
     bool type_missing_before_line(const Token* token);
+    // At a parameter's ":", whether the next line begins a statement.
+    bool type_cut_before_statement();
     // A body whose "{" is missing while its header is being typed
     // (`func total(ca` above the body's lines): the lines after the header
     // that are indented deeper than its first token, up to the first line

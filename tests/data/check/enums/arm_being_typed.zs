@@ -56,7 +56,7 @@ func unseparated(event: Event, n: int) Link {
 // The next field's name being typed, its ":" still to come.
 func field_name(event: Event, n: int) Link {
     return switch event {
-        Dial => Link.Up{session: n, se  // error@37: unexpected 'se'
+        Dial => Link.Up{session: n, se
         else => Link.Idle  // error@9: expected '}', got 'else'
     };
 }
