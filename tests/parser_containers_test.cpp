@@ -188,6 +188,9 @@ TEST(ParserContainers, Messages) {
         // stay the block's.
         {"struct S {\n    impl C {\n        func f() {\n            }\n            return;\n        }\n        func g() {}\n    }\n}",
          {"5:14: unexpected 'return'"}},
+        // A local there begins no member either.
+        {"struct S {\n    impl C {\n        func f() {\n            }\n            let a = 1;\n            var b = a;\n        }\n        func g() {}\n    }\n}",
+         {"5:14: unexpected 'let'"}},
         // The header of a block's first method gone (deleted, being retyped):
         // its body up to its "}" goes with one message, the members after it
         // stay.
