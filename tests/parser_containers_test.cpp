@@ -149,9 +149,12 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n    impl N {\n}\nstruct T {}", {"2:13: unexpected '{'"}},
         {"struct S {\n    impl N\n}\nstruct T {}", {"3:2: expected '{', got '}'"}},
         {"struct S {\n    impl\n\n    func new() {}\n}\nstruct T {}", {"4:6: expected type identifier, got 'func'"}},
-        // A method's "}" deleted inside the block: said once, there.
+        // A method's "}" deleted inside the block: said once, there, and
+        // the method after it stays a member.
         {"struct S {\n    impl N {\n        func f() {\n            return;\n\n        func g() {\n        }\n    }\n}\nstruct T {}",
-         {"6:10: unexpected 'func'"}},
+         {"6:10: expected '}', got 'func'"}},
+        {"struct S {\n    func f() bool {\n        return true;\n\n    mut func g(i: int) {\n        this.x = i;\n    }\n}",
+         {"5:6: expected '}', got 'mut'"}},
         // Written whole, methods at the line's column are the block's.
         {"struct S {\n    impl N {\n    func f() {}\n    }\n    func g() {}\n}", {}},
         // A method's header line deleted: its body's lines and "}" go with

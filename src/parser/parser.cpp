@@ -483,9 +483,28 @@ size_t Parser::unclosed_body_end(size_t open) const {
 }
 
 uint64_t Parser::method_body_end(size_t open) const {
-    if (m_body_balanced || !closed_by_container(open)) return UINT64_MAX;
-    const size_t close = outdented_close(open);
-    return close < m_ctx->tokens.size() ? close + 1 : UINT64_MAX;
+    const array<Token*>& tokens = m_ctx->tokens;
+    if (!m_body_balanced && closed_by_container(open)) {
+        const size_t close = outdented_close(open);
+        if (close < tokens.size()) return close + 1;
+    }
+    // The method's own "}" is missing (deleted, not typed yet): its body
+    // ends before the next method's header back at its column, which the
+    // count of braces would otherwise take into the body.
+    const size_t k = first_outdented(open);
+    if (k >= tokens.size() || tokens[k]->pos.col != header_column(open)) return UINT64_MAX;
+    switch (tokens[k]->type) {
+        case TokenType::KW_FUNC:
+        case TokenType::KW_MUT:
+        case TokenType::KW_STATIC:
+        case TokenType::KW_PRIVATE:
+        case TokenType::KW_PROTECTED:
+        case TokenType::KW_ASYNC:
+        case TokenType::KW_IMPL:
+            return k;
+        default:
+            return UINT64_MAX;
+    }
 }
 
 bool Parser::skip_block() {

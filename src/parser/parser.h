@@ -436,7 +436,8 @@ public:
     size_t unclosed_body_end(size_t open) const;
     // One past the end of a method's body whose "{" the enclosing struct's
     // "}" closes (a "{" inside took the method's own "}"): the "}" at the
-    // method's column that ends its lines. Else no end.
+    // method's column that ends its lines; or, its own "}" missing, the
+    // next method's header at its column. Else no end.
     uint64_t method_body_end(size_t open) const;
     // Whether the header being typed ends before the current token, which
     // begins the lines of its body (`if ` above them): what the header still
