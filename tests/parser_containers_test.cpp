@@ -133,6 +133,10 @@ TEST(ParserContainers, Messages) {
         {"enum E {\n    A(st\n    B { x: int; },\n}", {"3:6: expected ')', got 'B'"}},
         {"enum E {\n    A(string, \n    B(int),\n}", {"3:6: expected ')', got 'B'"}},
         {"enum E {\n    A(\n    B = 2,\n}", {"3:6: expected ')', got 'B'"}},
+        // Likewise a payload of fields whose "}" is still to come.
+        {"enum E {\n    A { x: int;\n    B,\n    C(int),\n}", {"3:6: expected '}', got 'B'"}},
+        {"enum E {\n    A {\n    B(int),\n}", {"3:6: expected '}', got 'B'"}},
+        {"enum E {\n    A {\n        x: int;\n    },\n    B,\n}", {}},
         {"enum E {\n    A(int,\n    string),\n    B(\n        int\n    ),\n}", {}},
         // A variant's name being typed above the fields of its payload, its
         // "{" still to come: the indented lines are its payload.

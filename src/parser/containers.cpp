@@ -409,6 +409,18 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
     data->name = name;
     data->parent = enum_decl;
 
+    // While a payload is typed (`Dialing(st` or `Failed { code: int;`
+    // above `Open { ... }`), the next variant is not one of its types or
+    // fields: a line that begins at the variant's column with a name and its
+    // payload, value, "," or the enum's "}" ends it, as does (in a tuple
+    // list) a line begun where a "," should follow a type. A payload written
+    // over several lines has its types and fields deeper.
+    auto next_variant_line = [&](const Token* token) {
+        if (token->type != TokenType::IDEN || !opens_line(token) || token->pos.col > name->pos.col) return false;
+        TokenType after = lookahead(1)->type;
+        return after == TokenType::LPAREN || after == TokenType::LBRACE || after == TokenType::ASS ||
+               after == TokenType::RBRACE || after == TokenType::COMMA;
+    };
     std::optional<BracelessBody> braceless;
     if (next_is(TokenType::LPAREN)) {
         next();
@@ -418,17 +430,6 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
         data->is_tuple_form = true;
         ast::StructDecl* body_data = body->data.struct_decl;
         int position = 0;
-        // While the list is typed (`Dialing(st` above `Open { ... }`), the
-        // next variant is not one of its types: a line that begins at the
-        // variant's column with a name and its payload or value ends it, as
-        // does a line begun where a "," should follow a type. A list written
-        // over several lines ends its lines with "," and its types deeper.
-        auto next_variant_line = [&](const Token* token) {
-            if (token->type != TokenType::IDEN || !opens_line(token) || token->pos.col > name->pos.col) return false;
-            TokenType after = lookahead(1)->type;
-            return after == TokenType::LPAREN || after == TokenType::LBRACE || after == TokenType::ASS ||
-                   after == TokenType::RBRACE;
-        };
         for (Progress progress(this); progress.turn();) {
             Token* token = get();
             if (token->type == TokenType::RPAREN) break;
@@ -477,9 +478,15 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
         // struct): fields are still entered in it and a function written
         // here stays a top-level one, as without the scope.
         m_ctx->resolver->push_scope(variant);
+        bool cut = false;
         for (Progress progress(this); progress.turn() && m_toki < limit && !next_is(TokenType::RBRACE);) {
             if (next_is(TokenType::END)) {
                 report_eof(get());
+                break;
+            }
+            if (!braceless && next_variant_line(get())) {
+                expected_got(TokenType::RBRACE, get());
+                cut = true;
                 break;
             }
             uint64_t start = m_toki;
@@ -490,6 +497,8 @@ Node* Parser::parse_enum_member(Node* enum_decl) {
             }
         }
         m_ctx->resolver->pop_scope();
+        // Cut by the next variant: the "}" reported missing is the one message.
+        if (cut) return variant;
         if (!braceless) {
             expect(TokenType::RBRACE);
         } else if (braceless->closed && m_toki == limit) {
