@@ -483,8 +483,10 @@ size_t Parser::unclosed_body_end(size_t open) const {
 }
 
 uint64_t Parser::method_body_end(size_t open) const {
+    // A body whose braces pair as written has every method's own "}".
+    if (m_body_balanced) return UINT64_MAX;
     const array<Token*>& tokens = m_ctx->tokens;
-    if (!m_body_balanced && closed_by_container(open)) {
+    if (closed_by_container(open)) {
         const size_t close = outdented_close(open);
         if (close < tokens.size()) return close + 1;
     }

@@ -952,6 +952,10 @@ public:
     // `Deref` method, a member or index of such a reference, an index
     // method); null when it owns what it names.
     static ast::Node* find_nonowning_deref(ast::Node* node);
+    // Whether the function declared at `fn` has a parameter list still
+    // being typed (its "(" or ")" missing): its body may read, and its calls
+    // pass, parameters not written yet.
+    static bool params_still_to_type(const ast::Node* fn);
     // Whether `move operand` is refused (reported where it is written) for
     // reaching its value through a non-owning reference: it moves nothing.
     bool move_is_refused(ast::Node* operand) const;

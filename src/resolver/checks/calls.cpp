@@ -119,10 +119,7 @@ size_t required_count(ast::Node* fn_decl, size_t fixed) {
     const size_t required = required_count(fn_decl, arity.fixed);
     if (count >= required && (arity.open || count <= arity.fixed)) return true;
     // Its parameter list is still being typed: the calls may be right.
-    if (fn_decl && fn_decl->type == ast::NodeType::FnDef) {
-        const ast::Node* proto = fn_decl->data.fn_def->fn_proto;
-        if (proto && proto->type == ast::NodeType::FnProto && proto->data.fn_proto->params_still_to_type) return false;
-    }
+    if (Resolver::params_still_to_type(fn_decl)) return false;
     if (arity.open && !arity.span) {
         resolver.error(node, errors::ARGUMENT_COUNT_AT_LEAST, required, count);
     } else if (required == arity.fixed) {

@@ -14,6 +14,15 @@ namespace zk {
 
 namespace {
 
+// Whether `fn`, or a function it is written in, has a parameter list still
+// being typed: a name its body reads may be a parameter to come.
+bool in_header_being_typed(const ast::Node* fn) {
+    for (; fn && fn->type == ast::NodeType::FnDef; fn = fn->parent_fn) {
+        if (Resolver::params_still_to_type(fn)) return true;
+    }
+    return false;
+}
+
 // The variable narrowing made for `name` in the block's scope chain, or null.
 ast::Node* find_narrowed(const ResolveScope& scope, std::string_view name) {
     if (!scope.block || !scope.block->scope || name.empty()) return nullptr;
@@ -171,19 +180,11 @@ bool Resolver::is_ref_mutable(ast::Node* node, const ResolveScope&) {
     return decl && decl->is_mutable();
 }
 
-namespace {
-
-// Whether `fn`, or a function it is written in, has a parameter list still
-// being typed: a name its body reads may be a parameter to come.
-bool in_header_being_typed(const ast::Node* fn) {
-    for (; fn && fn->type == ast::NodeType::FnDef; fn = fn->parent_fn) {
-        const ast::Node* proto = fn->data.fn_def->fn_proto;
-        if (proto && proto->type == ast::NodeType::FnProto && proto->data.fn_proto->params_still_to_type) return true;
-    }
-    return false;
+bool Resolver::params_still_to_type(const ast::Node* fn) {
+    if (!fn || fn->type != ast::NodeType::FnDef) return false;
+    const ast::Node* proto = fn->data.fn_def->fn_proto;
+    return proto && proto->type == ast::NodeType::FnProto && proto->data.fn_proto->params_still_to_type;
 }
-
-}  // namespace
 
 ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::Identifier* id = node->data.identifier;
