@@ -190,6 +190,24 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n    impl C {\n        mut func copy\n            this.x = o.x;\n        }\n    }\n}",
          {"4:14: expected '(', got 'this'"}},
         {"struct S {\n    func\n        return;\n    }\n}", {"3:10: expected an identifier, got 'return'"}},
+        // A keyword as the last word of the header's line where a name goes
+        // (`in` on the way to `index`): the name is still being typed, the
+        // next line is the body's.
+        {"struct S {\n    func in\n        return;\n    }\n    func g() {}\n}", {"2:11: expected an identifier, got 'in'"}},
+        {"struct S {\n    func index(in\n        return this.x;\n    }\n    func g() {}\n}",
+         {"2:17: expected an identifier, got 'in'"}},
+        {"func for\n    return;\n}\nfunc g() {}", {"1:7: expected an identifier, got 'for'"}},
+        {"func f(a: int, as\n    g(a);\n}\nfunc g(a: int) {}", {"1:17: expected an identifier, got 'as'"}},
+        {"struct S {\n    func new\n    () {}\n}", {}},
+        // A field's default value still to be typed above the next member:
+        // that member stays whole. A value written on the next line is read.
+        {"struct S {\n    x: int =\n\n    impl N {\n        func f() {}\n    }\n    y: int;\n}", {"4:6: unexpected 'impl'"}},
+        {"struct S {\n    x: int =\n    y: int;\n}", {"3:6: unexpected 'y'"}},
+        {"struct S {\n    x: int = \n    static func g() {}\n}", {"3:6: unexpected 'static'"}},
+        {"struct S {\n    x: int =\n    func g() {}\n}", {"3:6: unexpected 'func'"}},
+        {"struct S {\n    x: int =\n        limit;\n    f: F =\n        func(a: int) int { return a; };\n}", {}},
+        {"struct S {\n    func at(i: int) &mut {\n        return 1;\n    }\n    func g() {}\n}",
+         {"2:27: expected type identifier, got '{'"}},
         // A "}" typed above the rest of a method's body in an `impl` block:
         // the lines below it go with one message, the methods after them
         // stay the block's.

@@ -310,6 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A type still to be typed leaves the ";" and the block's "}".
         ErrorCase{"var list: ;\n    g(1);", {"2:12: expected type identifier, got ';'"}},
         ErrorCase{"var list: Array<", {"3:2: expected type identifier, got '}'"}},
+        // A result type still to be typed leaves the body's "{".
+        ErrorCase{"let f = func(x: int) & {\n        return x;\n    };", {"2:25: expected type identifier, got '{'"}},
         // ... and the statement that the next line begins.
         ErrorCase{"let a: \n    let b = 2;", {"3:6: expected type identifier, got 'let'"}},
         ErrorCase{"var list:\n    for x in items { g(x); }", {"3:6: expected type identifier, got 'for'"}},
@@ -413,6 +415,8 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (let v :init (call g 1 (construct _ :array a))) (return))))"},
         {in_f("    g(a.\n    for {}\n"), {"3:6: expected an identifier, got 'for'"},
          "(root (fn f () :body (block (call g (. a for)) (for (block)))))"},
+        {in_f("    if !g(&\n        throw e;\n    }\n"), {"3:10: unexpected 'throw'"},
+         "(root (fn f () :body (block (if (! (call g (error 'throw'))) (block :nobraces (throw e))))))"},
         {in_f("    let v = g(1,\n        2);\n"), {}, "(root (fn f () :body (block (let v :init (call g 1 2)))))"},
         // The construct's "{" has no "}" of its own: the body still ends at
         // the "}" at its header's column.
@@ -448,6 +452,10 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         // A closer of the same kind is the inner list's own.
         {in_f("    h(\n        k(1,\n    );\n    g();\n"), {"4:7: expected ')', got ';'"},
          "(root (fn f () :body (block (call h (call k 1)) (call g))))"},
+        {in_f("    let v = in\n    return;\n"), {"2:14: unexpected 'in'"},
+         "(root (fn f () :body (block (let v :init (error 'in')) (return))))"},
+        {in_f("    let v = in\n    g(1);\n"), {"2:14: unexpected 'in'"},
+         "(root (fn f () :body (block (let v :init (error 'in')) (call g 1))))"},
         {in_f("    let v =\n    let z = 1;\n"), {"3:6: unexpected 'let'"},
          "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))"},
         {in_f("    let v =\n    unsafe {\n        g();\n    }\n"), {"3:6: unexpected 'unsafe'"},

@@ -105,6 +105,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"let v = switch x {\n    a\n    2 => b,\n    else => c\n};", {"4:6: expected '=>', got '2'"}}),
     zk::test::SourceName());
 
+// A switch's header gone (deleted, or typed again above its arms): the
+// arms go with one message, up to the switch's "}", and the statements
+// after it stay the body's (`let z = ;` reports its own fault). A subject
+// or a member still to be typed above an arm leaves the arm whole.
+INSTANTIATE_TEST_SUITE_P(
+    HeaderGone, IfSwitchErrorTest,
+    testing::Values(
+        ErrorCase{"        A => 1,\n        else => 2\n    };\n    let z = ;", {"2:10: unexpected 'A'", "5:14: unexpected ';'"}},
+        ErrorCase{"    return\n        A => 1,\n        B(n) => n\n    };\n    let z = ;",
+                  {"3:10: expected ';', got 'A'", "6:14: unexpected ';'"}},
+        ErrorCase{"    return s\n        A => 1,\n    };\n    let z = ;", {"3:10: expected ';', got 'A'", "5:14: unexpected ';'"}},
+        ErrorCase{"    return switch\n        A => 1,\n        else => 2\n    };\n    let z = ;",
+                  {"3:10: unexpected 'A'", "6:14: unexpected ';'"}},
+        ErrorCase{"    let v = switch x {\n        A => k.\n        B(n) => n,\n    };\n    let z = ;",
+                  {"4:10: expected an identifier, got 'B'", "6:14: unexpected ';'"}},
+        // The block's own "}" is not the switch's.
+        ErrorCase{"        A => 1,\n}\nfunc g() {\n    let z = ;", {"2:10: unexpected 'A'", "5:14: unexpected ';'"}}),
+    zk::test::SourceName());
+
 TEST(ParserSwitchTest, IfValueRule) {
     struct Case {
         const char* source;

@@ -29,11 +29,6 @@ struct Classification {
 
 constexpr Classification kSkip{};
 
-bool is_keyword(TokenType type) {
-    return static_cast<int>(type) >= static_cast<int>(TokenType::KW_BREAK) &&
-           static_cast<int>(type) <= static_cast<int>(TokenType::KW_WHERE);
-}
-
 // Keywords that qualify a declaration are modifiers; the rest are keywords.
 int64_t keyword_type(TokenType type) {
     switch (type) {

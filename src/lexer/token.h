@@ -114,6 +114,12 @@ struct Token {
 static_assert(sizeof(Pos) == 12);
 static_assert(sizeof(Token) == 72);
 
+// The reserved words; none of them is ever a name.
+inline bool is_keyword(TokenType type) {
+    return static_cast<int>(type) >= static_cast<int>(TokenType::KW_BREAK) &&
+           static_cast<int>(type) <= static_cast<int>(TokenType::KW_WHERE);
+}
+
 struct Comment {
     std::string text;
     Pos pos;

@@ -150,6 +150,20 @@ void Parser::note_member_being_typed() {
     if (owner && owner->type == NodeType::StructDecl) owner->data.struct_decl->member_being_typed = true;
 }
 
+bool Parser::value_missing_before_member() {
+    const Token* token = get();
+    if (token->type == TokenType::END || !opens_line(token)) return false;
+    // A name alone may be the value, `func(` a lambda.
+    if (token->type == TokenType::IDEN || token->type == TokenType::KW_FUNC) return declares_field_or_method();
+    switch (token->type) {
+        case TokenType::KW_IMPL: return true;
+        // `async` and `unsafe` may begin a value too.
+        case TokenType::KW_ASYNC:
+        case TokenType::KW_UNSAFE: return false;
+        default: return begins_member(token->type);
+    }
+}
+
 bool Parser::opens_member_line(size_t at) const {
     const array<Token*>& tokens = m_ctx->tokens;
     const TokenType t = tokens[at]->type;

@@ -278,6 +278,30 @@ bool Parser::header_line_ended() {
            before != TokenType::SEMICOLON;
 }
 
+bool Parser::skip_keyword_typed_as_name() {
+    Token* word = get();
+    // The keywords that name constructors, destructors and receivers are
+    // names in their places.
+    switch (word->type) {
+        case TokenType::KW_NEW:
+        case TokenType::KW_DELETE:
+        case TokenType::KW_CATCH:
+        case TokenType::KW_THIS:
+        case TokenType::KW_MUT:
+        case TokenType::KW_ASYNC:
+            return false;
+        default:
+            if (!is_keyword(word->type)) return false;
+    }
+    const Token* after = lookahead(1);
+    if (after->type == TokenType::END || after->pos.line == word->pos.line) return false;
+    expected_got(TokenType::IDEN, word);
+    next();
+    cut_statement_at(get());
+    m_statement_cut_reported = true;
+    return true;
+}
+
 bool Parser::name_missing_before_line() {
     if (!header_line_ended()) return false;
     const TokenType after = lookahead(1)->type;
@@ -294,6 +318,10 @@ ast::FnKind Parser::parse_fn_identifier(Token** name) {
     if (missing) {
         expected_got(TokenType::IDEN, get());
         *name = lookahead(-1);
+    }
+    if (!missing && skip_keyword_typed_as_name()) {
+        *name = lookahead(-1);
+        return owner && owner->type == NodeType::StructDecl ? ast::FnKind::Method : ast::FnKind::TopLevel;
     }
     if (!owner || owner->type != NodeType::StructDecl) {
         if (!missing) *name = expect(TokenType::IDEN);
@@ -391,6 +419,7 @@ bool Parser::parse_fn_params(array<Node*>* params) {
         if (begins_next_statement(token) || ends_decl_list(token->type) || opens_body_line(token)) break;
         Node* param = parse_fn_param();
         params->add(param);
+        if (get() == m_statement_cut) break;
         // Its type was cut by the body's first statement, which stays whole.
         const Node* type = param->data.param_decl->type;
         if (type && type->type == NodeType::Error && type->token == get() && opens_line(get())) break;
@@ -437,7 +466,9 @@ Node* Parser::parse_fn_param() {
         next();
         variadic = true;
     }
-    Token* name = expect(TokenType::IDEN);
+    Token* name = get();
+    if (skip_keyword_typed_as_name()) return create_node(NodeType::ParamDecl, name);
+    expect(TokenType::IDEN);
     Node* param = create_node(NodeType::ParamDecl, name);
     DepthGuard level(this, name);  // the type and the default value sit under it
     ast::ParamDecl* data = param->data.param_decl;

@@ -158,6 +158,7 @@ bool Parser::begins_next_statement(const Token* token) {
         case TokenType::KW_BREAK:
         case TokenType::KW_CONTINUE:
         case TokenType::KW_UNSAFE:
+        case TokenType::KW_THROW:
             break;
         // `if` and `switch` also give values, which a list may hold on a
         // line of its own; one first on its line no deeper than the
@@ -694,6 +695,14 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             // The Error node takes the token after the offending one, unless
             // that token belongs to the code around the expression.
             if (belongs_to_enclosing_code(get()->type)) return create_node(NodeType::Error, bad);
+            // A keyword as the last word of its line (`in` on the way to
+            // `index`) is the value still being typed: the next statement
+            // stays whole, and what fails at it has been said here.
+            if (begins_next_statement(get()) || (get() != m_line_checked && opens_statement_line(get()))) {
+                cut_statement_at(get());
+                m_statement_cut_reported = true;
+                return create_node(NodeType::Error, bad);
+            }
             return create_error_node();
         }
     }
@@ -819,6 +828,13 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
             member = next();
             member->str = std::to_string(static_cast<uint64_t>(member->val.i));
             member->int_base = 10;
+        } else if (opens_line(get()) && opens_switch_arm(get())) {
+            // The member still to be typed above the next arm (`=> State.`
+            // above `Hangup(reason) => ...`): that arm stays whole.
+            // The access stands at its ".", nameless.
+            expected_got(TokenType::IDEN, get());
+            data->field = dot;
+            return node;
         } else {
             member = expect_identifier();
         }

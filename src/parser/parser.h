@@ -181,6 +181,10 @@ public:
     bool orphaned_body_closes(size_t from, int64_t level);
     // Whether the token at `at` can begin a member of a struct.
     bool opens_member_line(size_t at) const;
+    // At a field's "=": whether the current token, first on its line,
+    // begins the next member (a field's name and ":", a method, `impl`)
+    // rather than the value.
+    bool value_missing_before_member();
     // A declaration start other than a local's (`let`, `var`, `const`),
     // which indented below a header can only be its body's.
     static bool begins_member(TokenType t);
@@ -391,6 +395,11 @@ public:
     // line ended, and the next line is no name with its parameters (`copy()
     // {` written below `func`) but the body's.
     bool name_missing_before_line();
+    // Where a name goes: a keyword that is the last word of its line, a
+    // later line after it (`func in`, `(in` on the way to `index`), is a
+    // name still being typed. Reports it and steps over it; the next line,
+    // the body's, stays whole, and nothing fails again at its first token.
+    bool skip_keyword_typed_as_name();
     // Whether a type-parameter list still being typed ends before the
     // current token, which begins the lines of the body below its header.
     bool type_params_cut_before_line();
@@ -400,6 +409,9 @@ public:
     // Whether `token`, first on its line where a type should be, begins
     // the next declaration instead.
     bool type_missing_before_line(const Token* token);
+    // Whether the current token begins a field (a name and its ":") or a
+    // method (`func` and a name; `func(` begins a function type or a lambda).
+    bool declares_field_or_method();
     // At a parameter's ":", whether the next line begins a statement.
     bool type_cut_before_statement();
     // A body whose "{" is missing while its header is being typed
@@ -462,6 +474,11 @@ public:
     ast::Node* parse_condition();
     bool payload_being_typed(std::optional<BracelessBody>& body);
     bool opens_switch_arm(const Token* token);
+    // Steps over the arms of a switch whose header is gone, `arm` the first:
+    // the lines at its column or deeper, then the switch's "}" when it
+    // stands deeper than `level`, the column of the enclosing block's own.
+    // Stops at token index `limit`.
+    void skip_orphaned_arms(const Token* arm, int64_t level, size_t limit);
     // Whether the current token begins a statement's line where the next
     // arm of a switch should begin: the switch's "}" is missing (deleted, or
     // still to be typed), and the switch ends before it.

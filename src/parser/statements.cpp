@@ -134,6 +134,8 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
     data->has_braces = limit == SIZE_MAX;
     bool pushed = scope == nullptr;
     data->scope = pushed ? m_ctx->resolver->push_scope(block) : scope;
+    // The column of the line the block opens on, where its own "}" stands.
+    const int64_t block_column = m_toki > 0 ? header_column(m_toki - 1) : 0;
 
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
@@ -151,6 +153,14 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             next();
             block->end_token = token;
             break;
+        }
+        // The arms of a switch whose header is gone (deleted, or being
+        // typed again above them: `return sw`) are no statements.
+        if ((token->type == TokenType::IDEN || token->type == TokenType::KW_ELSE) && opens_line(token) &&
+            opens_switch_arm(token)) {
+            error(token, msg::UNEXPECTED, token->message_text());
+            skip_orphaned_arms(token, block_column, limit);
+            continue;
         }
         bool as_expr = false;
         // A statement sharing its line with what came before keeps the
@@ -413,7 +423,17 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
     }
     if (next_is(TokenType::ASS)) {
         next();
-        data->expr = parse_child_expr_construct(false, var);
+        if (as_field && value_missing_before_member()) {
+            // The default value still to be typed above the next member
+            // (`day: int =` above `impl Index<int, T> {`): that member stays
+            // whole, and the missing value is the one message.
+            error(get(), msg::UNEXPECTED, get()->message_text());
+            cut_statement_at(get());
+            m_statement_cut_reported = true;
+            data->expr = create_node(NodeType::Error, get());
+        } else {
+            data->expr = parse_child_expr_construct(false, var);
+        }
         data->initialized_at = var;
     }
     expect(TokenType::SEMICOLON);
@@ -428,7 +448,14 @@ Node* Parser::parse_return_stmt() {
     // The value sits one level under the statement (see MAX_NESTING_DEPTH);
     // past the limit, the value's own guard refuses it.
     DepthGuard level(this, stmt->token);
-    if (!next_is(TokenType::SEMICOLON)) stmt->data.return_stmt->expr = parse_child_expr_construct(false, stmt);
+    if (opens_line(get()) && opens_switch_arm(get())) {
+        // The value still to be typed above the arms of a switch whose
+        // header went (`return` left of `switch x {`): the missing ";" is the
+        // one message, and the arms go with the block's reading.
+        stmt->data.return_stmt->expr = create_node(NodeType::Error, get());
+    } else if (!next_is(TokenType::SEMICOLON)) {
+        stmt->data.return_stmt->expr = parse_child_expr_construct(false, stmt);
+    }
     expect(TokenType::SEMICOLON);
     return stmt;
 }

@@ -1,4 +1,6 @@
 // `if` and `switch` expressions and the cases of a switch.
+#include <algorithm>
+
 #include "errors/messages.h"
 #include "parser/parser.h"
 #include "sema/scope_resolver.h"
@@ -176,6 +178,10 @@ Node* Parser::parse_switch_expr(bool require_value) {
         }
         info->data.type_info_expr->expr = expr;
         subject = info;
+    } else if (opens_line(get()) && opens_switch_arm(get())) {
+        // The subject still to be typed above the arms: they stay arms.
+        error(get(), msg::UNEXPECTED, get()->message_text());
+        subject = create_node(NodeType::Error, get());
     } else {
         subject = parse_expr();
     }
@@ -221,6 +227,24 @@ Node* Parser::parse_switch_expr(bool require_value) {
 
     if (require_value && !every_case_has_value(node)) error(kw, msg::SWITCH_VALUE);
     return node;
+}
+
+void Parser::skip_orphaned_arms(const Token* arm, int64_t level, size_t limit) {
+    const array<Token*>& tokens = m_ctx->tokens;
+    const size_t end = std::min(limit, tokens.size());
+    size_t k = m_toki;
+    // The lines at the arm's column or deeper: the arms and their values.
+    for (; k < end && tokens[k]->type != TokenType::END; ++k) {
+        const bool first = k == 0 || tokens[k - 1]->pos.line < tokens[k]->pos.line;
+        if (first && tokens[k]->pos.col < arm->pos.col) break;
+    }
+    // The switch's own "}" (and the ";" after it) stands deeper than the
+    // block's.
+    if (k < end && tokens[k]->type == TokenType::RBRACE && tokens[k]->pos.col > level) {
+        ++k;
+        if (k < end && tokens[k]->type == TokenType::SEMICOLON && tokens[k]->pos.line == tokens[k - 1]->pos.line) ++k;
+    }
+    jump_to(k);
 }
 
 bool Parser::statement_after_arms() {

@@ -160,26 +160,31 @@ Node* Parser::parse_type_expr(bool type_only) {
         default:
             if (!quiet_at_end()) error(token, msg::EXPECTED_TYPE_IDENTIFIER, token->message_text());
             // The type still to be typed before the declaration's ";" or the
-            // block's "}" (`var list: }`): those stay where they are, for the
-            // declaration and the block to end at.
-            if (token->type == TokenType::SEMICOLON || token->type == TokenType::RBRACE) {
+            // block's "}" (`var list: }`), or before the "{" that ends the
+            // line, a body's (`func at() & {`): those stay where they are,
+            // for the declaration and the block to end at.
+            if (token->type == TokenType::SEMICOLON || token->type == TokenType::RBRACE ||
+                (token->type == TokenType::LBRACE &&
+                 (lookahead(1)->type == TokenType::END || lookahead(1)->pos.line > token->pos.line))) {
                 return create_node(NodeType::Error, token);
             }
             return create_error_node();
     }
 }
 
+bool Parser::declares_field_or_method() {
+    const TokenType after = lookahead(1)->type;
+    if (get()->type == TokenType::IDEN) return after == TokenType::COLON;
+    return get()->type == TokenType::KW_FUNC &&
+           (after == TokenType::IDEN || after == TokenType::KW_NEW || after == TokenType::KW_DELETE);
+}
+
 bool Parser::type_missing_before_line(const Token* token) {
     if (token->type == TokenType::END || !opens_line(token)) return false;
+    // `status: int;` and `func name(` are the next declaration's; only
+    // `func(` starts a function type.
+    if (token->type == TokenType::IDEN || token->type == TokenType::KW_FUNC) return declares_field_or_method();
     switch (token->type) {
-        // A name followed by ":" is the next declaration's (`status: int;`).
-        case TokenType::IDEN: return lookahead(1)->type == TokenType::COLON;
-        // `func name(` (`func new(` too) declares; only `func(` starts a
-        // function type.
-        case TokenType::KW_FUNC: {
-            const TokenType name = lookahead(1)->type;
-            return name == TokenType::IDEN || name == TokenType::KW_NEW || name == TokenType::KW_DELETE;
-        }
         // A keyword that begins a declaration or a statement, and `this`,
         // which names a value (`This` names the type).
         case TokenType::KW_THIS:

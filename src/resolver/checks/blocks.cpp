@@ -111,7 +111,11 @@ ZelType* Resolver::case_return_stmt(ast::Node* node, ResolveScope& scope, uint32
     }
     // The returned value leaves the function through this statement.
     if (expr && scope.parent_fn_node) track_move_sink(scope.parent_fn_node, expr, expr_type, node, return_type);
-    record_return_borrows(node, expr, expr_type, scope);
+    // A result that failed, or none to take a value (the value was refused
+    // above): what the value borrows goes nowhere to outlive.
+    if (!expected || (!holds_unknown(expected) && expected != m_ctx->system_types.void_)) {
+        record_return_borrows(node, expr, expr_type, scope);
+    }
     if (expr && !expr->analysis.moved) mark_returned_value_moved(expr, expr_type);
     return return_type;
 }
