@@ -302,6 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The keyword alone: the statement below keeps its first token.
         ErrorCase{"var\n    for x in items { g(x); }", {"3:6: expected an identifier, got 'for'"}},
         ErrorCase{"let\n    if c { g(1); }", {"3:6: expected an identifier, got 'if'"}},
+        ErrorCase{"let\n    items.push(x);", {"3:6: expected an identifier, got 'items'"}},
+        ErrorCase{"var\n    g(1);", {"3:6: expected an identifier, got 'g'"}},
+        ErrorCase{"let\n    n += 1;", {"3:6: expected an identifier, got 'n'"}},
+        ErrorCase{"let\n    n: int = 1;", {}},
         // A condition's operand still to be typed before the block's "{";
         // a construction written in a condition is still one.
         ErrorCase{"if a < {\n    g(1);\n}", {"2:9: unexpected '{'"}},

@@ -120,6 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3:10: unexpected 'A'", "6:14: unexpected ';'"}},
         ErrorCase{"    let v = switch x {\n        A => k.\n        B(n) => n,\n    };\n    let z = ;",
                   {"4:10: expected an identifier, got 'B'", "6:14: unexpected ';'"}},
+        // The header alone above the next statement at its column.
+        ErrorCase{"    switch\n    if c {\n        g();\n    }", {"3:6: unexpected 'if'"}},
+        ErrorCase{"    let v = switch\n    return;", {"3:6: unexpected 'return'"}},
+        // `else` being typed (`} el`) or its "{" still to come: the lines
+        // below are its branch.
+        ErrorCase{"    if d {\n        g();\n    } el\n        h();\n    }\n    let z = ;", {"4:8: unexpected 'el'", "7:14: unexpected ';'"}},
+        ErrorCase{"    let v = if c {\n        1\n    } else\n        2\n    };\n    let z = ;",
+                  {"5:10: expecting if statement or block", "7:14: unexpected ';'"}},
+        // An arm back at the column of the arm whose block is open: that
+        // block's "}" is missing, the arm is the switch's.
+        ErrorCase{"    switch x {\n        A => {\n            g();\n        else => {}\n    }\n    let z = ;",
+                  {"5:10: expected '}', got 'else'", "7:14: unexpected ';'"}},
         // The block's own "}" is not the switch's.
         ErrorCase{"        A => 1,\n}\nfunc g() {\n    let z = ;", {"2:10: unexpected 'A'", "5:14: unexpected ';'"}}),
     zk::test::SourceName());

@@ -502,12 +502,14 @@ Node* Parser::parse_fn_param() {
     return param;
 }
 
-bool Parser::type_cut_before_statement() {
-    // At the ":": a name on the next line that is called, indexed, assigned
-    // or stepped begins a statement, never a type.
-    const Token* token = lookahead(1);
-    if (token->type != TokenType::IDEN || !opens_line(token)) return false;
-    const TokenType after = lookahead(2)->type;
+bool Parser::type_cut_before_statement() { return name_opens_statement(1); }
+
+bool Parser::name_opens_statement(int at) {
+    // A name first on a later line that is called, indexed, assigned or
+    // stepped begins a statement.
+    const Token* token = lookahead(at);
+    if (token->type != TokenType::IDEN || lookahead(at - 1)->pos.line >= token->pos.line) return false;
+    const TokenType after = lookahead(at + 1)->type;
     return after == TokenType::LPAREN || after == TokenType::LBRACK || after == TokenType::INC ||
            after == TokenType::DEC || is_assignment_op(after);
 }

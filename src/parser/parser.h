@@ -414,6 +414,9 @@ public:
     bool declares_field_or_method();
     // At a parameter's ":", whether the next line begins a statement.
     bool type_cut_before_statement();
+    // Whether the token `at` tokens ahead is a name first on its line that
+    // a statement begins with: called, indexed, assigned or stepped.
+    bool name_opens_statement(int at);
     // A body whose "{" is missing while its header is being typed
     // (`func total(ca` above the body's lines): the lines after the header
     // that are indented deeper than its first token, up to the first line
@@ -474,6 +477,10 @@ public:
     ast::Node* parse_condition();
     bool payload_being_typed(std::optional<BracelessBody>& body);
     bool opens_switch_arm(const Token* token);
+    // After an `if`'s block: whether the current token, the last of the
+    // line its "}" ends (`} el`), is `else` being typed above the lines
+    // of its branch.
+    bool else_being_typed();
     // Steps over the arms of a switch whose header is gone, `arm` the first:
     // the lines at its column or deeper, then the switch's "}" when it
     // stands deeper than `level`, the column of the enclosing block's own.

@@ -155,9 +155,15 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             break;
         }
         // The arms of a switch whose header is gone (deleted, or being
-        // typed again above them: `return sw`) are no statements.
+        // typed again above them: `return sw`) are no statements; an arm
+        // back at the block's own column is the next arm of the switch
+        // whose arm this block is, its "}" still to come.
         if ((token->type == TokenType::IDEN || token->type == TokenType::KW_ELSE) && opens_line(token) &&
             opens_switch_arm(token)) {
+            if (token->pos.col <= block_column) {
+                expected_got(TokenType::RBRACE, token);
+                break;
+            }
             error(token, msg::UNEXPECTED, token->message_text());
             skip_orphaned_arms(token, block_column, limit);
             continue;
@@ -386,6 +392,14 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
             expect(TokenType::KW_VAR);
         }
         if (starts_destructure_pattern()) return parse_any_destructure_decl(kind);
+        // The keyword alone at the end of its line above a statement that
+        // begins with a name (`let` typed above `items.push(x);`): that
+        // statement keeps its first token.
+        if (name_opens_statement(0) ||
+            (next_is(TokenType::IDEN) && opens_line(get()) && lookahead(1)->type == TokenType::DOT)) {
+            expected_got(TokenType::IDEN, get());
+            return create_node(NodeType::Error, get());
+        }
         iden = expect(TokenType::IDEN);
         if (iden->type != TokenType::IDEN) {
             // The keyword alone at the end of its line (`let` typed above the

@@ -91,7 +91,15 @@ Node* Parser::parse_if_expr(bool require_value) {
     if (next_is(TokenType::ARROW)) then_arrow = next();
     data->then_block = parse_block(scope, then_arrow);
 
-    if (next_is(TokenType::KW_ELSE)) {
+    if (else_being_typed()) {
+        // `} el` on the way to `} else {`, the branch's lines below it: they
+        // are its body, and the word is the one message.
+        error(get(), msg::UNEXPECTED, get()->message_text());
+        next();
+        cut_statement_at(get());
+        m_statement_cut_reported = true;
+        data->else_node = parse_block(nullptr, nullptr);
+    } else if (next_is(TokenType::KW_ELSE)) {
         next();
         switch (get()->type) {
             case TokenType::KW_IF:
@@ -107,6 +115,9 @@ Node* Parser::parse_if_expr(bool require_value) {
                 break;
             default:
                 error(get(), msg::EXPECTED_IF_OR_BLOCK);
+                // Its "{" still to come: the lines indented below it are
+                // its body (the message above is the one for its "{").
+                if (braceless_body()) data->else_node = parse_block(nullptr, nullptr);
                 break;
         }
     }
@@ -114,6 +125,20 @@ Node* Parser::parse_if_expr(bool require_value) {
     m_ctx->resolver->pop_scope();
     if (require_value && !if_expr_returns_value(node)) error(kw, msg::IF_VALUE);
     return node;
+}
+
+bool Parser::else_being_typed() {
+    const Token* word = get();
+    if (word->type != TokenType::IDEN || opens_line(word)) return false;
+    const std::string_view name = word->name_view();
+    if (name.empty() || name.size() > 3 || std::string_view("else").substr(0, name.size()) != name) return false;
+    const Token* after = lookahead(1);
+    if (after->type == TokenType::END || after->pos.line == word->pos.line) return false;
+    // Only where the branch's lines stand below it.
+    next();
+    const bool body = braceless_body().has_value();
+    jump_to(m_toki - 1);
+    return body;
 }
 
 bool Parser::looks_like_case_pattern_clause() {
@@ -164,7 +189,12 @@ Node* Parser::parse_switch_expr(bool require_value) {
     m_ctx->resolver->push_scope(node);
 
     Node* subject = nullptr;
-    if (m_ctx->revision == Revision::Later && next_is(TokenType::KW_TYPEOF)) {
+    // The header still to be typed above the next statement at its column
+    // (`switch` above `if found {`): no subject and no arms, one message.
+    const bool header_cut = header_cut_before_statement(kw);
+    if (header_cut) {
+        subject = create_node(NodeType::Error, get());
+    } else if (m_ctx->revision == Revision::Later && next_is(TokenType::KW_TYPEOF)) {
         // The later revision writes a type switch `switch typeof x {`.
         Node* info = create_node(NodeType::TypeInfoExpr, next());
         Node* expr = parse_binary_expr(true, nullptr, 1);
@@ -192,7 +222,7 @@ Node* Parser::parse_switch_expr(bool require_value) {
     data->expr = subject;
 
     // Cut off by the end of input, the switch has no cases to read.
-    const bool cut_off = expect(TokenType::LBRACE)->type == TokenType::END;
+    const bool cut_off = header_cut || expect(TokenType::LBRACE)->type == TokenType::END;
     for (Progress progress(this); progress.turn() && !cut_off && !next_is(TokenType::RBRACE) &&
                                   !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON);) {
         bool cut = false;
@@ -222,10 +252,10 @@ Node* Parser::parse_switch_expr(bool require_value) {
         if (statement_after_arms() || !at_comma(TokenType::RBRACE)) break;
         next();
     }
-    expect(TokenType::RBRACE);
+    if (!header_cut) expect(TokenType::RBRACE);
     m_ctx->resolver->pop_scope();
 
-    if (require_value && !every_case_has_value(node)) error(kw, msg::SWITCH_VALUE);
+    if (require_value && !header_cut && !every_case_has_value(node)) error(kw, msg::SWITCH_VALUE);
     return node;
 }
 

@@ -253,6 +253,9 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
     }
     ensure_temp_owner(data->expr, expr_type, scope, false);
     if (!expr_type) return nullptr;
+    // A switch still being typed (no subject yet, no arms): its value is
+    // not known, not void.
+    if (is_unknown(expr_type) && data->cases.empty()) return expr_type;
     if (data->is_type_switch) return resolve_type_switch(node, expr_type, scope);
     return resolve_value_switch(node, expr_type, scope);
 }

@@ -21,3 +21,10 @@ func total(c: &Counter) int {
     let wrong: string = c.left();  // error@5: expected '}', got 'let'  // error@26: cannot convert from int to string
     return c.left();
 }
+
+// A switch whose subject and arms are still to come has no value yet: the
+// local it initialises is not void.
+func pick(n: int) int {
+    let v = switch
+    return n;  // error@5: unexpected 'return'
+}
