@@ -199,6 +199,10 @@ TEST(ParserContainers, Messages) {
         {"func for\n    return;\n}\nfunc g() {}", {"1:7: expected an identifier, got 'for'"}},
         {"func f(a: int, as\n    g(a);\n}\nfunc g(a: int) {}", {"1:17: expected an identifier, got 'as'"}},
         {"struct S {\n    func new\n    () {}\n}", {}},
+        // An `impl` line deleted above the methods it held: its "}" is a
+        // stray one, and the members after it stay the struct's.
+        {"struct S {\n    x: int;\n\n        func f() {}\n    }\n\n    impl N {\n        func g() {}\n    }\n    func h() {}\n}\nstruct T {}",
+         {"5:6: unexpected '}'"}},
         // A field's default value still to be typed above the next member:
         // that member stays whole. A value written on the next line is read.
         {"struct S {\n    x: int =\n\n    impl N {\n        func f() {}\n    }\n    y: int;\n}", {"4:6: unexpected 'impl'"}},

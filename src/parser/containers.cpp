@@ -73,6 +73,9 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
     // close a block inside it.
     const Token* const enclosing_end = std::exchange(m_container_end, body_cut ? nullptr : decl->end_token);
     int64_t member_column = -1;  // see skip_orphaned_member_body
+    // The column of an `impl` line being typed above the methods it holds
+    // (`im`): the "}" there is its own.
+    int64_t typed_header_column = -1;
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
         if (token->type == TokenType::END) {
@@ -85,6 +88,16 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
         }
         if (token->type == TokenType::RBRACE) {
             next();
+            // A "}" deeper than the struct's own, before it (the `impl` line
+            // above the methods it closed deleted): a stray one, and the
+            // members after it are still the struct's.
+            const Token* end = m_container_end;
+            if (end && end != token && end->type == TokenType::RBRACE && token->pos.line < end->pos.line &&
+                token->pos.col > end->pos.col && m_toki < limit) {
+                if (token->pos.col != typed_header_column) error(token, msg::UNEXPECTED, token->message_text());
+                typed_header_column = -1;
+                continue;
+            }
             break;
         }
         if (skip_orphaned_member_body(member_column, limit)) continue;
@@ -114,6 +127,10 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
                 note_member_being_typed();
                 jump_to(std::min(limit, body->after()));
             }
+        } else if ((member->type == NodeType::VarDecl || modifiers_alone) && last != TokenType::SEMICOLON &&
+                   last != TokenType::RBRACE && last != TokenType::LBRACE && m_toki < limit && opens_line(get()) &&
+                   get()->pos.col > header_column(m_toki - 1)) {
+            typed_header_column = header_column(m_toki - 1);
         }
     }
     m_container_end = enclosing_end;

@@ -21,7 +21,8 @@ func use() int {
     return c.get();
 }
 
-// An `impl` line being typed above its methods: they are still members.
+// An `impl` line being typed above its methods: they are still members,
+// and so are those after its "}".
 struct Named {
     label: string = "";
 
@@ -30,9 +31,14 @@ struct Named {
             return this.label;
         }
     }
+
+    func size() int {
+        return 1;
+    }
 }
 
 func label_of(n: Named) string {
+    let size = n.size();
     return n.name();
 }
 
