@@ -306,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"var\n    g(1);", {"3:6: expected an identifier, got 'g'"}},
         ErrorCase{"let\n    n += 1;", {"3:6: expected an identifier, got 'n'"}},
         ErrorCase{"let\n    n: int = 1;", {}},
+        ErrorCase{"let\n    n = 1;", {}},
         // A condition's operand still to be typed before the block's "{";
         // a construction written in a condition is still one.
         ErrorCase{"if a < {\n    g(1);\n}", {"2:9: unexpected '{'"}},

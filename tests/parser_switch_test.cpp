@@ -128,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"    if d {\n        g();\n    } el\n        h();\n    }\n    let z = ;", {"4:8: unexpected 'el'", "7:14: unexpected ';'"}},
         ErrorCase{"    let v = if c {\n        1\n    } else\n        2\n    };\n    let z = ;",
                   {"5:10: expecting if statement or block", "7:14: unexpected ';'"}},
+        // Lines closed by `} else`: an `else if` whose condition is still to
+        // come, and the chain goes on after them.
+        ErrorCase{"    let v = if c {\n        1\n    } else\n        2\n    } else {\n        3\n    };\n    let z = ;",
+                  {"5:10: expecting if statement or block", "9:14: unexpected ';'"}},
+        ErrorCase{"    let v = if c {\n        1\n    } els\n        2\n    } else {\n        3\n    };\n    let z = ;",
+                  {"4:8: unexpected 'els'", "9:14: unexpected ';'"}},
         // An arm back at the column of the arm whose block is open: that
         // block's "}" is missing, the arm is the switch's.
         ErrorCase{"    switch x {\n        A => {\n            g();\n        else => {}\n    }\n    let z = ;",

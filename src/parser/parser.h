@@ -481,6 +481,15 @@ public:
     // line its "}" ends (`} el`), is `else` being typed above the lines
     // of its branch.
     bool else_being_typed();
+    // Whether the lines indented below the current token are the last
+    // branch of an `if` chain: the body of an `else` whose "{" is still
+    // to come.
+    bool braceless_branch();
+    // After an `if`'s block: its `else`, when there is one.
+    void parse_else_branch(ast::Node* node, bool require_value);
+    // The lines below an `else` that `} else` closes: an `if` whose keyword
+    // and condition are still to come, with the rest of the chain.
+    ast::Node* parse_headless_if(bool require_value);
     // Steps over the arms of a switch whose header is gone, `arm` the first:
     // the lines at its column or deeper, then the switch's "}" when it
     // stands deeper than `level`, the column of the enclosing block's own.

@@ -395,7 +395,8 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         // The keyword alone at the end of its line above a statement that
         // begins with a name (`let` typed above `items.push(x);`): that
         // statement keeps its first token.
-        if (name_opens_statement(0) ||
+        // (`let` above `total = 0;` is a declaration written over two lines.)
+        if ((name_opens_statement(0) && lookahead(1)->type != TokenType::ASS) ||
             (next_is(TokenType::IDEN) && opens_line(get()) && lookahead(1)->type == TokenType::DOT)) {
             expected_got(TokenType::IDEN, get());
             return create_node(NodeType::Error, get());

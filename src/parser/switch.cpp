@@ -90,7 +90,29 @@ Node* Parser::parse_if_expr(bool require_value) {
     Token* then_arrow = nullptr;
     if (next_is(TokenType::ARROW)) then_arrow = next();
     data->then_block = parse_block(scope, then_arrow);
+    parse_else_branch(node, require_value);
 
+    m_ctx->resolver->pop_scope();
+    if (require_value && !if_expr_returns_value(node)) error(kw, msg::IF_VALUE);
+    return node;
+}
+
+Node* Parser::parse_headless_if(bool require_value) {
+    // Made at the branch's first token: the `if` and its condition are
+    // still to come, and that token was reported already.
+    Token* at = get();
+    Node* node = create_node(NodeType::IfExpr, at);
+    ast::IfExpr* data = node->data.if_expr;
+    Scope* scope = m_ctx->resolver->push_scope(node);
+    data->condition = create_node(NodeType::Error, at);
+    data->then_block = parse_block(scope, nullptr);
+    parse_else_branch(node, require_value);
+    m_ctx->resolver->pop_scope();
+    return node;
+}
+
+void Parser::parse_else_branch(Node* node, bool require_value) {
+    ast::IfExpr* data = node->data.if_expr;
     if (else_being_typed()) {
         // `} el` on the way to `} else {`, the branch's lines below it: they
         // are its body, and the word is the one message.
@@ -98,7 +120,7 @@ Node* Parser::parse_if_expr(bool require_value) {
         next();
         cut_statement_at(get());
         m_statement_cut_reported = true;
-        data->else_node = parse_block(nullptr, nullptr);
+        data->else_node = braceless_branch() ? parse_block(nullptr, nullptr) : parse_headless_if(require_value);
     } else if (next_is(TokenType::KW_ELSE)) {
         next();
         switch (get()->type) {
@@ -116,15 +138,17 @@ Node* Parser::parse_if_expr(bool require_value) {
             default:
                 error(get(), msg::EXPECTED_IF_OR_BLOCK);
                 // Its "{" still to come: the lines indented below it are
-                // its body (the message above is the one for its "{").
-                if (braceless_body()) data->else_node = parse_block(nullptr, nullptr);
+                // its body (the message above is the one for its "{"); lines
+                // closed by `} else` are an `else if` whose condition is
+                // still to come, and the chain goes on after them.
+                if (braceless_branch()) {
+                    data->else_node = parse_block(nullptr, nullptr);
+                } else if (braceless_body()) {
+                    data->else_node = parse_headless_if(require_value);
+                }
                 break;
         }
     }
-
-    m_ctx->resolver->pop_scope();
-    if (require_value && !if_expr_returns_value(node)) error(kw, msg::IF_VALUE);
-    return node;
 }
 
 bool Parser::else_being_typed() {
@@ -139,6 +163,18 @@ bool Parser::else_being_typed() {
     const bool body = braceless_body().has_value();
     jump_to(m_toki - 1);
     return body;
+}
+
+bool Parser::braceless_branch() {
+    const std::optional<BracelessBody> body = braceless_body();
+    if (!body) return false;
+    // Lines closed by `} else`: the chain goes on after them, so what is
+    // being typed is an `else if` whose condition is still to come, not
+    // the last branch.
+    const array<Token*>& tokens = m_ctx->tokens;
+    const size_t after = body->after();
+    return !body->closed || after >= tokens.size() || tokens[after]->type != TokenType::KW_ELSE ||
+           tokens[after]->pos.line != tokens[body->end]->pos.line;
 }
 
 bool Parser::looks_like_case_pattern_clause() {
