@@ -179,6 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         // once, as a declaration.
         ErrorCase{"func f(x: int) {\n    if x > 0 {\n        g();\n}\n\nfunc g() int {\n    return 1;\n}",
                   {"6:2: expected '}', got 'func'"}},
+        // A function's own "}" missing: it ends before the next declaration,
+        // `async` and `const` ones too.
+        ErrorCase{"func f(x: int) {\n    g();\n\nasync func h() Promise<int> {\n    return 1;\n}",
+                  {"4:2: expected '}', got 'async'"}},
+        ErrorCase{"func f(x: int) {\n    g();\n\nconst LIMIT = 1;", {"4:2: expected '}', got 'const'"}},
         ErrorCase{"func f() {\n    let a = func() int { return 1;\n}\nfunc g() int { return 1; }",
                   {"4:2: expected ';', got 'func'"}},
         ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"4:2: expected ';', got 'func'"}},

@@ -295,6 +295,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"let v = ; let w = 1;", {"2:10: unexpected ';'"}},
         ErrorCase{"for let i = ; i < n; ++i { }", {"2:14: unexpected ';'"}},
         ErrorCase{"return a + ;", {"2:13: unexpected ';'"}},
+        // A value still to be typed above a line that assigns on its own;
+        // a value written on the next line is read.
+        ErrorCase{"p.x =\n    a.b = c;", {"3:6: unexpected 'a'"}},
+        ErrorCase{"let v =\n    total += 1;", {"3:6: unexpected 'total'"}},
+        ErrorCase{"p.x =\n    compute(1, f == g);", {}},
         // A name alone at the end of its line, the next statement below it:
         // the declaration still being typed is the one message.
         ErrorCase{"let c\n    let d = 1;", {"2:6: missing type declaration for variable 'c'"}},

@@ -120,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3:10: unexpected 'A'", "6:14: unexpected ';'"}},
         ErrorCase{"    let v = switch x {\n        A => k.\n        B(n) => n,\n    };\n    let z = ;",
                   {"4:10: expected an identifier, got 'B'", "6:14: unexpected ';'"}},
+        // An arm's pattern line gone: its body's lines go with one message,
+        // up to its "}", and the arms after it stay the switch's.
+        ErrorCase{"    switch x {\n            g();\n            h();\n        },\n        B => {}\n    }\n    let z = ;",
+                  {"3:14: unexpected 'g'", "8:14: unexpected ';'"}},
         // The header alone above the next statement at its column.
         ErrorCase{"    switch\n    if c {\n        g();\n    }", {"3:6: unexpected 'if'"}},
         ErrorCase{"    let v = switch\n    return;", {"3:6: unexpected 'return'"}},

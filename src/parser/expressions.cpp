@@ -133,7 +133,9 @@ Node* Parser::skip_overflowed_nesting() {
 }
 
 bool Parser::opens_top_level_declaration(const Token* token) {
-    return token->pos.col == 1 && (is_top_level_keyword(token->type) || token->type == TokenType::KW_FUNC);
+    // `async func` and `const` declare only there too.
+    return token->pos.col == 1 && (is_top_level_keyword(token->type) || token->type == TokenType::KW_FUNC ||
+                                   token->type == TokenType::KW_ASYNC || token->type == TokenType::KW_CONST);
 }
 
 bool Parser::quiet_at_end() { return m_overflow_hit_end && get()->type == TokenType::END; }
@@ -335,8 +337,31 @@ Node* Parser::parse_expr() {
     ast::BinOpExpr* data = node->data.bin_op_expr;
     data->op1 = lhs;
     data->op_type = op->type;
-    data->op2 = parse_child_expr_construct(false, node);
+    data->op2 = value_missing_before_assignment() ? missing_value() : parse_child_expr_construct(false, node);
     return node;
+}
+
+bool Parser::value_missing_before_assignment() {
+    // The next line assigns on its own (`x.y =` typed above `a.b = c;`):
+    // no value reads on into another assignment.
+    const Token* token = get();
+    if (token->type == TokenType::END || !opens_line(token)) return false;
+    return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
+        if (depth > 0) return std::nullopt;
+        if (is_assignment(t->type)) return true;
+        if (t->type == TokenType::SEMICOLON) return false;
+        return std::nullopt;
+    });
+}
+
+Node* Parser::missing_value() {
+    // The statement that the current token begins stays whole, and what
+    // fails at it has been said here.
+    Token* token = get();
+    error(token, msg::UNEXPECTED, token->message_text());
+    cut_statement_at(token);
+    m_statement_cut_reported = true;
+    return create_node(NodeType::Error, token);
 }
 
 Node* Parser::parse_expr_clause(bool lhs) { return parse_binary_expr(lhs, nullptr, 1); }

@@ -185,6 +185,12 @@ public:
     // begins the next member (a field's name and ":", a method, `impl`)
     // rather than the value.
     bool value_missing_before_member();
+    // At a value after "=": whether the current token begins a later line
+    // that assigns on its own, a statement rather than the value.
+    bool value_missing_before_assignment();
+    // The value still to be typed before the current token: reported once
+    // there, the statement it begins kept whole.
+    ast::Node* missing_value();
     // A declaration start other than a local's (`let`, `var`, `const`),
     // which indented below a header can only be its body's.
     static bool begins_member(TokenType t);
@@ -495,6 +501,9 @@ public:
     // stands deeper than `level`, the column of the enclosing block's own.
     // Stops at token index `limit`.
     void skip_orphaned_arms(const Token* arm, int64_t level, size_t limit);
+    // In a switch's arms: steps over the lines of an arm's body whose
+    // pattern line is gone, up to its "}" deeper than `switch_column`.
+    bool skip_orphaned_arm_body(int64_t switch_column);
     // Whether the current token begins a statement's line where the next
     // arm of a switch should begin: the switch's "}" is missing (deleted, or
     // still to be typed), and the switch ends before it.

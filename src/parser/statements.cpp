@@ -438,14 +438,11 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
     }
     if (next_is(TokenType::ASS)) {
         next();
-        if (as_field && value_missing_before_member()) {
-            // The default value still to be typed above the next member
-            // (`day: int =` above `impl Index<int, T> {`): that member stays
-            // whole, and the missing value is the one message.
-            error(get(), msg::UNEXPECTED, get()->message_text());
-            cut_statement_at(get());
-            m_statement_cut_reported = true;
-            data->expr = create_node(NodeType::Error, get());
+        if (as_field ? value_missing_before_member() : value_missing_before_assignment()) {
+            // The value still to be typed above the next member (`day: int =`
+            // above `impl Index<int, T> {`) or an assignment of its own: that
+            // stays whole, and the missing value is the one message.
+            data->expr = missing_value();
         } else {
             data->expr = parse_child_expr_construct(false, var);
         }

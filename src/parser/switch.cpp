@@ -219,6 +219,7 @@ bool every_case_has_value(Node* node) {
 }  // namespace
 
 Node* Parser::parse_switch_expr(bool require_value) {
+    const int64_t switch_column = header_column(m_toki);
     Token* kw = expect(TokenType::KW_SWITCH);
     Node* node = create_node(NodeType::SwitchExpr, kw);
     ast::SwitchExpr* data = node->data.switch_expr;
@@ -263,6 +264,7 @@ Node* Parser::parse_switch_expr(bool require_value) {
                                   !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON);) {
         bool cut = false;
         const bool arm_opens_line = opens_line(get());
+        if (skip_orphaned_arm_body(switch_column)) continue;
         if (statement_after_arms()) break;
         if (Node* c = parse_case_expr(data->is_type_switch, &cut)) data->cases.add(c);
         // An arm cut short at the end of its line (its "=>" still to be
@@ -311,6 +313,27 @@ void Parser::skip_orphaned_arms(const Token* arm, int64_t level, size_t limit) {
         if (k < end && tokens[k]->type == TokenType::SEMICOLON && tokens[k]->pos.line == tokens[k - 1]->pos.line) ++k;
     }
     jump_to(k);
+}
+
+bool Parser::skip_orphaned_arm_body(int64_t switch_column) {
+    // Statement lines where an arm should begin, closed by a "}" deeper than
+    // the switch's line: the body of an arm whose pattern line is gone
+    // (deleted, being typed again). They go with one message, with the
+    // "}" and its ",".
+    Token* token = get();
+    if (!opens_line(token) || opens_switch_arm(token) || token->pos.col <= switch_column) return false;
+    const Token* checked = m_line_checked;
+    const bool statement = opens_statement_line(token);
+    m_line_checked = checked;
+    if (!statement) return false;
+    const array<Token*>& tokens = m_ctx->tokens;
+    size_t k = orphaned_body_end(m_toki, token->pos.col - 1, m_body_end);
+    if (k >= tokens.size() || tokens[k]->type != TokenType::RBRACE || tokens[k]->pos.col <= switch_column) return false;
+    error(token, msg::UNEXPECTED, token->message_text());
+    ++k;
+    if (k < tokens.size() && tokens[k]->type == TokenType::COMMA) ++k;
+    jump_to(k);
+    return true;
 }
 
 bool Parser::statement_after_arms() {
