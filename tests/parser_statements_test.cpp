@@ -299,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a value written on the next line is read.
         ErrorCase{"p.x =\n    a.b = c;", {"3:6: unexpected 'a'"}},
         ErrorCase{"let v =\n    total += 1;", {"3:6: unexpected 'total'"}},
+        ErrorCase{"return\n    p.x = 1;", {"3:6: unexpected 'p'"}},
         ErrorCase{"p.x =\n    compute(1, f == g);", {}},
         // A name alone at the end of its line, the next statement below it:
         // the declaration still being typed is the one message.

@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         // up to its "}", and the arms after it stay the switch's.
         ErrorCase{"    switch x {\n            g();\n            h();\n        },\n        B => {}\n    }\n    let z = ;",
                   {"3:14: unexpected 'g'", "8:14: unexpected ';'"}},
+        // An arm's "{" still to be typed above its statements.
+        ErrorCase{"    switch x {\n        A(n) =>\n            g(n);\n        },\n        B => {}\n    }\n    let z = ;",
+                  {"4:14: expected '{', got 'g'", "8:14: unexpected ';'"}},
         // The header alone above the next statement at its column.
         ErrorCase{"    switch\n    if c {\n        g();\n    }", {"3:6: unexpected 'if'"}},
         ErrorCase{"    let v = switch\n    return;", {"3:6: unexpected 'return'"}},

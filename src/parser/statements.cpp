@@ -465,6 +465,8 @@ Node* Parser::parse_return_stmt() {
         // header went (`return` left of `switch x {`): the missing ";" is the
         // one message, and the arms go with the block's reading.
         stmt->data.return_stmt->expr = create_node(NodeType::Error, get());
+    } else if (value_missing_before_assignment()) {
+        stmt->data.return_stmt->expr = missing_value();
     } else if (!next_is(TokenType::SEMICOLON)) {
         stmt->data.return_stmt->expr = parse_child_expr_construct(false, stmt);
     }

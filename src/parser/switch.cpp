@@ -432,6 +432,16 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
         if (opens_own_line && !value_missing) skip_braceless_body();
         return node;
     }
+    if (arrow->type == TokenType::ARROW && opens_line(get())) {
+        // The "{" still to be typed after "=>" above the arm's statements
+        // (`Done(ms) =>` above `this.total += ms;`): those lines, up to the
+        // "}" at the arm's column, are its block, and the "{" is the one
+        // message.
+        const Token* checked = m_line_checked;
+        const bool statement = opens_statement_line(get());
+        m_line_checked = checked;
+        if (statement && braceless_body()) arrow = nullptr;
+    }
     if (pattern) {
         Scope* scope = m_ctx->resolver->push_scope(node);
         register_bindings(pattern);
