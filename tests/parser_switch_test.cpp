@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         // up to its "}", and the arms after it stay the switch's.
         ErrorCase{"    switch x {\n            g();\n            h();\n        },\n        B => {}\n    }\n    let z = ;",
                   {"3:14: unexpected 'g'", "8:14: unexpected ';'"}},
+        ErrorCase{"    switch x {\n        A => {\n        }\n            g();\n        },\n        B => {}\n    }\n    let z = ;",
+                  {"5:14: expected ',', got 'g'", "9:14: unexpected ';'"}},
         // An arm's "{" still to be typed above its statements.
         ErrorCase{"    switch x {\n        A(n) =>\n            g(n);\n        },\n        B => {}\n    }\n    let z = ;",
                   {"4:14: expected '{', got 'g'", "8:14: unexpected ';'"}},

@@ -287,6 +287,9 @@ Node* Parser::parse_switch_expr(bool require_value) {
             expect(TokenType::COMMA);
             continue;
         }
+        // An arm's "}" typed above the rest of its statements: those go
+        // with one message, up to the arm's own "}".
+        if (!next_is(TokenType::COMMA) && skip_orphaned_arm_body(switch_column)) continue;
         if (statement_after_arms() || !at_comma(TokenType::RBRACE)) break;
         next();
     }
