@@ -134,8 +134,9 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
     data->has_braces = limit == SIZE_MAX;
     bool pushed = scope == nullptr;
     data->scope = pushed ? m_ctx->resolver->push_scope(block) : scope;
-    // The column of the line the block opens on, where its own "}" stands.
-    const int64_t block_column = m_toki > 0 ? header_column(m_toki - 1) : 0;
+    // The token the block opens at: the column of its line is where the
+    // block's own "}" stands.
+    const size_t block_open = m_toki > 0 ? m_toki - 1 : SIZE_MAX;
 
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
@@ -160,6 +161,7 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         // whose arm this block is, its "}" still to come.
         if ((token->type == TokenType::IDEN || token->type == TokenType::KW_ELSE) && opens_line(token) &&
             opens_switch_arm(token)) {
+            const int64_t block_column = block_open != SIZE_MAX ? header_column(block_open) : 0;
             if (token->pos.col <= block_column) {
                 expected_got(TokenType::RBRACE, token);
                 break;
