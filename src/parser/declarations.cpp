@@ -297,8 +297,7 @@ bool Parser::skip_keyword_typed_as_name() {
     if (after->type == TokenType::END || after->pos.line == word->pos.line) return false;
     expected_got(TokenType::IDEN, word);
     next();
-    cut_statement_at(get());
-    m_statement_cut_reported = true;
+    cut_statement_said(get());
     return true;
 }
 

@@ -300,6 +300,11 @@ bool Parser::opens_switch_arm(const Token* token) {
     });
 }
 
+void Parser::cut_statement_said(const Token* token) {
+    cut_statement_at(token);
+    m_statement_cut_reported = true;
+}
+
 void Parser::cut_statement_at(const Token* token) {
     if (m_statement_cut == token) return;
     m_statement_cut = token;
@@ -359,8 +364,7 @@ Node* Parser::missing_value() {
     // fails at it has been said here.
     Token* token = get();
     error(token, msg::UNEXPECTED, token->message_text());
-    cut_statement_at(token);
-    m_statement_cut_reported = true;
+    cut_statement_said(token);
     return create_node(NodeType::Error, token);
 }
 
@@ -724,8 +728,7 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             // `index`) is the value still being typed: the next statement
             // stays whole, and what fails at it has been said here.
             if (begins_next_statement(get()) || (get() != m_line_checked && opens_statement_line(get()))) {
-                cut_statement_at(get());
-                m_statement_cut_reported = true;
+                cut_statement_said(get());
                 return create_node(NodeType::Error, bad);
             }
             return create_error_node();

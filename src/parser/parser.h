@@ -509,6 +509,9 @@ public:
     // still to be typed), and the switch ends before it.
     bool statement_after_arms();
     void cut_statement_at(const Token* token);
+    // The same, with the fault at `token` already said: nothing that fails
+    // there again is reported.
+    void cut_statement_said(const Token* token);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);
     template <typename ParseItem>

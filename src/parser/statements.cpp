@@ -428,8 +428,7 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         // and its missing ";" is part of the one fault.
         const bool line_ends = t != TokenType::COLON && opens_line(get());
         if (line_ends) {
-            cut_statement_at(get());
-            m_statement_cut_reported = true;
+            cut_statement_said(get());
         }
         if (t == TokenType::RBRACE || t == TokenType::SEMICOLON || t == TokenType::END || line_ends) {
             error(iden, msg::MISSING_VAR_TYPE, excerpt_for_message(var->name));

@@ -118,8 +118,7 @@ void Parser::parse_else_branch(Node* node, bool require_value) {
         // are its body, and the word is the one message.
         error(get(), msg::UNEXPECTED, get()->message_text());
         next();
-        cut_statement_at(get());
-        m_statement_cut_reported = true;
+        cut_statement_said(get());
         data->else_node = braceless_branch() ? parse_block(nullptr, nullptr) : parse_headless_if(require_value);
     } else if (next_is(TokenType::KW_ELSE)) {
         next();
