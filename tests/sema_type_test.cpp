@@ -404,4 +404,62 @@ TEST_F(TypeTest, SubtypeDepthAndUnresolvedSubtypes) {
     }
 }
 
+TEST_F(TypeTest, HoldsUnknownRemembersOnlyWhatCannotChange) {
+    ZelType* i = int_type();
+    ZelType* unknown = make(TypeKind::Unknown);
+    ZelType* generic = make(TypeKind::Struct);
+    ZelType* tuple = make(TypeKind::Tuple);
+    tuple->data.tuple->elements = {i, wrap(TypeKind::Optional, unknown)};
+    struct Case {
+        const char* what;
+        ZelType* type;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"plain", wrap(TypeKind::Reference, i), false},
+        {"reference to unknown", wrap(TypeKind::MutRef, wrap(TypeKind::Reference, unknown)), true},
+        {"tuple with an unknown element", tuple, true},
+        {"array of that tuple", span_of(tuple), true},
+        {"instance with an unknown argument", instance(generic, {i, unknown}), true},
+        {"function with an unknown parameter", fn(i, {unknown}), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zk::holds_unknown(c.type), c.holds) << c.what;
+        EXPECT_EQ(zk::holds_unknown(c.type), c.holds) << c.what << " (again)";
+    }
+
+    // Parts that are filled in after a first answer: an inferred type, an
+    // instance's arguments, a function's parameters, This.
+    ZelType* infer = make(TypeKind::Infer);
+    ZelType* over_infer = wrap(TypeKind::Reference, infer);
+    ZelType* args_later = instance(generic, {});
+    ZelType* over_args = wrap(TypeKind::Optional, args_later);
+    ZelType* params_later = fn(i, {});
+    ZelType* over_params = span_of(params_later);
+    ZelType* this_type = wrap(TypeKind::This, nullptr);
+    ZelType* over_this = wrap(TypeKind::Pointer, this_type);
+    for (ZelType* type : {over_infer, over_args, over_params, over_this}) EXPECT_FALSE(zk::holds_unknown(type));
+    infer->data.infer.inferred_type = unknown;
+    args_later->data.subtype->args = {unknown};
+    params_later->data.fn->params = {wrap(TypeKind::Pointer, unknown)};
+    this_type->data.pointer->elem = unknown;
+    for (ZelType* type : {over_infer, over_args, over_params, over_this}) EXPECT_TRUE(zk::holds_unknown(type));
+
+    // A chain of references each made from the one before, asked one by one
+    // as a function's locals are: the unknown at its root is seen however
+    // far past the walk's bound the chain goes; a chain first asked at its
+    // top still counts as known past the bound.
+    ZelType* known = i;
+    ZelType* failed = unknown;
+    for (int depth = 0; depth < 1000; ++depth) {
+        known = wrap(TypeKind::MutRef, known);
+        failed = wrap(TypeKind::MutRef, failed);
+        ASSERT_FALSE(zk::holds_unknown(known)) << depth;
+        ASSERT_TRUE(zk::holds_unknown(failed)) << depth;
+    }
+    ZelType* unasked = unknown;
+    for (int depth = 0; depth < 1000; ++depth) unasked = wrap(TypeKind::MutRef, unasked);
+    EXPECT_FALSE(zk::holds_unknown(unasked));
+}
+
 }  // namespace

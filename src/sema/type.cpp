@@ -218,39 +218,87 @@ ZelType* ZelTypeFn::get_param_at(size_t index) const {
     return get_variadic_elem_type();
 }
 
+namespace {
+
+// Whether the parts `holds_unknown` looks at in a type of this kind are
+// set when it is made and never again. Instances, function types, lambdas
+// and inferred types may be filled in later, and `This` is pointed at its
+// instance after it is made.
+bool unknown_parts_fixed(const ZelType* type) {
+    return type->kind == TypeKind::Tuple || (type->has_elem() && type->kind != TypeKind::This);
+}
+
+}  // namespace
+
 // Types share their parts, so the walk looks at a bounded number of parts
 // and keeps its pending parts in a fixed stack: a huge type costs no more
 // than a small one, and past the bound it counts as known.
 bool holds_unknown(const ZelType* type) {
     constexpr int kMaxParts = 256;
     constexpr size_t kStackSize = 32;
+    if (!type) return false;
+    if (type->cached_holds_unknown >= 0) return type->cached_holds_unknown == 1;
     const ZelType* pending[kStackSize];
     size_t count = 0;
+    // Whether the answer may be remembered: every part walked is fixed and
+    // none was dropped by the stack or the bound.
+    bool complete = unknown_parts_fixed(type);
     auto push = [&](const ZelType* part) {
-        if (part && count < kStackSize) pending[count++] = part;
+        if (!part) return;
+        if (count < kStackSize) {
+            pending[count++] = part;
+        } else {
+            complete = false;
+        }
     };
     auto push_all = [&](const TypeList& parts) {
         for (const ZelType* part : parts) push(part);
     };
+    auto answer = [&](bool holds) {
+        if (complete) type->cached_holds_unknown = holds ? 1 : 0;
+        return holds;
+    };
     push(type);
-    for (int visited = 0; count > 0 && visited < kMaxParts; ++visited) {
+    for (int visited = 0; count > 0; ++visited) {
+        if (visited == kMaxParts) {
+            complete = false;
+            break;
+        }
         const ZelType* part = pending[--count];
+        if (part != type && part->cached_holds_unknown >= 0) {
+            if (part->cached_holds_unknown == 1) return answer(true);
+            continue;
+        }
         switch (part->kind) {
-            case TypeKind::Unknown: return true;
+            case TypeKind::Unknown: return answer(true);
             case TypeKind::Tuple: push_all(part->data.tuple->elements); break;
-            case TypeKind::Subtype: push_all(part->data.subtype->args); break;
+            case TypeKind::Subtype:
+                complete = false;
+                push_all(part->data.subtype->args);
+                break;
             case TypeKind::Fn:
+                complete = false;
                 push(part->data.fn->return_type);
                 push_all(part->data.fn->params);
                 break;
-            case TypeKind::FnLambda: push(part->data.fn_lambda->fn); break;
-            case TypeKind::Infer: push(part->data.infer.inferred_type); break;
+            case TypeKind::FnLambda:
+                complete = false;
+                push(part->data.fn_lambda->fn);
+                break;
+            case TypeKind::Infer:
+                complete = false;
+                push(part->data.infer.inferred_type);
+                break;
+            case TypeKind::This:
+                complete = false;
+                push(part->get_elem());
+                break;
             default:
                 if (part->has_elem()) push(part->get_elem());
                 break;
         }
     }
-    return false;
+    return answer(false);
 }
 
 }  // namespace zk

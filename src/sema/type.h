@@ -274,6 +274,12 @@ struct ZelType {
     // not once per path. -1 until asked.
     mutable int32_t cached_subtype_depth = -1;
     mutable int32_t cached_nesting_depth = -1;
+    // Whether an unknown part is held, remembered for the kinds whose parts
+    // are fixed once made (wrappers and tuples) when every part walked was
+    // fixed too: a chain of references, each made from the one before,
+    // then costs one step a type instead of a walk to the bound. -1 until
+    // known.
+    mutable int8_t cached_holds_unknown = -1;
     std::optional<std::string> display_name;
     std::string global_id;
     Data data;
