@@ -159,15 +159,19 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         // typed again above them: `return sw`) are no statements; an arm
         // back at the block's own column is the next arm of the switch
         // whose arm this block is, its "}" still to come.
-        if ((token->type == TokenType::IDEN || token->type == TokenType::KW_ELSE) && opens_line(token) &&
-            opens_switch_arm(token)) {
-            const int64_t block_column = block_open != SIZE_MAX ? header_column(block_open) : 0;
-            if (token->pos.col <= block_column) {
+        const auto opens_arm_line = [this](const Token* t) {
+            return (t->type == TokenType::IDEN || t->type == TokenType::KW_ELSE) && opens_line(t) &&
+                   opens_switch_arm(t);
+        };
+        const auto block_column = [&] { return block_open != SIZE_MAX ? header_column(block_open) : 0; };
+        if (opens_arm_line(token)) {
+            const int64_t column = block_column();
+            if (token->pos.col <= column) {
                 expected_got(TokenType::RBRACE, token);
                 break;
             }
             error(token, msg::UNEXPECTED, token->message_text());
-            skip_orphaned_arms(token, block_column, limit);
+            skip_orphaned_arms(token, column, limit);
             continue;
         }
         bool as_expr = false;
@@ -183,6 +187,14 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         stmt->start_token = token;
         stmt->end_token = lookahead(-1);
         if (as_expr) {
+            // The arm's value, its "}" gone before the next arm: still the
+            // value (one message for the "}").
+            Token* after = get();
+            if (opens_arm_line(after) && after->pos.col <= block_column()) {
+                data->return_expr = stmt;
+                expected_got(TokenType::RBRACE, after);
+                break;
+            }
             if (continues_after_value(stmt)) {
                 // A value typed on a line of its own in the middle of a body
                 // (`this.items` above `let y = 2;`): the missing "}" is

@@ -28,3 +28,21 @@ func pick(n: int) int {
     let v = switch
     return n;  // error@5: unexpected 'return'
 }
+
+// An arm's "}" deleted below its value: the next arm ends the block, whose
+// value is still the arm's.
+enum Step {
+    Add(int),
+    Reset,
+}
+
+func apply(total: int, step: Step) int {
+    return switch step {
+        Add(n) => {
+            let sum = total + n;
+            sum
+        Reset => {  // error@9: expected '}', got 'Reset'
+            0
+        },
+    };
+}
