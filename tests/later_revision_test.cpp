@@ -80,6 +80,20 @@ TEST(LaterCalleeTest, EndOfInputInsideValues) {
     EXPECT_EQ(errors[0], "1:29: unexpected end-of-file");
 }
 
+// Values left open above the next line, as a call's arguments: the list
+// ends there, with one message, and the lines below stay statements.
+TEST(LaterCalleeTest, ValuesLeftOpenEndBeforeTheNextLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"func f() {\n    g(Circle(\n    g(Circle(2));\n    let z = ;\n}\n", "3:6: expected ')', got 'g'"},
+        {"func f() {\n    g(Circle(1\n    g(Circle(2));\n    let z = ;\n}\n", "3:6: expected ')', got 'g'"},
+        {"func f() {\n    let s = Circle(1,\n    return;\n    let z = ;\n}\n", "3:6: expected ')', got 'return'"},
+    };
+    for (const auto& [source, first] : cases) {
+        const std::vector<std::string> errors = module_errors(source, later_options());
+        EXPECT_EQ(errors, (std::vector<std::string>{first, "4:14: unexpected ';'"})) << source;
+    }
+}
+
 class LaterTreeTest : public test_support::CheckedDocument {
 protected:
     LaterTreeTest() : CheckedDocument(Revision::Later) {}

@@ -1089,6 +1089,7 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
             if (!quiet_at_end()) report_eof(token);
             return node;
         }
+        if (ends_open_list(token)) break;
         Node* value = nullptr;
         if (is_construct_expr_with_type()) {
             ChainScope chain(this);
@@ -1109,6 +1110,11 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
                 if (value->type != NodeType::Error || value->token != after) {
                     error(after, msg::UNEXPECTED, after->message_text());
                 }
+                break;
+            }
+            // A later line: the list was left open above it, as a call's.
+            if (opens_line(after)) {
+                cut_statement_at(after);
                 break;
             }
             // Only the stray token goes: the one after it may start the
