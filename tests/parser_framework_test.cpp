@@ -173,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f(n: int) {\n    if n ==\n        g();\n    }\n    g();\n}", {"3:10: expected '{', got 'g'"}},
         ErrorCase{"func f(n: int) {\n    while n > 0 && \n        g();\n    }\n}", {"3:10: expected '{', got 'g'"}},
         ErrorCase{"func f(a: bool, b: bool) {\n    if a &&\n        b {\n        g();\n    }\n}", {}},
+        // A member name still to be typed ends the condition the same way;
+        // one written on the next line is read.
+        ErrorCase{"func f(n: int) {\n    if n > 0 || item.\n        best = item;\n    }\n    g();\n}",
+                  {"3:10: expected an identifier, got 'best'"}},
+        ErrorCase{"func f(n: int) {\n    while item.\n        g();\n    }\n}", {"3:10: expected an identifier, got 'g'"}},
+        ErrorCase{"func f(n: int) {\n    if item.\n        ready {\n        g();\n    }\n}", {}},
         ErrorCase{"func f() {\n    if check(func() bool {\n        return a ==\n            b;\n    }) {\n    }\n}", {}},
         // Something left open inside a body takes the body's "}": the body
         // still ends where its "}" stands, and the next declaration is read

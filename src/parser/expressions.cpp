@@ -856,10 +856,12 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
             member = next();
             member->str = std::to_string(static_cast<uint64_t>(member->val.i));
             member->int_base = 10;
-        } else if (opens_line(get()) && opens_switch_arm(get())) {
+        } else if (opens_line(get()) && (opens_switch_arm(get()) || condition_operand_missing())) {
             // The member still to be typed above the next arm (`=> State.`
-            // above `Hangup(reason) => ...`): that arm stays whole.
-            // The access stands at its ".", nameless.
+            // above `Hangup(reason) => ...`) or above the body of the header
+            // whose condition it ends (`if a || item.` above `best = x;`):
+            // that arm or body stays whole. The access stands at its ".",
+            // nameless.
             expected_got(TokenType::IDEN, get());
             data->field = dot;
             return node;
