@@ -198,6 +198,12 @@ TEST(ParserContainers, Messages) {
          {"2:17: expected an identifier, got 'in'"}},
         {"func for\n    return;\n}\nfunc g() {}", {"1:7: expected an identifier, got 'for'"}},
         {"func f(a: int, as\n    g(a);\n}\nfunc g(a: int) {}", {"1:17: expected an identifier, got 'as'"}},
+        // Where a type goes (`&in` on the way to `&int`), in a parameter, a
+        // function type's parameter and a local; the body's own pass says
+        // nothing more at the line it left whole.
+        {"func a(k: func(x: &in\n    var n = 0;\n}\nfunc b(m: in\n    return m;\n}\nfunc c() {\n    let x: in\n    let y = 1;\n}",
+         {"1:21: expected type identifier, got 'in'", "4:12: expected type identifier, got 'in'",
+          "8:13: expected type identifier, got 'in'"}},
         {"struct S {\n    func new\n    () {}\n}", {}},
         // An `impl` line deleted above the methods it held: its "}" is a
         // stray one, and the members after it stay the struct's.

@@ -303,6 +303,9 @@ bool Parser::opens_switch_arm(const Token* token) {
 void Parser::cut_statement_said(const Token* token) {
     cut_statement_at(token);
     m_statement_cut_reported = true;
+    // Also for the body's own pass, where the cut is another token's: what
+    // fails at this one is the fault said before it.
+    m_reported[report_key(token)] = true;
 }
 
 void Parser::cut_statement_at(const Token* token) {

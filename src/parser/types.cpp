@@ -168,6 +168,15 @@ Node* Parser::parse_type_expr(bool type_only) {
                  (lookahead(1)->type == TokenType::END || lookahead(1)->pos.line > token->pos.line))) {
                 return create_node(NodeType::Error, token);
             }
+            // A keyword as the last word of its line (`&in` on the way to
+            // `&int`) is the type still being typed: the next line stays
+            // whole, and what fails at it has been said here.
+            if (is_keyword(token->type) && lookahead(1)->type != TokenType::END &&
+                lookahead(1)->pos.line > token->pos.line) {
+                next();
+                cut_statement_said(get());
+                return create_node(NodeType::Error, token);
+            }
             return create_error_node();
     }
 }
@@ -268,13 +277,21 @@ Node* Parser::parse_fn_type(Token* func) {
         }
     }
 
+    // `func` the last word of its line: its list is still to be typed.
+    if (!next_is(TokenType::LPAREN) && opens_line(get())) proto->params_still_to_type = true;
     if (next_is(TokenType::LPAREN)) {
         expect_unless_unwinding(TokenType::LPAREN);
         {
             DepthGuard params_level(this, func);  // the parameters sit under the prototype
             proto->is_vararg = parse_fn_params(&proto->params);
         }
-        expect_unless_unwinding(TokenType::RPAREN);
+        if (expect_unless_unwinding(TokenType::RPAREN)->type != TokenType::RPAREN) {
+            // The list is still being typed (`keep: func(` above the body):
+            // no result is read after it, and the type fits everything
+            // meanwhile (the list's end is the one message).
+            proto->params_still_to_type = true;
+            return node;
+        }
         switch (get()->type) {
             case TokenType::RPAREN:
             case TokenType::SEMICOLON:

@@ -296,6 +296,9 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
         }
         param_types.add(type ? type : create_type(TypeKind::Unknown));
     }
+    // A function type whose parameter list is still being typed: its
+    // parameters were checked, and the type fits every use meanwhile.
+    if (proto->is_type_expr && proto->params_still_to_type) return create_type(TypeKind::Unknown);
     if (expected_fn) {
         for (size_t i = proto->params.size(); i < expected_fn->params.size(); ++i) {
             ZelType* type = expected_fn->params[i];

@@ -21,3 +21,30 @@ func callers() int {
     let b = shift(5);
     return whole(1, 2);  // error@12: wrong number of arguments for function call, expected 1, got 2
 }
+
+// The same for a parameter's function type: its uses and the lambdas passed
+// for it fit it while its list is open; a whole one still checks them.
+func count_where(items: &Array<int>, keep: func(item: &int
+    var n = 0;  // error@5: expected ')', got 'var'
+    for item in items {
+        if keep(&item) {
+            n++;
+        }
+    }
+    return n;
+}
+
+func each(items: &Array<int>, visit: func
+    for item in items {  // error@5: expected ')', got 'for'
+        visit(&item, 1);
+    }
+}
+
+func apply(value: int, step: func(x: int) int) int {
+    return step(value, 2);  // error@12: wrong number of arguments for function call, expected 1, got 2
+}
+
+func use_them(items: &Array<int>) int {
+    each(items, func(item: &int) {});
+    return count_where(items, func(item: &int) bool { return *item > 2; });
+}
