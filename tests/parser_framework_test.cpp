@@ -179,6 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3:10: expected an identifier, got 'best'"}},
         ErrorCase{"func f(n: int) {\n    while item.\n        g();\n    }\n}", {"3:10: expected an identifier, got 'g'"}},
         ErrorCase{"func f(n: int) {\n    if item.\n        ready {\n        g();\n    }\n}", {}},
+        // Above the next header at the statement's column, that header is
+        // the next statement, whole.
+        ErrorCase{"func f(n: int) {\n    if n >\n    if n < 2 {\n        g();\n    }\n    let z = ;\n}",
+                  {"3:6: expected '{', got 'if'", "6:14: unexpected ';'"}},
+        ErrorCase{"func f(n: int) {\n    while n > 0 && item.\n    for x in n {\n    }\n    let z = ;\n}",
+                  {"3:6: expected an identifier, got 'for'", "5:14: unexpected ';'"}},
         ErrorCase{"func f() {\n    if check(func() bool {\n        return a ==\n            b;\n    }) {\n    }\n}", {}},
         // Something left open inside a body takes the body's "}": the body
         // still ends where its "}" stands, and the next declaration is read

@@ -219,7 +219,14 @@ bool Parser::opens_line(const Token* token) {
     return before != m_eof_token && before->pos.line < token->pos.line;
 }
 
-bool Parser::condition_operand_missing() { return m_in_condition && value_missing_before_body(); }
+bool Parser::condition_operand_missing() {
+    if (!m_in_condition) return false;
+    if (value_missing_before_body()) return true;
+    // Or above the next header at the statement's column (`if n >` typed
+    // above `if found {`): that header is the next statement.
+    const Token* token = get();
+    return opens_line(token) && token->pos.col <= m_statement_column && opens_header_of_its_own(token->type);
+}
 
 bool Parser::value_missing_before_body() {
     if (!opens_line(get())) return false;
