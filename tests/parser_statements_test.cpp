@@ -528,6 +528,12 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (if (error 'let') (block :nobraces)) (let y :init 2))))"},
         {in_f("    if\n        let y = a {\n        g(y);\n    }\n"), {},
          "(root (fn f () :body (block (if a (block (call g y)) :bind (let y)))))"},
+        // A loop's `in` being typed (`for x i`): the iterable is still to
+        // come, above the body's lines or the next statement.
+        {in_f("    for x i\n        g(x);\n    }\n"), {"2:12: expected 'KW_IN', got 'i'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'g') (block :nobraces (call g x))))))"},
+        {in_f("    for x, n i\n    g(1);\n"), {"2:15: expected 'KW_IN', got 'i'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :index (bind n) :expr (error 'g') (block :nobraces)) (call g 1))))"},
     };
     for (const RecoveryCase& c : cases) expect_recovery(c);
 }

@@ -512,6 +512,9 @@ public:
     // The same, with the fault at `token` already said: nothing that fails
     // there again is reported.
     void cut_statement_said(const Token* token);
+    // Whether the token `ahead` places on is a name ending its line where a
+    // loop's `in` goes: the `in` still being typed (`for item i`).
+    bool in_being_typed(int ahead);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);
     template <typename ParseItem>

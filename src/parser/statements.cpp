@@ -56,6 +56,12 @@ void Parser::register_bindings(Node* pattern) { register_destructure_bindings(th
 // Whether the block goes on after `value`, a value with no ";" after it: a
 // statement on a later line follows it (the next top-level declaration
 // does not count). `{ a b }` on one line ends the block at `b`.
+bool Parser::in_being_typed(int ahead) {
+    const Token* word = lookahead(ahead);
+    const Token* after = lookahead(ahead + 1);
+    return word->type == TokenType::IDEN && (after->type == TokenType::END || after->pos.line > word->pos.line);
+}
+
 bool Parser::continues_after_value(const Node* value) {
     const Token* next = get();
     if (next->type == TokenType::RBRACE || next->type == TokenType::END || !value->end_token) return false;
@@ -530,9 +536,10 @@ Node* Parser::parse_for_stmt() {
         }
         form = Form::In;
     } else if (lookahead(1)->type != TokenType::KW_IN && lookahead(1)->type != TokenType::COMMA &&
-               !(t == TokenType::IDEN && lookahead(1)->pos.line > get()->pos.line)) {
+               !(t == TokenType::IDEN && lookahead(1)->pos.line > get()->pos.line) &&
+               !(t == TokenType::IDEN && in_being_typed(1))) {
         // (A name alone on the line is a loop variable whose `in` is still
-        // to come.)
+        // to come, and so is one followed by a name ending the line.)
         data->init = parse_expr();
         if (next_is(TokenType::SEMICOLON)) {
             next();
@@ -563,11 +570,21 @@ Node* Parser::parse_for_stmt() {
             index->parent_fn = bind->parent_fn;
             data->index_bind = index;
         }
-        expect(TokenType::KW_IN);
         data->kind = ast::ForLoopKind::Range;
-        // Read as a condition is: what the header still lacks is not taken
-        // from the body's lines.
-        Node* a = header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_condition();
+        Node* a = nullptr;
+        if (in_being_typed(0)) {
+            // `in` being typed (`for item i`): the iterable is still to come,
+            // and the lines below are not it.
+            expected_got(TokenType::KW_IN, get());
+            next();
+            cut_statement_said(get());
+            a = create_node(NodeType::Error, get());
+        } else {
+            expect(TokenType::KW_IN);
+            // Read as a condition is: what the header still lacks is not
+            // taken from the body's lines.
+            a = header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_condition();
+        }
         if (next_is(TokenType::DOT_DOT)) {
             next();
             Node* range = create_node(NodeType::RangeExpr, a ? a->token : nullptr);
