@@ -612,6 +612,9 @@ struct SwitchExpr {
     Node* expr = nullptr;
     array<Node*> cases;
     bool is_type_switch = false;
+    // Used as a value with an arm that gives none: reported at the switch,
+    // so such an arm's missing value is no second fault.
+    bool missing_value_reported = false;
 };
 
 struct CaseExpr {

@@ -295,7 +295,10 @@ Node* Parser::parse_switch_expr(bool require_value) {
     if (!header_cut) expect(TokenType::RBRACE);
     m_ctx->resolver->pop_scope();
 
-    if (require_value && !header_cut && !every_case_has_value(node)) error(kw, msg::SWITCH_VALUE);
+    if (require_value && !header_cut && !every_case_has_value(node)) {
+        error(kw, msg::SWITCH_VALUE);
+        data->missing_value_reported = true;
+    }
     return node;
 }
 

@@ -214,9 +214,11 @@ private:
 // Checks one arm's body on its own flow and folds its value into the type of
 // the switch: the first arm that gives a type sets it, every later arm must
 // fit it. `void_sets` tells whether a first arm without a value sets the
-// type too (type switches) or leaves it to a later arm (value switches).
+// type too (type switches) or leaves it to a later arm (value switches);
+// `missing_value_reported` that an arm without a value was reported at the
+// switch.
 [[gnu::noinline]] ZelType* check_arm_body(Resolver& resolver, ast::Node* arm, ArmFlows& flows, ZelType* ret_type,
-                                          ResolveScope& scope, bool void_sets) {
+                                          ResolveScope& scope, bool void_sets, bool missing_value_reported) {
     ast::CaseExpr* c = arm->data.case_expr;
     flows.begin_arm();
     ast::Node* trailing = c->body && c->body->type == ast::NodeType::Block ? c->body->data.block->return_expr
@@ -226,6 +228,12 @@ private:
 
     if (!ret_type) return void_sets || (case_type && case_type->kind != TypeKind::Void) ? case_type : nullptr;
     if (!case_type || !c->body) return ret_type;
+    // An arm's block without a value in a switch used as one: said at the
+    // switch.
+    if (missing_value_reported && !trailing && c->body->type == ast::NodeType::Block &&
+        case_type->kind == TypeKind::Void) {
+        return ret_type;
+    }
     ZelType* result = resolver.resolve_common_value_type(ret_type, case_type, scope.value_type);
     resolver.check_assignment(arm_value_node(c->body), case_type, result, &scope, false);
     arm->resolved_type = result;
@@ -288,7 +296,7 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
             bind_switch_arm(node, arm, expr_type, scope);
         }
 
-        ret_type = check_arm_body(*this, arm, flows, ret_type, scope, false);
+        ret_type = check_arm_body(*this, arm, flows, ret_type, scope, false, data->missing_value_reported);
     }
 
     // Nothing can be known missing from a subject whose type failed, nor
@@ -456,7 +464,7 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
             }
         }
 
-        ret_type = check_arm_body(*this, arm, flows, ret_type, scope, true);
+        ret_type = check_arm_body(*this, arm, flows, ret_type, scope, true, data->missing_value_reported);
     }
 
     flows.join(has_else);

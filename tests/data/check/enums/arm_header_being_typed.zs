@@ -13,3 +13,14 @@ func header_being_typed(event: Event, state: State) State {
         },
     };
 }
+
+// An arm whose value went (its last line deleted) in a switch used as a
+// value: one message, at the switch.
+func value_gone(event: Event, n: int) int {
+    return switch event {  // error@12: switch used as an expression must have every case produce a value
+        Dial => {
+            let m = n + 1;
+        },
+        else => 0,
+    };
+}
