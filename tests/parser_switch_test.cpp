@@ -147,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         // block's "}" is missing, the arm is the switch's.
         ErrorCase{"    switch x {\n        A => {\n            g();\n        else => {}\n    }\n    let z = ;",
                   {"5:10: expected '}', got 'else'", "7:14: unexpected ';'"}},
+        // A conditional's value left open above the next arm: the other
+        // value is still to come, and the arm stays whole.
+        ErrorCase{"    let v = switch x {\n        A => c ? g(1\n        else => 2\n    };\n    let z = ;",
+                  {"4:10: expected ')', got 'else'", "6:14: unexpected ';'"}},
         // The block's own "}" is not the switch's.
         ErrorCase{"        A => 1,\n}\nfunc g() {\n    let z = ;", {"2:10: unexpected 'A'", "5:14: unexpected ';'"}}),
     zk::test::SourceName());

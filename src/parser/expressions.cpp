@@ -447,8 +447,13 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
                 Node* if_node = create_node(NodeType::IfExpr, token);
                 m_ctx->resolver->push_scope(if_node);
                 Node* then_value = parse_child_expr_construct(false, if_node);
-                expect_unless_unwinding(TokenType::COLON);
-                Node* else_value = parse_child_expr_construct(false, if_node);
+                // Without its ":" before the next arm or statement (the
+                // value above was left open), the other value is still to
+                // come: nothing below is read as it.
+                Node* else_value =
+                    expect_unless_unwinding(TokenType::COLON)->type != TokenType::COLON && ends_open_list(get())
+                        ? create_node(NodeType::Error, get())
+                        : parse_child_expr_construct(false, if_node);
                 auto wrap = [&](Node* value) {
                     Node* block = create_node(NodeType::Block, value->token);
                     ast::Block* data = block->data.block;

@@ -226,9 +226,15 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
     }
 
     ZelTypeFn* expected_fn = is_lambda ? expected_fn_of(scope.value_type) : nullptr;
+    // A lambda passed where the type that would give its result failed (a
+    // parameter's function type still being typed): what it returns is no
+    // second fault.
+    const bool expected_failed = is_lambda && !expected_fn && scope.value_type && holds_unknown(scope.value_type);
     ZelType* return_type = nullptr;
     if (proto->return_type) {
         return_type = resolve_value(proto->return_type, proto_scope);
+    } else if (expected_failed) {
+        return_type = create_type(TypeKind::Unknown);
     } else if (is_lambda && is_arrow_body(proto->fn_def_node)) {
         if (!expected_fn) {
             return_type = m_ctx->system_types.void_;

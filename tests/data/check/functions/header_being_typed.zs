@@ -46,5 +46,8 @@ func apply(value: int, step: func(x: int) int) int {
 
 func use_them(items: &Array<int>) int {
     each(items, func(item: &int) {});
+    let big = count_where(items, (item: &int) => {
+        return *item > 2;
+    });
     return count_where(items, func(item: &int) bool { return *item > 2; });
 }
