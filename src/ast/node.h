@@ -423,6 +423,9 @@ struct FnCallExpr {
     array<Node*> args;
     array<Node*> type_args;
     bool is_builtin = false;
+    // The ")" is missing (the arguments are still being typed): arguments
+    // too few are not yet a fault.
+    bool args_left_open = false;
     Node* generated_fn = nullptr;
     array<Node*> post_narrow_vars;
 };
@@ -509,6 +512,9 @@ struct ConstructExpr {
     // Set by the later revision's parser for a tuple-enum variant built with
     // call syntax; always false in the earlier revision.
     bool is_tuple_enum_construct = false;
+    // A tuple-enum construction whose ")" is missing, as
+    // `FnCallExpr::args_left_open`.
+    bool values_left_open = false;
     array<Node*> items;
     array<Node*> field_inits;
     Node* type = nullptr;

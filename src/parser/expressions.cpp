@@ -932,9 +932,11 @@ Node* Parser::parse_fn_call_expr(Node* fn_expr, bool /*lhs*/, Node* parent) {
     expect_unless_unwinding(TokenType::LPAREN);
     if (!parse_list_items(TokenType::RPAREN, data->args, true,
                           [&] { return parse_child_expr_construct(false, parent); })) {
+        data->args_left_open = true;
         return node;
     }
     node->end_token = expect_unless_unwinding(TokenType::RPAREN);
+    data->args_left_open = node->end_token->type != TokenType::RPAREN;
     return node;
 }
 
@@ -948,9 +950,11 @@ Node* Parser::parse_fn_call_with_type_params(Node* fn_expr, bool lhs, Node* pare
     expect_unless_unwinding(TokenType::LPAREN);
     // The arguments keep the caller's brace sensitivity.
     if (!parse_list_items(TokenType::RPAREN, data->args, false, [&] { return parse_child_expr(lhs, parent); })) {
+        data->args_left_open = true;
         return node;
     }
     node->end_token = expect_unless_unwinding(TokenType::RPAREN);
+    data->args_left_open = node->end_token->type != TokenType::RPAREN;
     return node;
 }
 
@@ -1104,6 +1108,7 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
         Token* token = get();
         if (token->type == TokenType::END) {
             if (!quiet_at_end()) report_eof(token);
+            data->values_left_open = true;
             return node;
         }
         if (ends_open_list(token)) break;
@@ -1140,6 +1145,7 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
         }
     }
     node->end_token = expect_unless_unwinding(TokenType::RPAREN);
+    data->values_left_open = node->end_token->type != TokenType::RPAREN;
     return node;
 }
 

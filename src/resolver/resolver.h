@@ -956,6 +956,9 @@ public:
     // being typed (its "(" or ")" missing): its body may read, and its calls
     // pass, parameters not written yet.
     static bool params_still_to_type(const ast::Node* fn);
+    // Whether a call's arguments or a tuple-enum construction's values are
+    // still being typed (the ")" missing).
+    static bool arguments_left_open(const ast::Node* call);
     // Whether `move operand` is refused (reported where it is written) for
     // reaching its value through a non-owning reference: it moves nothing.
     bool move_is_refused(ast::Node* operand) const;

@@ -118,8 +118,10 @@ size_t required_count(ast::Node* fn_decl, size_t fixed) {
     const Arity arity = arity_of(fn);
     const size_t required = required_count(fn_decl, arity.fixed);
     if (count >= required && (arity.open || count <= arity.fixed)) return true;
-    // Its parameter list is still being typed: the calls may be right.
+    // Its parameter list is still being typed: the calls may be right; or
+    // this call's arguments are (its ")" is missing): the rest may come.
     if (Resolver::params_still_to_type(fn_decl)) return false;
+    if (count < required && Resolver::arguments_left_open(node)) return false;
     if (arity.open && !arity.span) {
         resolver.error(node, errors::ARGUMENT_COUNT_AT_LEAST, required, count);
     } else if (required == arity.fixed) {

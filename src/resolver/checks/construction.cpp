@@ -343,6 +343,7 @@ void check_item(Resolver& resolver, ResolveScope& scope, ast::Node* item, ZelTyp
         return true;
     }
     if (items.empty()) return true;
+    if (items.size() < payload.size() && Resolver::arguments_left_open(node)) return false;
     if (items.size() != payload.size()) {
         resolver.error(node, errors::ARGUMENT_COUNT, payload.size(), items.size());
         return false;
@@ -789,6 +790,7 @@ ZelType* Resolver::resolve_call_written_as_construct(ast::Node* node, ResolveSco
     ast::FnCallExpr* call_data = call->data.fn_call_expr;
     call_data->fn_ref_expr = callee;
     call_data->args = data->items;
+    call_data->args_left_open = data->values_left_open;
     node->resolved_node = call;
     handled = true;
     // A call that failed was reported: its type is unknown from now on, so

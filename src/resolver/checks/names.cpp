@@ -180,6 +180,12 @@ bool Resolver::is_ref_mutable(ast::Node* node, const ResolveScope&) {
     return decl && decl->is_mutable();
 }
 
+bool Resolver::arguments_left_open(const ast::Node* call) {
+    if (!call) return false;
+    if (call->type == ast::NodeType::FnCallExpr) return call->data.fn_call_expr->args_left_open;
+    return call->type == ast::NodeType::ConstructExpr && call->data.construct_expr->values_left_open;
+}
+
 bool Resolver::params_still_to_type(const ast::Node* fn) {
     if (!fn || fn->type != ast::NodeType::FnDef) return false;
     const ast::Node* proto = fn->data.fn_def->fn_proto;
