@@ -179,6 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3:10: expected an identifier, got 'best'"}},
         ErrorCase{"func f(n: int) {\n    while item.\n        g();\n    }\n}", {"3:10: expected an identifier, got 'g'"}},
         ErrorCase{"func f(n: int) {\n    if item.\n        ready {\n        g();\n    }\n}", {}},
+        // A prefix operator's operand likewise, in an argument too.
+        ErrorCase{"func f(n: int) {\n    if keep(&\n        n++;\n    }\n    let z = ;\n}",
+                  {"3:10: expected ')', got 'n'", "5:14: unexpected ';'"}},
+        ErrorCase{"func f(n: int) {\n    while !\n        g();\n    }\n    let z = ;\n}",
+                  {"3:10: expected '{', got 'g'", "5:14: unexpected ';'"}},
         // Above the next header at the statement's column, that header is
         // the next statement, whole.
         ErrorCase{"func f(n: int) {\n    if n >\n    if n < 2 {\n        g();\n    }\n    let z = ;\n}",

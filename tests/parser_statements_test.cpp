@@ -426,7 +426,7 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (let v :init (call g 1 (construct _ :array a))) (return))))"},
         {in_f("    g(a.\n    for {}\n"), {"3:6: expected an identifier, got 'for'"},
          "(root (fn f () :body (block (call g (. a for)) (for (block)))))"},
-        {in_f("    if !g(&\n        throw e;\n    }\n"), {"3:10: unexpected 'throw'"},
+        {in_f("    if !g(&\n        throw e;\n    }\n"), {"3:10: expected ')', got 'throw'"},
          "(root (fn f () :body (block (if (! (call g (error 'throw'))) (block :nobraces (throw e))))))"},
         {in_f("    let v = g(1,\n        2);\n"), {}, "(root (fn f () :body (block (let v :init (call g 1 2)))))"},
         // The construct's "{" has no "}" of its own: the body still ends at

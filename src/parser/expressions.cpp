@@ -581,6 +581,9 @@ Node* Parser::parse_unary_expr(bool lhs, Node* parent) {
                     node->data.unary_op_expr->op_type = TokenType::MOVEREF;
                 }
             }
+            // The operand still to be typed in a condition, above the body's
+            // lines (`if keep(&` above `n++;`): the body is not it.
+            if (condition_operand_missing()) return create_node(NodeType::Error, get());
             Node* operand = parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
             if (operand->type == NodeType::Error) return operand;
             node->data.unary_op_expr->op1 = operand;
