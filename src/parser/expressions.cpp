@@ -234,10 +234,7 @@ bool Parser::value_missing_before_body() {
     if (opens_header_of_its_own(get()->type)) return header_cut_before_body();
     // Only the line is read first (a condition written over many lines
     // costs each line once); the body's extent only for a statement line.
-    const Token* checked = m_line_checked;
-    const bool statement = opens_statement_line(get());
-    m_line_checked = checked;
-    return statement && header_cut_before_body();
+    return asks_statement_line(get()) && header_cut_before_body();
 }
 
 Node* Parser::parse_condition() {
@@ -280,6 +277,13 @@ bool Parser::opens_statement_line(const Token* token) {
         if (t->type == TokenType::SEMICOLON && depth == 0) return true;
         return std::nullopt;
     });
+}
+
+bool Parser::asks_statement_line(const Token* token) {
+    const Token* checked = m_line_checked;
+    const bool statement = opens_statement_line(token);
+    m_line_checked = checked;
+    return statement;
 }
 
 // A switch arm on a line of its own (`Hangup(reason) => ...`, `else =>`):

@@ -472,6 +472,9 @@ public:
     bool line_ends_with_brace(size_t first) const { return line_ends_with(first, TokenType::LBRACE); }
     bool line_ends_with(size_t first, TokenType t) const;
     bool opens_statement_line(const Token* token);
+    // The same, asked aside: the lists open at the token still read its line
+    // for themselves (the token is not recorded as checked).
+    bool asks_statement_line(const Token* token);
     bool pattern_left_open_above(const Token* token);
     // An operand of a condition still to be typed, the body's statement
     // lines below it (`if n ==` above them).

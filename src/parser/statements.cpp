@@ -56,17 +56,17 @@ void Parser::register_bindings(Node* pattern) { register_destructure_bindings(th
 // Whether the block goes on after `value`, a value with no ";" after it: a
 // statement on a later line follows it (the next top-level declaration
 // does not count). `{ a b }` on one line ends the block at `b`.
-bool Parser::in_being_typed(int ahead) {
-    const Token* word = lookahead(ahead);
-    const Token* after = lookahead(ahead + 1);
-    return word->type == TokenType::IDEN && (after->type == TokenType::END || after->pos.line > word->pos.line);
-}
-
 bool Parser::continues_after_value(const Node* value) {
     const Token* next = get();
     if (next->type == TokenType::RBRACE || next->type == TokenType::END || !value->end_token) return false;
     if (next->pos.line <= value->end_token->pos.line) return false;
     return !opens_top_level_declaration(next);
+}
+
+bool Parser::in_being_typed(int ahead) {
+    const Token* word = lookahead(ahead);
+    const Token* after = lookahead(ahead + 1);
+    return word->type == TokenType::IDEN && (after->type == TokenType::END || after->pos.line > word->pos.line);
 }
 
 Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBody> braceless) {
@@ -143,6 +143,11 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
     // The token the block opens at: the column of its line is where the
     // block's own "}" stands.
     const size_t block_open = m_toki > 0 ? m_toki - 1 : SIZE_MAX;
+    // Found only when an arm line asks for it.
+    const auto block_column = [&] { return block_open != SIZE_MAX ? header_column(block_open) : 0; };
+    const auto opens_arm_line = [this](const Token* t) {
+        return (t->type == TokenType::IDEN || t->type == TokenType::KW_ELSE) && opens_line(t) && opens_switch_arm(t);
+    };
 
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
@@ -165,11 +170,6 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         // typed again above them: `return sw`) are no statements; an arm
         // back at the block's own column is the next arm of the switch
         // whose arm this block is, its "}" still to come.
-        const auto opens_arm_line = [this](const Token* t) {
-            return (t->type == TokenType::IDEN || t->type == TokenType::KW_ELSE) && opens_line(t) &&
-                   opens_switch_arm(t);
-        };
-        const auto block_column = [&] { return block_open != SIZE_MAX ? header_column(block_open) : 0; };
         if (opens_arm_line(token)) {
             const int64_t column = block_column();
             if (token->pos.col <= column) {
@@ -536,8 +536,7 @@ Node* Parser::parse_for_stmt() {
         }
         form = Form::In;
     } else if (lookahead(1)->type != TokenType::KW_IN && lookahead(1)->type != TokenType::COMMA &&
-               !(t == TokenType::IDEN && lookahead(1)->pos.line > get()->pos.line) &&
-               !(t == TokenType::IDEN && in_being_typed(1))) {
+               !(t == TokenType::IDEN && (lookahead(1)->pos.line > get()->pos.line || in_being_typed(1)))) {
         // (A name alone on the line is a loop variable whose `in` is still
         // to come, and so is one followed by a name ending the line.)
         data->init = parse_expr();

@@ -327,10 +327,7 @@ bool Parser::skip_orphaned_arm_body(int64_t switch_column) {
     // "}" and its ",".
     Token* token = get();
     if (!opens_line(token) || opens_switch_arm(token) || token->pos.col <= switch_column) return false;
-    const Token* checked = m_line_checked;
-    const bool statement = opens_statement_line(token);
-    m_line_checked = checked;
-    if (!statement) return false;
+    if (!asks_statement_line(token)) return false;
     const array<Token*>& tokens = m_ctx->tokens;
     size_t k = orphaned_body_end(m_toki, token->pos.col - 1, m_body_end);
     if (k >= tokens.size() || tokens[k]->type != TokenType::RBRACE || tokens[k]->pos.col <= switch_column) return false;
@@ -442,10 +439,7 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
         // (`Done(ms) =>` above `this.total += ms;`): those lines, up to the
         // "}" at the arm's column, are its block, and the "{" is the one
         // message.
-        const Token* checked = m_line_checked;
-        const bool statement = opens_statement_line(get());
-        m_line_checked = checked;
-        if (statement && braceless_body()) arrow = nullptr;
+        if (asks_statement_line(get()) && braceless_body()) arrow = nullptr;
     }
     if (pattern) {
         Scope* scope = m_ctx->resolver->push_scope(node);
