@@ -234,6 +234,13 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n        this.x = 1;\n    }\n    x: int;\n    func g() {}\n}", {"2:10: unexpected 'this'"}},
         // A name or parameter list written on the next line is read.
         {"struct S {\n    func\n    copy() {}\n    func f\n    (a: int) {}\n}", {}},
+        // A function type's list left open above the next field: that field
+        // stays whole. A list written over lines, a parameter on each, and a
+        // line that closes the list before its ";", are read.
+        {"struct S {\n    run: func(e: &Ev\n    calls: int = 0;\n    func f() {}\n}", {"3:6: expected ')', got 'calls'"}},
+        {"struct S {\n    run: func(\n    calls: int;\n}", {"3:6: expected ')', got 'calls'"}},
+        {"struct S {\n    run: func(\n        e: int,\n        f: int) int;\n    calls: int;\n}", {}},
+        {"func f(a: int\n    x = 1;\n}", {"2:6: expected ')', got 'x'"}},
         // `func` itself being typed: the line's word is read as the name.
         {"struct S {\n    impl C {\n        fu\n            return;\n        }\n    }\n}", {"3:10: expected 'KW_FUNC', got 'fu'", "4:14: expected '(', got 'return'"}},
     };

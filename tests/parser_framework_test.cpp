@@ -203,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f(x: int) {\n    g();\n\nconst LIMIT = 1;", {"4:2: expected '}', got 'const'"}},
         ErrorCase{"func f() {\n    let a = func() int { return 1;\n}\nfunc g() int { return 1; }",
                   {"4:2: expected ';', got 'func'"}},
-        ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"4:2: expected ';', got 'func'"}},
+        // A construction left open leaves the "}" left of its statement to
+        // the body.
+        ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"3:2: expected '}', got '}'"}},
         ErrorCase{"struct S {\n    func m() {\n        if a {\n    }\n}\nfunc g() int { return 1; }",
                   {"5:2: expected '}', got '}'"}},
         // A function's name still to be typed: the next line is the body's,

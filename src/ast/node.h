@@ -512,8 +512,9 @@ struct ConstructExpr {
     // Set by the later revision's parser for a tuple-enum variant built with
     // call syntax; always false in the earlier revision.
     bool is_tuple_enum_construct = false;
-    // A tuple-enum construction whose ")" is missing, as
-    // `FnCallExpr::args_left_open`.
+    // A construction whose closer is missing (a tuple-enum variant's ")",
+    // a struct's "}"), as `FnCallExpr::args_left_open`: the fields and
+    // values not written yet are still being typed.
     bool values_left_open = false;
     array<Node*> items;
     array<Node*> field_inits;

@@ -416,6 +416,10 @@ bool Parser::parse_fn_params(array<Node*>* params) {
             return true;
         }
         if (begins_next_statement(token) || ends_decl_list(token->type) || opens_body_line(token)) break;
+        // A line holding a ";" outside any bracket it opens holds no
+        // parameter: the list was left open above it (`run: func(ev` above
+        // the struct's next field).
+        if (asks_statement_line(token)) break;
         Node* param = parse_fn_param();
         params->add(param);
         if (get() == m_statement_cut) break;
@@ -423,6 +427,7 @@ bool Parser::parse_fn_params(array<Node*>* params) {
         const Node* type = param->data.param_decl->type;
         if (type && type->type == NodeType::Error && type->token == get() && opens_line(get())) break;
         if (begins_next_statement(get()) || ends_decl_list(get()->type) || opens_body_line(get())) break;
+        if (asks_statement_line(get())) break;
         if (!at_comma(TokenType::RPAREN)) break;
         next();
     }

@@ -201,6 +201,13 @@ bool read_line(Parser* parser, const Token* token, At at) {
 
 }  // namespace
 
+bool Parser::closes_enclosing_block(const Token* token) {
+    // Only in a body whose braces do not pair: valid text keeps its pairs,
+    // whatever column an inner "}" stands at.
+    return !m_body_balanced && token->type == TokenType::RBRACE && token->pos.col < m_statement_column &&
+           opens_line(token);
+}
+
 bool Parser::closes_outer_bracket(const Token* token) {
     int depth = 0;
     for (int k = 0;; ++k) {
@@ -1060,7 +1067,7 @@ Node* Parser::parse_construct_expr() {
                 // switch arm or statement): the construct ends with it, and
                 // its "}" still to come is the one message.
                 next();
-                const bool open = ends_open_list(get());
+                const bool open = ends_open_list(get()) || closes_enclosing_block(get());
                 if (!open || t != TokenType::IDEN) error(token, msg::UNEXPECTED, token->message_text());
                 if (open) break;
             }
@@ -1077,7 +1084,15 @@ Node* Parser::parse_construct_expr() {
         }
         if (!next_list_item(TokenType::RBRACE)) break;
     }
+    if (closes_enclosing_block(get())) {
+        // Left open above the block's "}" (`take(P{x: 1, y` typed above
+        // it): that "}" stays the block's; one message, at it.
+        expected_got(TokenType::RBRACE, get());
+        data->values_left_open = true;
+        return node;
+    }
     node->end_token = expect_unless_unwinding(TokenType::RBRACE);
+    data->values_left_open = node->end_token->type != TokenType::RBRACE;
     return node;
 }
 

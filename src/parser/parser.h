@@ -384,6 +384,11 @@ public:
     // ran into, the start of a line that is a statement of its own, or a
     // "]" or ")" first on its line that closes an enclosing list.
     bool ends_open_list(const Token* token);
+    // Whether `token`, the current token, is a "}" first on its line left
+    // of the statement being read in a body whose braces do not pair: the
+    // end of the block the statement stands in, never the "}" of a
+    // construction left open in it (`take(P{x: 1, y` above it).
+    bool closes_enclosing_block(const Token* token);
     // Whether the line that `token` (the current token) begins closes a
     // bracket it did not open (`if c { 1 } else { 2 });` ending a call).
     bool closes_outer_bracket(const Token* token);

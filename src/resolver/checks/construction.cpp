@@ -414,6 +414,7 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
 [[gnu::noinline]] void report_missing_fields(Resolver& resolver, ast::Node* node, ZelType* build,
                                              ZelType* spread_type) {
     ast::ConstructExpr* data = node->data.construct_expr;
+    if (data->values_left_open) return;
     ZelTypeStruct* record = build->data.struct_;
     ZelTypeStruct* spread_record = nullptr;
     if (data->spread_expr) {
@@ -702,6 +703,7 @@ bool Resolver::check_tuple_enum_construct(ast::Node* node, ZelType* build) {
 
 void Resolver::report_missing_enum_fields(ast::Node* node, ZelType* build, ZelType* spread_type) {
     const ast::ConstructExpr* data = node->data.construct_expr;
+    if (data->values_left_open) return;
     // A spread value that failed before may have had any field.
     if (data->spread_expr && (!spread_type || spread_type->kind == TypeKind::Unknown)) return;
     const array<ZelStructMember*> required = get_required_enum_fields(build);

@@ -51,3 +51,15 @@ func use_them(items: &Array<int>) int {
     });
     return count_where(items, func(item: &int) bool { return *item > 2; });
 }
+
+// A field's function type left open above the next field: that field stays
+// the struct's.
+struct Handler {
+    run: func(event: &int
+    calls: int = 0;  // error@5: expected ')', got 'calls'
+    name: string;
+}
+
+func count_calls(handler: &Handler) int {
+    return handler.calls + handler.name.len();
+}
