@@ -204,6 +204,12 @@ TEST(ParserContainers, Messages) {
         {"func a(k: func(x: &in\n    var n = 0;\n}\nfunc b(m: in\n    return m;\n}\nfunc c() {\n    let x: in\n    let y = 1;\n}",
          {"1:21: expected type identifier, got 'in'", "4:12: expected type identifier, got 'in'",
           "8:13: expected type identifier, got 'in'"}},
+        // A lambda's parameter type still to be typed above its body: the
+        // body's statements stay whole. A type written on the next line is
+        // read.
+        {"func f() {\n    on(func(e: &\n        g(e);\n        n += 1;\n    });\n}", {"3:10: expected type identifier, got 'g'"}},
+        {"func f() {\n    on(func(e:\n        items[0] = 1;\n    });\n}", {"3:10: expected type identifier, got 'items'"}},
+        {"func f(e: &\n    Event, n: int) {}", {}},
         {"struct S {\n    func new\n    () {}\n}", {}},
         // An `impl` line deleted above the methods it held: its "}" is a
         // stray one, and the members after it stay the struct's.
