@@ -460,6 +460,24 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (let v :init (call g 1 (if c (block :ret 1) :else (block :ret 2)))))))"},
         {in_f("    let v = g(1,\n    if c { 1 } else { 2 });\n"), {},
          "(root (fn f () :body (block (let v :init (call g 1 (if c (block :ret 1) :else (block :ret 2)))))))"},
+        // In a header's condition the lines below are its body: an `if`
+        // deeper than the header whose line ends with its block's "{"
+        // begins the body; one written whole on its line is an item.
+        {in_f("    while g(\n        if c {\n            break;\n        }\n    }\n"), {"3:10: expected ')', got 'if'"},
+         "(root (fn f () :body (block (while (call g) (block :nobraces (if c (block (break))))))))"},
+        {in_f("    for i in 0..g(1,\n        if c {\n        }\n    }\n"), {"3:10: expected ')', got 'if'"},
+         "(root (fn f () :body (block (for :in :bind (bind i) :expr (.. 0 (call g 1)) (block :nobraces (if c (block)))))))"},
+        {in_f("    while g(\n        if c { 1 } else { 2 }\n    ) {\n    }\n"), {},
+         "(root (fn f () :body (block (while (call g (if c (block :ret 1) :else (block :ret 2))) (block)))))"},
+        // In a body whose braces do not pair, a construct left open above a
+        // "}" left of its statement leaves that "}" to the block, and stays
+        // the block's value (what failed at the "}" is the one message).
+        {in_f("    return if c {\n        1\n    } else if d {\n        P{x: 1 +\n    } else {\n        2\n    };\n"),
+         {"6:6: unexpected '}'"},
+         "(root (fn f () :body (block (return (if c (block :ret 1) :else (if d (block :ret (construct P :fields ((init x (+ 1 (error '}')))))) :else (block :ret 2)))))))"},
+        {in_f("    return if c {\n        1\n    } else if d {\n        P{x:\n    } else {\n        2\n    };\n"),
+         {"6:6: expected '}', got '}'"},
+         "(root (fn f () :body (block (return (if c (block :ret 1) :else (if d (block :ret (construct P :fields ((init x (error '}'))))) :else (block :ret 2)))))))"},
         // A closer of the same kind is the inner list's own.
         {in_f("    h(\n        k(1,\n    );\n    g();\n"), {"4:7: expected ')', got ';'"},
          "(root (fn f () :body (block (call h (call k 1)) (call g))))"},

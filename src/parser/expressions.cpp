@@ -166,10 +166,13 @@ bool Parser::begins_next_statement(const Token* token) {
         // line of its own; one first on its line no deeper than the
         // statement the list stands in, on a line that closes no bracket
         // it did not open, starts the next statement (`items.push(Task{`
-        // typed above `if full {`).
+        // typed above `if full {`). In a header's condition the lines below
+        // are its body: there one deeper does too when its line ends with
+        // the "{" of its block (`while ready(` above the body's `if`).
         case TokenType::KW_IF:
         case TokenType::KW_SWITCH:
-            if (token != get() || token->pos.col > m_statement_column || closes_outer_bracket(token)) return false;
+            if (token != get() || closes_outer_bracket(token)) return false;
+            if (token->pos.col > m_statement_column && !(m_in_condition && line_ends_with_brace(token))) return false;
             break;
         default:
             return false;
@@ -206,6 +209,15 @@ bool Parser::closes_enclosing_block(const Token* token) {
     // whatever column an inner "}" stands at.
     return !m_body_balanced && token->type == TokenType::RBRACE && token->pos.col < m_statement_column &&
            opens_line(token);
+}
+
+bool Parser::line_ends_with_brace(const Token* token) {
+    for (int k = 0;; ++k) {
+        const Token* t = lookahead(k);
+        const Token* after = lookahead(k + 1);
+        if (t->type == TokenType::END || t->pos.line != token->pos.line) return false;
+        if (after->type == TokenType::END || after->pos.line != token->pos.line) return t->type == TokenType::LBRACE;
+    }
 }
 
 bool Parser::closes_outer_bracket(const Token* token) {
@@ -1051,7 +1063,7 @@ Node* Parser::parse_construct_expr() {
             // The value still to be typed above the next arm or statement
             // (`{attempt: ` above `else => state`): the construct ends with
             // the field, whose value is unknown.
-            const bool value_missing = ends_open_list(get());
+            const bool value_missing = ends_open_list(get()) || closes_enclosing_block(get());
             Node* value = value_missing ? create_node(NodeType::Error, get()) : parse_child_expr_construct(false, node);
             Node* init = create_node(NodeType::FieldInitExpr, token);
             ast::FieldInitExpr* fi = init->data.field_init_expr;
