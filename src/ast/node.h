@@ -622,6 +622,10 @@ struct SwitchExpr {
     // Used as a value with an arm that gives none: reported at the switch,
     // so such an arm's missing value is no second fault.
     bool missing_value_reported = false;
+    // The subject ends its line and the "{" after it is still to come
+    // (`switch this` on the way to `switch this.kind {`): the arms below
+    // are not held against what it gives so far.
+    bool subject_being_typed = false;
 };
 
 struct CaseExpr {

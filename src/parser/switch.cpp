@@ -257,6 +257,8 @@ Node* Parser::parse_switch_expr(bool require_value) {
     }
     data->expr = subject;
 
+    data->subject_being_typed = !header_cut && subject && subject->type != NodeType::Error &&
+                                !next_is(TokenType::LBRACE) && opens_line(get());
     // Cut off by the end of input, the switch has no cases to read.
     const bool cut_off = header_cut || expect(TokenType::LBRACE)->type == TokenType::END;
     for (Progress progress(this); progress.turn() && !cut_off && !next_is(TokenType::RBRACE) &&

@@ -261,6 +261,7 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
     }
     ensure_temp_owner(data->expr, expr_type, scope, false);
     if (!expr_type) return nullptr;
+    if (data->subject_being_typed) expr_type = create_type(TypeKind::Unknown);
     // A switch still being typed (no subject yet, no arms): its value is
     // not known, not void.
     if (is_unknown(expr_type) && data->cases.empty()) return expr_type;

@@ -24,3 +24,25 @@ func value_gone(event: Event, n: int) int {
         else => 0,
     };
 }
+
+// A subject ending its line with the "{" still to come may be still being
+// typed (`this` on the way to `this.kind`): the arms below are not held
+// against what it gives so far. With its "{", they are.
+struct Call {
+    event: Event;
+
+    func weight() int {
+        return switch this
+            Dial => 1,  // error@13: expected '{', got 'Dial'
+            Tick => 2,
+            Hangup => 3,
+        };
+    }
+
+    func whole() int {
+        return switch this {
+            Dial => 1,  // error@13: undeclared identifier 'Dial'
+            else => 2,
+        };
+    }
+}
