@@ -203,6 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f(x: int) {\n    g();\n\nconst LIMIT = 1;", {"4:2: expected '}', got 'const'"}},
         ErrorCase{"func f() {\n    let a = func() int { return 1;\n}\nfunc g() int { return 1; }",
                   {"4:2: expected ';', got 'func'"}},
+        // A field's value still to be typed above the next arm: the arm
+        // stays whole, its pattern too (a name called after a ":" ending the
+        // line above is no statement there).
+        ErrorCase{"func f(e: E) P {\n    return switch e {\n        A(x) => P{x:\n        B(y) => P{x: y},\n    };\n}",
+                  {"4:10: expected '}', got 'B'"}},
         // A construction left open leaves the "}" left of its statement to
         // the body.
         ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"3:2: expected '}', got '}'"}},

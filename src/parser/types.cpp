@@ -197,7 +197,8 @@ bool Parser::type_missing_before_line(const Token* token) {
     if (token->type == TokenType::IDEN || token->type == TokenType::KW_FUNC) {
         if (declares_field_or_method()) return true;
         const TokenType before = lookahead(-1)->type;
-        return (before == TokenType::COLON || get_sigil_kind(before)) && name_opens_statement(0);
+        return (before == TokenType::COLON || get_sigil_kind(before)) && name_opens_statement(0) &&
+               !opens_switch_arm(token);
     }
     switch (token->type) {
         // A keyword that begins a declaration or a statement, and `this`,
