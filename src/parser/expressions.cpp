@@ -1098,8 +1098,11 @@ Node* Parser::parse_construct_expr() {
     }
     if (closes_enclosing_block(get())) {
         // Left open above the block's "}" (`take(P{x: 1, y` typed above
-        // it): that "}" stays the block's; one message, at it.
+        // it): that "}" stays the block's; one message, at it. The
+        // statement ends at the block's end, not cut short: the construct
+        // may be the block's value.
         expected_got(TokenType::RBRACE, get());
+        if (m_statement_cut == get()) m_statement_cut = nullptr;
         data->values_left_open = true;
         return node;
     }

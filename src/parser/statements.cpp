@@ -282,10 +282,9 @@ Node* Parser::parse_stmt(bool* as_expr) {
             stmt = is_construct_expr_with_type() ? parse_construct_expr() : parse_expr();
             if (next_is(TokenType::SEMICOLON)) {
                 next();
-            } else if (get() != m_statement_cut || next_is(TokenType::RBRACE)) {
+            } else if (get() != m_statement_cut) {
                 // (A list cut short before the next statement leaves an
-                // unfinished statement, not the block's value; one cut short
-                // before the block's "}" is still its value.)
+                // unfinished statement, not the block's value.)
                 *as_expr = true;
             }
             keep_attributes = false;

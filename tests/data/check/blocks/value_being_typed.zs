@@ -46,3 +46,19 @@ func apply(total: int, step: Step) int {
         },
     };
 }
+
+// An assignment's value still to be typed above an arm block's "}": that
+// block gives no value, so the other arms of a switch used as a statement
+// are not converted to one.
+func record(step: Step, total: int) int {
+    var sum = total;
+    switch step {
+        Add(n) => {
+            sum +=
+        },  // error@9: unexpected '}'
+        Reset => {
+            sum = 0;
+        },
+    }
+    return sum;
+}
