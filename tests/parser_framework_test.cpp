@@ -208,6 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         // line above is no statement there).
         ErrorCase{"func f(e: E) P {\n    return switch e {\n        A(x) => P{x:\n        B(y) => P{x: y},\n    };\n}",
                   {"4:10: expected '}', got 'B'"}},
+        // An arm's pattern left open above the switch's "}": that "}" stays
+        // the switch's.
+        ErrorCase{"func f(e: E) int {\n    return switch e {\n        A(x\n    };\n}\nfunc g() {}", {"4:6: expected ')', got '}'"}},
         // A construction left open leaves the "}" left of its statement to
         // the body.
         ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"3:2: expected '}', got '}'"}},

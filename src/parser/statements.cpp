@@ -731,6 +731,9 @@ Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, 
         field->parent = pattern;
         if (rest) break;
         if (pattern_left_open_above(get())) break;
+        // A "}" closes the enclosing block, not this list (`Edited(lines`
+        // above the switch's "}").
+        if (end != TokenType::RBRACE && next_is(TokenType::RBRACE)) break;
         if (!at_comma(end)) break;
         next();
     }
