@@ -552,6 +552,12 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'g') (block :nobraces (call g x))))))"},
         {in_f("    for x, n i\n    g(1);\n"), {"2:15: expected 'KW_IN', got 'i'"},
          "(root (fn f () :body (block (for :in :bind (bind x) :index (bind n) :expr (error 'g') (block :nobraces)) (call g 1))))"},
+        // The header ending its line before its `in`: nothing below is the
+        // iterable.
+        {in_f("    for x\n    this.items.push(1);\n"), {"3:6: expected 'KW_IN', got 'this'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'this') (block :nobraces)) (call (. (. this items) push) 1))))"},
+        {in_f("    for x\n        g(x);\n    }\n"), {"3:10: expected 'KW_IN', got 'g'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'g') (block :nobraces (call g x))))))"},
     };
     for (const RecoveryCase& c : cases) expect_recovery(c);
 }

@@ -578,6 +578,12 @@ Node* Parser::parse_for_stmt() {
             next();
             cut_statement_said(get());
             a = create_node(NodeType::Error, get());
+        } else if (!next_is(TokenType::KW_IN) && opens_line(get())) {
+            // The header ends its line before its `in` (`for it` above the
+            // next statement): nothing below is the iterable.
+            expected_got(TokenType::KW_IN, get());
+            cut_statement_said(get());
+            a = create_node(NodeType::Error, get());
         } else {
             expect(TokenType::KW_IN);
             // Read as a condition is: what the header still lacks is not
