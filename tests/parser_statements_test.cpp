@@ -485,6 +485,14 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
          "(root (fn f () :body (block (let v :init (error 'in')) (return))))"},
         {in_f("    let v = in\n    g(1);\n"), {"2:14: unexpected 'in'"},
          "(root (fn f () :body (block (let v :init (error 'in')) (call g 1))))"},
+        // A lambda's arrow value or an operator's right operand still to
+        // be typed above a line that assigns on its own: that line stays
+        // whole.
+        {in_f("    let f = (x: int) =>\n    this.n = 1;\n"), {"3:6: unexpected 'this'"},
+         "(root (fn f () :body (block (let f :init (lambda ((param x :type int)) :body (block :arrow :nobraces (return (error 'this'))))) (= (. this n) 1))))"},
+        {in_f("    let v = a +\n    b.c = 1;\n"), {"3:6: unexpected 'b'"},
+         "(root (fn f () :body (block (let v :init (+ a (error 'b'))) (= (. b c) 1))))"},
+        {in_f("    let v = a +\n        b;\n"), {}, "(root (fn f () :body (block (let v :init (+ a b)))))"},
         {in_f("    let v =\n    let z = 1;\n"), {"3:6: unexpected 'let'"},
          "(root (fn f () :body (block (let v :init (error 'let')) (let z :init 1))))"},
         {in_f("    let v =\n    unsafe {\n        g();\n    }\n"), {"3:6: unexpected 'unsafe'"},

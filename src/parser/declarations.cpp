@@ -593,7 +593,10 @@ Node* Parser::parse_fn_lambda() {
             {
                 DepthGuard block_level(this, arrow);
                 DepthGuard return_level(this, arrow);
-                value = parse_child_expr_construct(false, fn);
+                // The value still to be typed above a line that assigns on
+                // its own (`let f = (x: int) =>` above `this.items = [];`):
+                // that line stays whole.
+                value = value_missing_before_assignment() ? missing_value() : parse_child_expr_construct(false, fn);
             }
             Node* block = create_node(NodeType::Block, arrow);
             block->data.block->is_arrow = true;

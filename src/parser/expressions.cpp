@@ -514,9 +514,12 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
             continue;
         }
         // A condition's operand still to be typed (`if n ==` above the
-        // body's statements): the body's first line is not it.
-        Node* right = condition_operand_missing() ? create_node(NodeType::Error, get())
-                                                  : parse_binary_expr(lhs, parent, op_prec + 1);
+        // body's statements): the body's first line is not it. Nor is a
+        // line below that assigns on its own (`limit +` above
+        // `this.items = [];`).
+        Node* right = condition_operand_missing()          ? create_node(NodeType::Error, get())
+                      : value_missing_before_assignment() ? missing_value()
+                                                          : parse_binary_expr(lhs, parent, op_prec + 1);
         Node* node = create_node(NodeType::BinOpExpr, token);
         ast::BinOpExpr* data = node->data.bin_op_expr;
         data->op_type = op;
