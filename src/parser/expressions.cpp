@@ -384,6 +384,8 @@ bool Parser::value_missing_before_assignment() {
     // no value reads on into another assignment.
     const Token* token = get();
     if (token->type == TokenType::END || !opens_line(token)) return false;
+    // (The "=" of `if let` and `while let` binds: such a line is a value.)
+    if (token->type == TokenType::KW_IF || token->type == TokenType::KW_WHILE) return false;
     return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
         if (depth > 0) return std::nullopt;
         if (is_assignment(t->type)) return true;

@@ -710,6 +710,7 @@ Node* Parser::parse_tuple_destructure_pattern(VarKind kind) {
 }
 
 Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, TokenType end, bool is_array) {
+    const int64_t column = header_column(m_toki);
     Node* pattern = create_node(NodeType::DestructureDecl, expect(start));
     ast::DestructureDecl* data = pattern->data.destructure_decl;
     data->is_array = is_array;
@@ -737,9 +738,11 @@ Node* Parser::parse_sequence_destructure_pattern(VarKind kind, TokenType start, 
         field->parent = pattern;
         if (rest) break;
         if (pattern_left_open_above(get())) break;
-        // A "}" closes the enclosing block, not this list (`Edited(lines`
-        // above the switch's "}").
-        if (end != TokenType::RBRACE && next_is(TokenType::RBRACE)) break;
+        // A "}" left of the pattern's line closes the enclosing block, not
+        // this list (`Edited(lines` above the switch's "}").
+        if (end != TokenType::RBRACE && next_is(TokenType::RBRACE) && opens_line(get()) && get()->pos.col < column) {
+            break;
+        }
         if (!at_comma(end)) break;
         next();
     }
