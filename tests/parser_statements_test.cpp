@@ -493,7 +493,10 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    let v = a +\n    b.c = 1;\n"), {"3:6: unexpected 'b'"},
          "(root (fn f () :body (block (let v :init (+ a (error 'b'))) (= (. b c) 1))))"},
         {in_f("    let v = a +\n        b;\n"), {}, "(root (fn f () :body (block (let v :init (+ a b)))))"},
-        // (The "=" of `if let` binds: that line is the value.)
+        {in_f("    let v =\n    if let x = t {\n        g(x);\n    }\n"), {"3:6: unexpected 'if'"},
+         "(root (fn f () :body (block (let v :init (error 'if')) (if t (block (call g x)) :bind (let x)))))"},
+        // (Below `=>` or an operator, the "=" of `if let` binds: that line
+        // is the value.)
         {in_f("    let f = (t: int) =>\n        if let x = t { x } else { 2 };\n"), {},
          "(root (fn f () :body (block (let f :init (lambda ((param t :type int)) :body (block :arrow :nobraces (return (if t (block :ret x) :else (block :ret 2) :bind (let x)))))))))"},
         {in_f("    let v =\n    let z = 1;\n"), {"3:6: unexpected 'let'"},

@@ -384,8 +384,6 @@ bool Parser::value_missing_before_assignment() {
     // no value reads on into another assignment.
     const Token* token = get();
     if (token->type == TokenType::END || !opens_line(token)) return false;
-    // (The "=" of `if let` and `while let` binds: such a line is a value.)
-    if (token->type == TokenType::KW_IF || token->type == TokenType::KW_WHILE) return false;
     return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
         if (depth > 0) return std::nullopt;
         if (is_assignment(t->type)) return true;
@@ -518,10 +516,11 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
         // A condition's operand still to be typed (`if n ==` above the
         // body's statements): the body's first line is not it. Nor is a
         // line below that assigns on its own (`limit +` above
-        // `this.items = [];`).
-        Node* right = condition_operand_missing()          ? create_node(NodeType::Error, get())
-                      : value_missing_before_assignment() ? missing_value()
-                                                          : parse_binary_expr(lhs, parent, op_prec + 1);
+        // `this.items = [];`; the "=" of `if let` binds: that is a value).
+        Node* right = condition_operand_missing() ? create_node(NodeType::Error, get())
+                      : !next_is(TokenType::KW_IF) && value_missing_before_assignment()
+                          ? missing_value()
+                          : parse_binary_expr(lhs, parent, op_prec + 1);
         Node* node = create_node(NodeType::BinOpExpr, token);
         ast::BinOpExpr* data = node->data.bin_op_expr;
         data->op_type = op;
