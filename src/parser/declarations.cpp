@@ -595,11 +595,8 @@ Node* Parser::parse_fn_lambda() {
                 DepthGuard return_level(this, arrow);
                 // The value still to be typed above a line that assigns on
                 // its own (`let f = (x: int) =>` above `this.items = [];`):
-                // that line stays whole. (The "=" of `if let` binds: that
-                // line is the value.)
-                value = !next_is(TokenType::KW_IF) && value_missing_before_assignment()
-                            ? missing_value()
-                            : parse_child_expr_construct(false, fn);
+                // that line stays whole.
+                value = operand_missing_before_assignment() ? missing_value() : parse_child_expr_construct(false, fn);
             }
             Node* block = create_node(NodeType::Block, arrow);
             block->data.block->is_arrow = true;

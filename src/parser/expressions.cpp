@@ -392,6 +392,12 @@ bool Parser::value_missing_before_assignment() {
     });
 }
 
+bool Parser::operand_missing_before_assignment() {
+    // The "=" of `if let` binds: below an operator or a lambda's `=>`, such
+    // a line is the value.
+    return !next_is(TokenType::KW_IF) && value_missing_before_assignment();
+}
+
 Node* Parser::missing_value() {
     // The statement that the current token begins stays whole, and what
     // fails at it has been said here.
@@ -516,11 +522,10 @@ Node* Parser::parse_binary_expr(bool lhs, Node* parent, int prec) {
         // A condition's operand still to be typed (`if n ==` above the
         // body's statements): the body's first line is not it. Nor is a
         // line below that assigns on its own (`limit +` above
-        // `this.items = [];`; the "=" of `if let` binds: that is a value).
-        Node* right = condition_operand_missing() ? create_node(NodeType::Error, get())
-                      : !next_is(TokenType::KW_IF) && value_missing_before_assignment()
-                          ? missing_value()
-                          : parse_binary_expr(lhs, parent, op_prec + 1);
+        // `this.items = [];`).
+        Node* right = condition_operand_missing()       ? create_node(NodeType::Error, get())
+                      : operand_missing_before_assignment() ? missing_value()
+                                                            : parse_binary_expr(lhs, parent, op_prec + 1);
         Node* node = create_node(NodeType::BinOpExpr, token);
         ast::BinOpExpr* data = node->data.bin_op_expr;
         data->op_type = op;

@@ -188,6 +188,9 @@ public:
     // At a value after "=": whether the current token begins a later line
     // that assigns on its own, a statement rather than the value.
     bool value_missing_before_assignment();
+    // The same for an operator's right operand or a lambda's `=>` value,
+    // below which an `if let` line is the value.
+    bool operand_missing_before_assignment();
     // The value still to be typed before the current token: reported once
     // there, the statement it begins kept whole.
     ast::Node* missing_value();
