@@ -172,7 +172,7 @@ bool Parser::begins_next_statement(const Token* token) {
         case TokenType::KW_IF:
         case TokenType::KW_SWITCH:
             if (token != get() || closes_outer_bracket(token)) return false;
-            if (token->pos.col > m_statement_column && !(m_in_condition && line_ends_with_brace(token))) return false;
+            if (token->pos.col > m_statement_column && !(m_in_condition && line_ends_with_brace(m_toki))) return false;
             break;
         default:
             return false;
@@ -209,15 +209,6 @@ bool Parser::closes_enclosing_block(const Token* token) {
     // whatever column an inner "}" stands at.
     return !m_body_balanced && token->type == TokenType::RBRACE && token->pos.col < m_statement_column &&
            opens_line(token);
-}
-
-bool Parser::line_ends_with_brace(const Token* token) {
-    for (int k = 0;; ++k) {
-        const Token* t = lookahead(k);
-        const Token* after = lookahead(k + 1);
-        if (t->type == TokenType::END || t->pos.line != token->pos.line) return false;
-        if (after->type == TokenType::END || after->pos.line != token->pos.line) return t->type == TokenType::LBRACE;
-    }
 }
 
 bool Parser::closes_outer_bracket(const Token* token) {

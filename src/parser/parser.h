@@ -392,9 +392,6 @@ public:
     // end of the block the statement stands in, never the "}" of a
     // construction left open in it (`take(P{x: 1, y` above it).
     bool closes_enclosing_block(const Token* token);
-    // Whether the line that `token` (the current token) begins ends with
-    // "{".
-    bool line_ends_with_brace(const Token* token);
     // Whether the line that `token` (the current token) begins closes a
     // bracket it did not open (`if c { 1 } else { 2 });` ending a call).
     bool closes_outer_bracket(const Token* token);

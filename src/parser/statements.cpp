@@ -571,17 +571,13 @@ Node* Parser::parse_for_stmt() {
         }
         data->kind = ast::ForLoopKind::Range;
         Node* a = nullptr;
-        if (in_being_typed(0)) {
-            // `in` being typed (`for item i`): the iterable is still to come,
-            // and the lines below are not it.
+        // `in` being typed (`for item i`), or the header ending its line
+        // before its `in` (`for it` above the next statement): the iterable
+        // is still to come, and the lines below are not it.
+        const bool in_typed = in_being_typed(0);
+        if (in_typed || (!next_is(TokenType::KW_IN) && opens_line(get()))) {
             expected_got(TokenType::KW_IN, get());
-            next();
-            cut_statement_said(get());
-            a = create_node(NodeType::Error, get());
-        } else if (!next_is(TokenType::KW_IN) && opens_line(get())) {
-            // The header ends its line before its `in` (`for it` above the
-            // next statement): nothing below is the iterable.
-            expected_got(TokenType::KW_IN, get());
+            if (in_typed) next();
             cut_statement_said(get());
             a = create_node(NodeType::Error, get());
         } else {
