@@ -655,6 +655,9 @@ bool Parser::pattern_left_open_above(const Token* token) {
         before->type == TokenType::LPAREN) {
         return ends_open_list(token);
     }
+    // The line below begins a statement or an arm of its own: nothing the
+    // pattern's own statement still expects is looked for there.
+    cut_statement_at(token);
     return true;
 }
 
@@ -750,8 +753,12 @@ Node* Parser::parse_any_destructure_decl(VarKind kind) {
     Node* pattern = parse_any_destructure_pattern(kind);
     pattern->parent_fn = enclosing_fn(get_scope());
     // A pattern still being typed above the next statement: that statement
-    // is not its value.
-    if (get() == m_statement_cut) return pattern;
+    // is not its value. The names it binds so far are declared, of no
+    // known type, so the lines below do not report them.
+    if (get() == m_statement_cut) {
+        register_bindings(pattern);
+        return pattern;
+    }
     expect(TokenType::ASS);
     if (pattern->type == NodeType::DestructureDecl) {
         pattern->data.destructure_decl->expr = parse_child_expr_construct(false, pattern);
