@@ -572,6 +572,12 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'this') (block :nobraces)) (call (. (. this items) push) 1))))"},
         {in_f("    for x\n        g(x);\n    }\n"), {"3:10: expected 'KW_IN', got 'g'"},
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'g') (block :nobraces (call g x))))))"},
+        // The first clause's value still to be typed above the body's lines:
+        // they stay the body's.
+        {in_f("    for var i =\n        if g(i) {\n            h(i);\n        }\n    }\n"), {"3:10: unexpected 'if'"},
+         "(root (fn f () :body (block (for :ternary :init (var i :init (error 'if')) (block :nobraces (if (call g i) (block (call h i))))))))"},
+        {in_f("    for var i = n +\n        if g(i) {\n            h(i);\n        }\n    }\n"), {"3:10: expected ';', got 'if'"},
+         "(root (fn f () :body (block (for :ternary :init (var i :init (+ n (error 'if'))) (block :nobraces (if (call g i) (block (call h i))))))))"},
     };
     for (const RecoveryCase& c : cases) expect_recovery(c);
 }

@@ -457,10 +457,12 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
     }
     if (next_is(TokenType::ASS)) {
         next();
-        if (as_field ? value_missing_before_member() : value_missing_before_assignment()) {
+        if (as_field ? value_missing_before_member()
+                     : value_missing_before_assignment() || (m_in_condition && value_missing_before_body())) {
             // The value still to be typed above the next member (`day: int =`
-            // above `impl Index<int, T> {`) or an assignment of its own: that
-            // stays whole, and the missing value is the one message.
+            // above `impl Index<int, T> {`), an assignment of its own or, in
+            // a loop's header, the body's lines: that stays whole, and the
+            // missing value is the one message.
             data->expr = missing_value();
         } else {
             data->expr = parse_child_expr_construct(false, var);
@@ -525,7 +527,11 @@ Node* Parser::parse_for_stmt() {
     } else if (header_cut_before_statement(stmt->token)) {
         form = Form::Body;
     } else if (t == TokenType::KW_VAR || t == TokenType::KW_LET) {
+        // Part of the header: what it still lacks is not taken from the
+        // body's lines.
+        const bool outer = std::exchange(m_in_condition, true);
         data->init = parse_var_decl(false, nullptr);
+        m_in_condition = outer;
         form = Form::Ternary;
     } else if (t == TokenType::AND) {
         next();
