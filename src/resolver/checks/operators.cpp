@@ -85,7 +85,9 @@ std::optional<Resolver::OperatorMethodCall> Resolver::try_resolve_operator_metho
         if (t2) {
             ZelType* param = method_type->params[0];
             if (param && param->kind == TypeKind::Reference) param = param->data.pointer->elem;
-            if (!param || !can_assign(t2, param, false)) return std::nullopt;
+            // A parameter type that failed (reported where it is written)
+            // takes any operand: the method is still the operator.
+            if (!param || (!holds_unknown(param) && !can_assign(t2, param, false))) return std::nullopt;
         }
         result = method_type->return_type;
     } else if (t1->kind == TypeKind::Placeholder) {
