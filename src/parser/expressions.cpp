@@ -698,6 +698,10 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
             return node;
         }
         case TokenType::KW_FUNC:
+            // A named function first on its line is the next declaration
+            // (`const limit =` typed above `func f() {`): the value is
+            // still to come.
+            if (opens_line(token) && lookahead(1)->type == TokenType::IDEN) return missing_value();
             return parse_fn_lambda();
         case TokenType::LBRACK: {
             TokenType closer = TokenType::RBRACK;

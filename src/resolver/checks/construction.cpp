@@ -441,9 +441,11 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
         if (field->is_promoted() || !field->node || field->node->type != ast::NodeType::VarDecl) continue;
         if (field->node->data.var_decl->initialized_at) continue;
         // A field whose type failed in its declaration (a member still being
-        // typed) was reported there; demanding it here is the same fault.
+        // typed, `retries: i` on the way to `retries: int = 0`) was reported
+        // there; demanding it here is the same fault.
         const ast::Node* field_type = field->node->data.var_decl->type;
         if (field_type && field_type->type == ast::NodeType::Error) continue;
+        if (holds_unknown(field->resolved_type)) continue;
         const bool given = sorted.empty() ? is_given(data->field_inits, field)
                                           : std::binary_search(sorted.begin(), sorted.end(), field);
         if (given) continue;

@@ -35,7 +35,13 @@ ast::Node* find_narrowed(const ResolveScope& scope, std::string_view name) {
 // declared: a local `var x: T;` is, so a read of it adds nothing.
 bool missing_init_reported_at_decl(const ast::Node* decl) {
     const ast::VarDecl* var = decl->data.var_decl;
-    return decl->parent_fn && !var->is_field && !var->is_embed && !var->is_generated;
+    if (var->is_field || var->is_embed || var->is_generated) return false;
+    // A local must be initialised where it is declared, and a module-level
+    // constant must have a value: either is said at the declaration. So is
+    // a declaration with neither a type nor a value (`const limit` still
+    // being typed).
+    return decl->parent_fn || (!var->expr && (var->kind == ast::VarKind::Constant || !var->type ||
+                                              var->type->type == ast::NodeType::Error));
 }
 
 // Whether reading `decl` at `use` reads it before it holds a value. Source

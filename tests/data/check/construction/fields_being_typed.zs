@@ -21,3 +21,21 @@ func typing(n: int) int {
     take(Point{x: n});  // error@10: missing field 'y' in construction of 'Point'
     return m;  // error@12: undeclared identifier 'm'
 }
+
+// A field whose type is being typed (`retries: i` on the way to
+// `retries: int = 0`) is said there; constructions that leave it out say
+// nothing.
+struct Request {
+    path: string;
+    retries: i  // error@14: undeclared identifier 'i'
+}  // error@1: expected ';', got '}'
+
+struct Echo {
+    calls: Cou;  // error@12: undeclared identifier 'Cou'
+    name: string;
+}
+
+func requests() {
+    let r = Request{path: "/"};
+    let e = Echo{};  // error@13: missing field 'name' in construction of 'Echo'
+}
