@@ -123,6 +123,9 @@ TEST(ParserContainers, Messages) {
         // the next line at its header's column, which stays a declaration.
         {"interface I {\n    func f();\n\nstruct S {\n    x: int;\n}", {"4:2: expected '}', got 'struct'"}},
         {"struct S {\n    x: int;\n\nfunc f() {}", {"4:2: expected '}', got 'func'"}},
+        // A word alone on its line in an interface is a `func` being typed:
+        // the next line's method is whole.
+        {"interface I {\n    f\n    func g(x: int) int;\n}", {"2:6: expected 'KW_FUNC', got 'f'"}},
         {"enum E {\n    A,\n\nexport func f() {}", {"4:2: expected '}', got 'export'"}},
         // Only a declaration back at that column ends it: a method indented
         // below, or a body's statement written at the column, does not.

@@ -210,6 +210,14 @@ Node* Parser::parse_struct_member(ContainerKind kind, Node* parent) {
             expect(TokenType::SEMICOLON);
             return embed;
         }
+        // A word alone on its line (`f` on the way to `func`): the method it
+        // begins is still to be typed, and the next line is not its header.
+        if (next_is(TokenType::IDEN) && lookahead(1)->pos.line > get()->pos.line) {
+            Token* word = get();
+            expected_got(TokenType::KW_FUNC, word);
+            next();
+            return create_node(NodeType::Error, word);
+        }
         return parse_fn_decl(0, nullptr);
     }
     if (next_is(TokenType::KW_IMPL)) return parse_implement_block();

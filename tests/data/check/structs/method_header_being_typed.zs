@@ -80,3 +80,23 @@ struct Cell {
         }
     }
 }
+
+// An interface method's `func` being typed: the word alone is the one
+// message; the method below stays whole, and no method named by the word
+// is wanted of the implementations.
+interface Handler {
+    fu  // error@5: expected 'KW_FUNC', got 'fu'
+    func handle(code: int) int;
+}
+
+struct Echo {
+    impl Handler {
+        func handle(code: int) int {
+            return code;
+        }
+    }
+}
+
+func answer(h: &Handler) int {
+    return h.handle(200);
+}
