@@ -429,6 +429,12 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    if !g(&\n        throw e;\n    }\n"), {"3:10: expected ')', got 'throw'"},
          "(root (fn f () :body (block (if (! (call g (error 'throw'))) (block :nobraces (throw e))))))"},
         {in_f("    let v = g(1,\n        2);\n"), {}, "(root (fn f () :body (block (let v :init (call g 1 2)))))"},
+        // An item being typed above the next item of a list written one
+        // item per line: only the "," between them is missing.
+        {in_f("    let v = [\n        R\n        P{x: 1}, P{x: 2},\n    ];\n"), {"4:10: expected ',', got 'P'"},
+         "(root (fn f () :body (block (let v :init (construct _ :array R (construct P :fields ((init x 1))) (construct P :fields ((init x 2))))))))"},
+        {in_f("    g(\n        a\n        b,\n        c);\n"), {"4:10: expected ',', got 'b'"},
+         "(root (fn f () :body (block (call g a b c))))"},
         // The construct's "{" has no "}" of its own: the body still ends at
         // the "}" at its header's column.
         {in_f("    g(P{x: 1,\n    let z = 1;\n"), {"3:6: expected '}', got 'let'"},

@@ -347,12 +347,34 @@ bool Parser::next_list_item(TokenType end) {
     // later line belongs to the next statement: the list was left open
     // above it (`this.slot(this` above `if full {`).
     if (const Token* t = get(); t->type != TokenType::COMMA && t->type != end && opens_line(t)) {
+        // Unless that line is an item too, its "," at its end (`R` typed
+        // above `Reading{...},` in an array written one item per line): the
+        // "," above it is the one thing missing.
+        if (line_ends_with_item_comma(t)) {
+            expected_got(TokenType::COMMA, get());
+            return true;
+        }
         cut_statement_at(t);
         return false;
     }
     if (!at_comma(end)) return false;
     next();
     return true;
+}
+
+bool Parser::line_ends_with_item_comma(const Token* token) {
+    int depth = 0;
+    bool comma_last = false;
+    for (int k = 0;; ++k) {
+        const Token* t = lookahead(k);
+        if (t->type == TokenType::END || t->pos.line != token->pos.line) return comma_last;
+        if (t->type == TokenType::LPAREN || t->type == TokenType::LBRACK || t->type == TokenType::LBRACE) {
+            ++depth;
+        } else if (t->type == TokenType::RPAREN || t->type == TokenType::RBRACK || t->type == TokenType::RBRACE) {
+            if (depth-- == 0) return false;
+        }
+        comma_last = t->type == TokenType::COMMA && depth == 0;
+    }
 }
 
 // ---- Entry points --------------------------------------------------------------

@@ -528,6 +528,9 @@ public:
     bool in_being_typed(int ahead);
     // at_comma plus the separator: true when another list item follows.
     bool next_list_item(TokenType end);
+    // Whether the line `token` begins ends with a "," outside any bracket it
+    // opens, as an item of a list written one item per line does.
+    bool line_ends_with_item_comma(const Token* token);
     template <typename ParseItem>
     bool parse_list_items(TokenType close, array<ast::Node*>& out, bool allow_pack, ParseItem parse_item);
     bool type_args_lookahead(int& pos);
