@@ -363,18 +363,13 @@ bool Parser::next_list_item(TokenType end) {
 }
 
 bool Parser::line_ends_with_item_comma(const Token* token) {
-    int depth = 0;
+    if (closes_outer_bracket(token)) return false;
     bool comma_last = false;
-    for (int k = 0;; ++k) {
-        const Token* t = lookahead(k);
-        if (t->type == TokenType::END || t->pos.line != token->pos.line) return comma_last;
-        if (t->type == TokenType::LPAREN || t->type == TokenType::LBRACK || t->type == TokenType::LBRACE) {
-            ++depth;
-        } else if (t->type == TokenType::RPAREN || t->type == TokenType::RBRACK || t->type == TokenType::RBRACE) {
-            if (depth-- == 0) return false;
-        }
+    read_line(this, token, [&comma_last](const Token* t, int depth) -> std::optional<bool> {
         comma_last = t->type == TokenType::COMMA && depth == 0;
-    }
+        return std::nullopt;
+    });
+    return comma_last;
 }
 
 // ---- Entry points --------------------------------------------------------------
