@@ -433,6 +433,10 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         // item per line: only the "," between them is missing.
         {in_f("    let v = [\n        R\n        P{x: 1}, P{x: 2},\n    ];\n"), {"4:10: expected ',', got 'P'"},
          "(root (fn f () :body (block (let v :init (construct _ :array R (construct P :fields ((init x 1))) (construct P :fields ((init x 2))))))))"},
+        // A list left open inside such an item ends above the next item,
+        // which the outer list goes on with.
+        {in_f("    let v = [\n        P{a: [x, y\n        P{a: [x]},\n    ];\n"), {"4:10: expected ']', got 'P'"},
+         "(root (fn f () :body (block (let v :init (construct _ :array (construct P :fields ((init a (construct _ :array x y)))) (construct P :fields ((init a (construct _ :array x)))))))))"},
         {in_f("    g(\n        a\n        b,\n        c);\n"), {"4:10: expected ',', got 'b'"},
          "(root (fn f () :body (block (call g a b c))))"},
         // The construct's "{" has no "}" of its own: the body still ends at

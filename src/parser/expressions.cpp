@@ -27,6 +27,7 @@ bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allo
             return false;
         }
         if (ends_open_list(item)) break;
+        const size_t item_at = m_toki;
         if (allow_pack && item->type == TokenType::ELLIPSIS) {
             next();
             ast::Node* pack = create_node(ast::NodeType::PackExpansion, item);
@@ -37,7 +38,7 @@ bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allo
         } else {
             out.add(parse_item());
         }
-        if (!next_list_item(close)) break;
+        if (!next_list_item(close, item_at)) break;
     }
     return true;
 }
@@ -337,11 +338,17 @@ void Parser::cut_statement_at(const Token* token) {
     m_statement_cut_reported = m_reported.get(report_key(token)) != nullptr;
 }
 
-bool Parser::next_list_item(TokenType end) {
+bool Parser::next_list_item(TokenType end, size_t item_at) {
     if (quiet_at_end()) return false;
     // A "}" that does not close this list closes the enclosing block: the
     // list ends there rather than consuming it as a stray separator.
     if (end != TokenType::RBRACE && next_is(TokenType::RBRACE)) return false;
+    // A list left open inside this item ended above the next one, its fault
+    // said there: that line is this list's next item.
+    if (get() == m_statement_cut && m_statement_cut_reported && next_line_is_item(get(), item_at)) {
+        m_statement_cut = nullptr;
+        return true;
+    }
     if (ends_open_list(get())) return false;
     // Where a "," or the closer should follow an item, a token opening a
     // later line belongs to the next statement: the list was left open
@@ -350,7 +357,7 @@ bool Parser::next_list_item(TokenType end) {
         // Unless that line is an item too, its "," at its end (`R` typed
         // above `Reading{...},` in an array written one item per line): the
         // "," above it is the one thing missing.
-        if (line_ends_with_item_comma(t)) {
+        if (next_line_is_item(t, item_at)) {
             expected_got(TokenType::COMMA, get());
             return true;
         }
@@ -362,8 +369,11 @@ bool Parser::next_list_item(TokenType end) {
     return true;
 }
 
-bool Parser::line_ends_with_item_comma(const Token* token) {
-    if (closes_outer_bracket(token)) return false;
+bool Parser::next_line_is_item(const Token* token, size_t item_at) {
+    const array<Token*>& tokens = m_ctx->tokens;
+    if (item_at >= tokens.size()) return false;
+    const int64_t column = tokens[item_at]->pos.col;
+    if (token->pos.col != column || header_column(item_at) != column || closes_outer_bracket(token)) return false;
     bool comma_last = false;
     read_line(this, token, [&comma_last](const Token* t, int depth) -> std::optional<bool> {
         comma_last = t->type == TokenType::COMMA && depth == 0;
@@ -741,8 +751,9 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
                     if (!quiet_at_end()) report_eof(item);
                     return node;
                 }
+                const size_t item_at = m_toki;
                 node->data.construct_expr->items.add(parse_child_expr_construct(false, node));
-                if (!next_list_item(closer)) break;
+                if (!next_list_item(closer, item_at)) break;
             }
             expect_unless_unwinding(closer);
             return node;
@@ -1040,6 +1051,7 @@ Node* Parser::parse_construct_expr() {
 
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
         Token* token = get();
+        const size_t item_at = m_toki;
         TokenType t = token->type;
         TokenType after = lookahead(1)->type;
         if (t == TokenType::END) {
@@ -1115,7 +1127,7 @@ Node* Parser::parse_construct_expr() {
                 next();
             }
         }
-        if (!next_list_item(TokenType::RBRACE)) break;
+        if (!next_list_item(TokenType::RBRACE, item_at)) break;
     }
     if (closes_enclosing_block(get())) {
         // Left open above the block's "}" (`take(P{x: 1, y` typed above

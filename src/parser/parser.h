@@ -527,10 +527,13 @@ public:
     // loop's `in` goes: the `in` still being typed (`for item i`).
     bool in_being_typed(int ahead);
     // at_comma plus the separator: true when another list item follows.
-    bool next_list_item(TokenType end);
-    // Whether the line `token` begins ends with a "," outside any bracket it
-    // opens, as an item of a list written one item per line does.
-    bool line_ends_with_item_comma(const Token* token);
+    // `item_at`: the index of the item's first token, for a list written
+    // one item per line (SIZE_MAX where the list has no such form).
+    bool next_list_item(TokenType end, size_t item_at = SIZE_MAX);
+    // Whether the line `token` begins is the next item of a list written one
+    // item per line, below the one at `item_at`: first on its line at that
+    // item's column, it ends with a "," outside any bracket it opens.
+    bool next_line_is_item(const Token* token, size_t item_at);
     template <typename ParseItem>
     bool parse_list_items(TokenType close, array<ast::Node*>& out, bool allow_pack, ParseItem parse_item);
     bool type_args_lookahead(int& pos);
