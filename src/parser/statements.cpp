@@ -180,6 +180,16 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             skip_orphaned_arms(token, column, limit);
             continue;
         }
+        // A field at the block's own column or left of it (`func size() {`
+        // typed above the struct's next field; no statement begins with a
+        // name and ":"): the block's "}" is still to come, and the field
+        // stays the struct's.
+        if (token->type == TokenType::IDEN && lookahead(1)->type == TokenType::COLON && opens_line(token) &&
+            token->pos.col <= block_column()) {
+            expected_got(TokenType::RBRACE, token);
+            cut_statement_said(token);
+            break;
+        }
         bool as_expr = false;
         // A statement sharing its line with what came before keeps the
         // column of the line's first statement.

@@ -100,3 +100,19 @@ struct Echo {
 func answer(h: &Handler) int {
     return h.handle(200);
 }
+
+// A method header typed with its "{" above the next field: the method's
+// "}" is still to come, and the field stays a member.
+struct Stock {
+    skus: Array<string>;
+    func size() int {
+    counts: Array<int>;  // error@5: expected '}', got 'counts'
+
+    func find(sku: string) int {
+        return this.counts.len();
+    }
+}
+
+func stocked(s: &Stock) int {
+    return s.counts.len() + s.find("tea");
+}
