@@ -446,6 +446,8 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
         const ast::Node* field_type = field->node->data.var_decl->type;
         if (field_type && field_type->type == ast::NodeType::Error) continue;
         if (holds_unknown(field->resolved_type)) continue;
+        // Nor one whose line ended before its ";": its default may still come.
+        if (field->node->data.var_decl->end_still_to_type) continue;
         const bool given = sorted.empty() ? is_given(data->field_inits, field)
                                           : std::binary_search(sorted.begin(), sorted.end(), field);
         if (given) continue;

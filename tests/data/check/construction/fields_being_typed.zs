@@ -35,7 +35,21 @@ struct Echo {
     name: string;
 }
 
+// A new field typed without its ";" yet (its default may still come), above
+// the next field: constructions do not want it. With its ";" they do.
+struct Money {
+    count: int
+    cents: int;  // error@5: expected ';', got 'cents'
+}
+
+struct Price {
+    count: int;
+    cents: int;
+}
+
 func requests() {
     let r = Request{path: "/"};
     let e = Echo{};  // error@13: missing field 'name' in construction of 'Echo'
+    let m = Money{cents: 1};
+    let p = Price{cents: 1};  // error@13: missing field 'count' in construction of 'Price'
 }
