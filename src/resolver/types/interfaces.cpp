@@ -279,6 +279,9 @@ void Resolver::resolve_vtable(ZelType* base_type, ZelType* derived_type, ast::No
         }
         if (!derived_member) {
             if (!is_abstract_method(base_member)) continue;
+            // An interface method whose header is still being typed (`func s`
+            // above the next method) is demanded once it is written.
+            if (params_still_to_type(base_member->node)) continue;
             // A structural check has no place to report at: it only fails.
             if (!base_node) {
                 withdraw();

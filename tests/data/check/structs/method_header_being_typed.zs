@@ -87,12 +87,17 @@ struct Cell {
 interface Handler {
     fu  // error@5: expected 'KW_FUNC', got 'fu'
     func handle(code: int) int;
+    func na
+    func id() int;  // error@5: expected '(', got 'func'
 }
 
 struct Echo {
     impl Handler {
         func handle(code: int) int {
             return code;
+        }
+        func id() int {
+            return 1;
         }
     }
 }
