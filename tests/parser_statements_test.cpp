@@ -582,6 +582,12 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'this') (block :nobraces)) (call (. (. this items) push) 1))))"},
         {in_f("    for x\n        g(x);\n    }\n"), {"3:10: expected 'KW_IN', got 'g'"},
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'g') (block :nobraces (call g x))))))"},
+        // `try` typed above its block's lines, its "}" and `catch` after
+        // them: the block's "{" is the one thing missing. A `try` of the
+        // expression on the next line stays that.
+        {in_f("    try\n        g(1);\n    } catch E as e {\n        h(e);\n    }\n"), {"3:10: expected '{', got 'g'"},
+         "(root (fn f () :body (block :ret (try (block :nobraces (call g 1)) :catch E :err (var e) :block (block (call h e))))))"},
+        {in_f("    let v = try\n        g(1);\n"), {}, "(root (fn f () :body (block (let v :init (try (call g 1))))))"},
         // The first clause's value still to be typed above the body's lines:
         // they stay the body's.
         {in_f("    for var i =\n        if g(i) {\n            h(i);\n        }\n    }\n"), {"3:10: unexpected 'if'"},

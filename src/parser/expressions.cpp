@@ -382,6 +382,18 @@ bool Parser::next_line_is_item(const Token* token, size_t item_at) {
     return comma_last;
 }
 
+bool Parser::try_block_being_typed() {
+    // `try` ending its line above the lines indented below it, its "}" back
+    // at its column with a `catch` after it: a block whose "{" is still to
+    // come, not a `try` of the expression on the next line.
+    const std::optional<BracelessBody> body = braceless_body();
+    if (!body || !body->closed) return false;
+    const array<Token*>& tokens = m_ctx->tokens;
+    const size_t after = body->after();
+    return after < tokens.size() && tokens[after]->type == TokenType::KW_CATCH &&
+           tokens[after]->pos.line == tokens[body->end]->pos.line;
+}
+
 // ---- Entry points --------------------------------------------------------------
 
 Node* Parser::parse_expr() {
@@ -566,8 +578,9 @@ Node* Parser::parse_unary_expr(bool lhs, Node* parent) {
             next();
             Node* node = create_node(NodeType::TryExpr, token);
             ast::TryExpr* data = node->data.try_expr;
-            data->expr = next_is(TokenType::LBRACE) ? parse_block(nullptr, nullptr)
-                                                    : parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
+            data->expr = next_is(TokenType::LBRACE) || try_block_being_typed()
+                             ? parse_block(nullptr, nullptr)
+                             : parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
             if (!next_is(TokenType::KW_CATCH)) return node;
             next();
             if (next_is(TokenType::LBRACE)) {

@@ -534,6 +534,7 @@ public:
     // item per line, below the one at `item_at`: first on its line at that
     // item's column, it ends with a "," outside any bracket it opens.
     bool next_line_is_item(const Token* token, size_t item_at);
+    bool try_block_being_typed();
     template <typename ParseItem>
     bool parse_list_items(TokenType close, array<ast::Node*>& out, bool allow_pack, ParseItem parse_item);
     bool type_args_lookahead(int& pos);
