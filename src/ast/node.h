@@ -385,8 +385,9 @@ struct VarDecl {
     std::optional<ConstValue> resolved_value;
     DeclSpec* decl_spec = nullptr;
     bool is_generated = false;
-    // A field whose line ended before its ";" (`count: int` typed above the
-    // next field): its default value may still come.
+    // A declaration whose line ended before its ";" (`count: int` typed
+    // above the next field, `var child = this` on the way to
+    // `this.items.len() - 1;`): its default or its value may still come.
     bool end_still_to_type = false;
     Node* initialized_at = nullptr;
     Node* initialized_at_copy = nullptr;

@@ -479,7 +479,7 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         }
         data->initialized_at = var;
     }
-    if (as_field && !next_is(TokenType::SEMICOLON) && opens_line(get())) data->end_still_to_type = true;
+    if (!next_is(TokenType::SEMICOLON) && opens_line(get())) data->end_still_to_type = true;
     expect(TokenType::SEMICOLON);
 
     Scope* scope = get_scope();

@@ -57,7 +57,10 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         init_failed = holds_unknown(init_type);
         record_init_borrows(node, init, init_type, type ? type : init_type, scope);
         if (!type) {
-            type = init_type;
+            // A value whose line ended before the ";" may still be being
+            // typed (`var child = this` on the way to `this.items.len()`):
+            // the variable's type is not settled, so its uses fit anything.
+            type = var->end_still_to_type && !var->is_field ? create_type(TypeKind::Unknown) : init_type;
         } else {
             // Left unset on purpose: nothing is owned yet, so the variable is
             // neither numbered nor destroyed.
