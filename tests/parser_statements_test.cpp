@@ -429,6 +429,12 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    if !g(&\n        throw e;\n    }\n"), {"3:10: expected ')', got 'throw'"},
          "(root (fn f () :body (block (if (! (call g (error 'throw'))) (block :nobraces (throw e))))))"},
         {in_f("    let v = g(1,\n        2);\n"), {}, "(root (fn f () :body (block (let v :init (call g 1 2)))))"},
+        // A "(" or a lambda parameter's type left at the end of the line
+        // above a statement that calls a member: that statement stays whole.
+        {in_f("    let v = P{f: (\n    q.push(1);\n"), {"3:6: expected ')', got 'q'"},
+         "(root (fn f () :body (block (let v :init (construct P :fields ((init f (error '('))))) (call (. q push) 1))))"},
+        {in_f("    let v = P{f: (a:\n    q.push(1);\n"), {"3:6: expected type identifier, got 'q'"},
+         "(root (fn f () :body (block (let v :init (construct P :fields ((init f (lambda ((param a :type (error 'q'))) :ret (error 'q')))))) (call (. q push) 1))))"},
         // An item being typed above the next item of a list written one
         // item per line: only the "," between them is missing.
         {in_f("    let v = [\n        R\n        P{x: 1}, P{x: 2},\n    ];\n"), {"4:10: expected ',', got 'P'"},

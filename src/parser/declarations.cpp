@@ -510,10 +510,16 @@ bool Parser::type_cut_before_statement() { return name_opens_statement(1); }
 
 bool Parser::name_opens_statement(int at) {
     // A name first on a later line that is called, indexed, assigned or
-    // stepped begins a statement.
+    // stepped, itself or a member of it (`queue.push(`; no type is followed
+    // by those), begins a statement.
     const Token* token = lookahead(at);
     if (token->type != TokenType::IDEN || lookahead(at - 1)->pos.line >= token->pos.line) return false;
-    const TokenType after = lookahead(at + 1)->type;
+    int end = at;
+    while (lookahead(end + 1)->type == TokenType::DOT && lookahead(end + 2)->type == TokenType::IDEN &&
+           lookahead(end + 2)->pos.line == token->pos.line) {
+        end += 2;
+    }
+    const TokenType after = lookahead(end + 1)->type;
     return after == TokenType::LPAREN || after == TokenType::LBRACK || after == TokenType::INC ||
            after == TokenType::DEC || is_assignment_op(after);
 }

@@ -720,6 +720,12 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
                 next();
                 return create_node(NodeType::UnitExpr, token);
             }
+            // Left open above the next statement (`before: (` typed above
+            // `queue.push(job);`): that statement stays whole.
+            if (opens_line(get()) && ends_open_list(get())) {
+                expected_got(TokenType::RPAREN, get());
+                return create_node(NodeType::Error, token);
+            }
             Node* first = parse_child_expr(lhs, parent);
             if (!next_is(TokenType::COMMA)) {
                 Node* node = create_node(NodeType::ParenExpr, token);
