@@ -429,6 +429,12 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    if !g(&\n        throw e;\n    }\n"), {"3:10: expected ')', got 'throw'"},
          "(root (fn f () :body (block (if (! (call g (error 'throw'))) (block :nobraces (throw e))))))"},
         {in_f("    let v = g(1,\n        2);\n"), {}, "(root (fn f () :body (block (let v :init (call g 1 2)))))"},
+        // A prefix operator beginning an item, its operand still to be
+        // typed above a line that holds a ";" of its own: the list ends
+        // there. (`[a, &` above `b];` closes the list first: the operand.)
+        {in_f("    g(a, &\n    h(b);\n"), {"3:6: expected ')', got 'h'"},
+         "(root (fn f () :body (block (call g a (error 'h')) (call h b))))"},
+        {in_f("    let v = [a, &\n        b];\n"), {}, "(root (fn f () :body (block (let v :init (construct _ :array a (& b))))))"},
         // A "(" or a lambda parameter's type left at the end of the line
         // above a statement that calls a member: that statement stays whole.
         {in_f("    let v = P{f: (\n    q.push(1);\n"), {"3:6: expected ')', got 'q'"},

@@ -633,6 +633,10 @@ Node* Parser::parse_unary_expr(bool lhs, Node* parent) {
         case TokenType::LNOT:
         case TokenType::INC:
         case TokenType::DEC: {
+            // Whether the operator begins an item of a list.
+            const TokenType before = lookahead(-1)->type;
+            const bool begins_item =
+                before == TokenType::COMMA || before == TokenType::LPAREN || before == TokenType::LBRACK;
             next();
             Node* node = create_unary_expr_node(token);
             if (token->type == TokenType::AND) {
@@ -647,6 +651,13 @@ Node* Parser::parse_unary_expr(bool lhs, Node* parent) {
             // The operand still to be typed in a condition, above the body's
             // lines (`if keep(&` above `n++;`): the body is not it.
             if (condition_operand_missing()) return create_node(NodeType::Error, get());
+            // So is one that begins a list's item, above a line that holds a
+            // ";" of its own (`reserve(stock, &` above `totals.add(o);`):
+            // no item reaches past that ";", and the list ends there.
+            if (begins_item && opens_line(get()) && asks_statement_line(get())) {
+                cut_statement_at(get());
+                return create_node(NodeType::Error, get());
+            }
             Node* operand = parse_binary_expr(lhs, parent, UNARY_OPERAND_PREC);
             if (operand->type == NodeType::Error) return operand;
             node->data.unary_op_expr->op1 = operand;
