@@ -78,7 +78,12 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         mark_temp_moved_if_needed(init, type);
     }
 
-    if (type->kind == TypeKind::Void) error(node, errors::VOID_VARIABLE, format_type_display(type));
+    if (type->kind == TypeKind::Void) {
+        error(node, errors::VOID_VARIABLE, format_type_display(type));
+        // Said once here: its uses take it as unknown rather than meet the
+        // void again (a switch over it, an argument, an operand).
+        type = create_type(TypeKind::Unknown);
+    }
     ast::FnDef* fn = scope.parent_fn_def();
     if (!var->expr && !var->is_field && !var->is_embed && !var->is_generated && fn) {
         error(node, errors::VAR_NEEDS_INITIALIZER, node->name);

@@ -21,3 +21,21 @@ func unreadable() {
     let a: Nowhere = 1;  // error@12: undeclared identifier 'Nowhere'
     let b: int8 = a;
 }
+
+enum Step {
+    Done(int),
+    Again,
+}
+
+func nothing() {}
+
+// A local of type void is reported where it is declared; its uses (a switch
+// over it, an operand, an argument) say nothing more.
+func void_local(take: func(n: int) int) int {
+    let got = nothing();  // error@9: cannot declare variable of type void
+    let n = switch got {
+        Done(v) => v,
+        Again => 0
+    };
+    return take(got) + got;
+}
