@@ -202,15 +202,19 @@ TEST_F(CursorScan, TheInnermostConstructWhoseBracesHoldTheCursor) {
 TEST_F(CursorScan, TextTheParserCouldNotBuildIsReadFromTheTokensBeforeTheCursor) {
     const std::string decls = "struct P {\n    x: int;\n}\nfunc g(a: int, p: P) int {\n    return a;\n}\n";
     // A member access typed as the last argument of an unclosed call, the
-    // next statements (ones the call's list takes in: a `;` with more behind
-    // it on its line reads as a stray separator) right behind it: the
-    // operand's type and the call.
-    ScanResult member = scan_one(decls + "func f(p: P) {\n    g(1, p.|\n    z = 1; y = 2;\n}\n");
+    // next line (one the call's list takes in: no `;` of its own, the
+    // access takes its first word) right behind it: the operand's type and
+    // the call.
+    ScanResult member = scan_one(decls + "func f(p: P) {\n    g(1, p.|\n    z = 1\n}\n");
     EXPECT_TRUE(member.is_dot);
     EXPECT_NE(member.dot_type, nullptr);
     ASSERT_NE(member.callee, nullptr);
     EXPECT_EQ(member.callee->name, "g");
     EXPECT_EQ(member.active_param, 1);
+    // Above a line with a `;` of its own the tree holds the access, nameless.
+    ScanResult nameless = scan_one(decls + "func f(p: P) {\n    g(1, p.|\n    z = 1;\n}\n");
+    EXPECT_TRUE(nameless.is_dot);
+    EXPECT_NE(nameless.dot_expr, nullptr);
     // An unclosed construct: its struct's type.
     ScanResult construct = scan_one(decls + "func f() {\n    let q = P{x: 1, |\n    let z = 1;\n}\n");
     EXPECT_TRUE(construct.construct_type != nullptr || construct.construct_expr != nullptr);

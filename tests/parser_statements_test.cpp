@@ -435,6 +435,13 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    g(a, &\n    h(b);\n"), {"3:6: expected ')', got 'h'"},
          "(root (fn f () :body (block (call g a (error 'h')) (call h b))))"},
         {in_f("    let v = [a, &\n        b];\n"), {}, "(root (fn f () :body (block (let v :init (construct _ :array a (& b))))))"},
+        // So does a member name still to be typed in a list; written on the
+        // line below, inside the list or in a lambda's body, it is the name.
+        {in_f("    g(a.\n    h(b);\n"), {"3:6: expected an identifier, got 'h'"},
+         "(root (fn f () :body (block (call g (. a .)) (call h b))))"},
+        {in_f("    g(a.\n        b);\n"), {}, "(root (fn f () :body (block (call g (. a b)))))"},
+        {in_f("    g(func() {\n        a.\n        b();\n    });\n"), {},
+         "(root (fn f () :body (block (call g (lambda () :body (block (call (. a b))))))))"},
         // A "(" or a lambda parameter's type left at the end of the line
         // above a statement that calls a member: that statement stays whole.
         {in_f("    let v = P{f: (\n    q.push(1);\n"), {"3:6: expected ')', got 'q'"},

@@ -20,6 +20,7 @@ namespace msg = errors;
 // ended inside the list (reported once).
 template <typename ParseItem>
 bool Parser::parse_list_items(TokenType close, array<ast::Node*>& out, bool allow_pack, ParseItem parse_item) {
+    ListLevel in_list(m_open_lists);
     for (Progress progress(this); progress.turn() && !next_is(close);) {
         Token* item = get();
         if (item->type == TokenType::END) {
@@ -775,6 +776,7 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
                 node = create_node(NodeType::ConstructExpr, token);
                 node->data.construct_expr->is_array_literal = true;
             }
+            ListLevel in_list(m_open_lists);
             for (Progress progress(this); progress.turn() && !next_is(closer);) {
                 Token* item = get();
                 if (item->type == TokenType::END) {
@@ -959,12 +961,15 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
             member = next();
             member->str = std::to_string(static_cast<uint64_t>(member->val.i));
             member->int_base = 10;
-        } else if (opens_line(get()) && (opens_switch_arm(get()) || condition_operand_missing())) {
+        } else if (opens_line(get()) && (opens_switch_arm(get()) || condition_operand_missing() ||
+                                          (m_open_lists > 0 && asks_statement_line(get())))) {
             // The member still to be typed above the next arm (`=> State.`
-            // above `Hangup(reason) => ...`) or above the body of the header
-            // whose condition it ends (`if a || item.` above `best = x;`):
-            // that arm or body stays whole. The access stands at its ".",
-            // nameless.
+            // above `Hangup(reason) => ...`), above the body of the header
+            // whose condition it ends (`if a || item.` above `best = x;`) or
+            // in a list above a line that holds a `;` of its own
+            // (`find(slot.` above `this.slots = [];`, which no list reaches
+            // into): that arm, body or statement stays whole. The access
+            // stands at its ".", nameless.
             expected_got(TokenType::IDEN, get());
             data->field = dot;
             return node;
@@ -1079,6 +1084,7 @@ Node* Parser::parse_construct_expr() {
     // yet: reading items up to some "}" would take the enclosing block's.
     if (expect_unless_unwinding(TokenType::LBRACE)->type != TokenType::LBRACE) return node;
 
+    ListLevel in_list(m_open_lists);
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
         Token* token = get();
         const size_t item_at = m_toki;
@@ -1204,6 +1210,7 @@ Node* Parser::parse_tuple_enum_construct_expr(Node* callee, bool /*lhs*/, Node* 
     data->type = callee;
     data->is_tuple_enum_construct = true;
     expect_unless_unwinding(TokenType::LPAREN);
+    ListLevel in_list(m_open_lists);
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RPAREN);) {
         Token* token = get();
         if (token->type == TokenType::END) {

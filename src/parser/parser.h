@@ -650,6 +650,15 @@ private:
     // Set while an `if` or `while` condition is read (not inside a block
     // within it): no operand of a condition begins a statement line.
     bool m_in_condition = false;
+    // How many lists (arguments, items, fields, values) the expression being
+    // read stands in, counted from the innermost block: a line below that
+    // holds a `;` of its own can be none of theirs.
+    int m_open_lists = 0;
+    struct ListLevel {
+        int& level;
+        explicit ListLevel(int& n) : level(++n) {}
+        ~ListLevel() { --level; }
+    };
     bool m_statement_cut_reported = false;
     // The last token of the struct whose members are being read, as the
     // first pass found it (its "}" when it has one).

@@ -73,6 +73,8 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
     DepthGuard guard(this, arrow ? arrow : get());
     // A block inside a condition (a lambda's body) holds statements again.
     BlockValue<bool> condition_off{m_in_condition, std::exchange(m_in_condition, false)};
+    // And its statements stand in none of the lists around it.
+    BlockValue<int> lists_off{m_open_lists, std::exchange(m_open_lists, 0)};
     // The column of the statement being read, for the lists left open in it;
     // the enclosing statement's again once this block ends.
     BlockValue<int64_t> statement_column{m_statement_column, m_statement_column};
