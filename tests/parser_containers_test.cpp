@@ -351,7 +351,7 @@ TEST(ParserContainers, BraceLeftOpenInAnImplBlockKeepsTheMembersAfterIt) {
          {"5:14: expected '}', got 'return'"}},
         {"            if x {\n            return;\n        }\n    }\n",
          "(root (struct S (impl C :members ((method f () :body (block (if x (block (return))))))) ",
-         {"8:6: expected '}', got 'impl'"}},
+         {"6:10: expected '}', got '}'"}},
     };
     for (const auto& c : cases) {
         ParseHarness h("struct S {\n    impl C {\n        func f() {\n" + std::string(c.method) + rest);

@@ -191,18 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"func f(n: int) {\n    while n > 0 && item.\n    for x in n {\n    }\n    let z = ;\n}",
                   {"3:6: expected an identifier, got 'for'", "5:14: unexpected ';'"}},
         ErrorCase{"func f() {\n    if check(func() bool {\n        return a ==\n            b;\n    }) {\n    }\n}", {}},
-        // Something left open inside a body takes the body's "}": the body
-        // still ends where its "}" stands, and the next declaration is read
-        // once, as a declaration.
+        // A block left open inside a body leaves it the "}" left of the
+        // block's line (one message there), and the next declaration is
+        // read once, as a declaration.
         ErrorCase{"func f(x: int) {\n    if x > 0 {\n        g();\n}\n\nfunc g() int {\n    return 1;\n}",
-                  {"6:2: expected '}', got 'func'"}},
+                  {"4:2: expected '}', got '}'"}},
         // A function's own "}" missing: it ends before the next declaration,
         // `async` and `const` ones too.
         ErrorCase{"func f(x: int) {\n    g();\n\nasync func h() Promise<int> {\n    return 1;\n}",
                   {"4:2: expected '}', got 'async'"}},
         ErrorCase{"func f(x: int) {\n    g();\n\nconst LIMIT = 1;", {"4:2: expected '}', got 'const'"}},
         ErrorCase{"func f() {\n    let a = func() int { return 1;\n}\nfunc g() int { return 1; }",
-                  {"4:2: expected ';', got 'func'"}},
+                  {"3:2: expected '}', got '}'"}},
         // A field's value still to be typed above the next arm: the arm
         // stays whole, its pattern too (a name called after a ":" ending the
         // line above is no statement there).
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the body.
         ErrorCase{"func f() {\n    return E{a: 1\n}\nfunc g() int { return 1; }", {"3:2: expected '}', got '}'"}},
         ErrorCase{"struct S {\n    func m() {\n        if a {\n    }\n}\nfunc g() int { return 1; }",
-                  {"5:2: expected '}', got '}'"}},
+                  {"4:6: expected '}', got '}'"}},
         // A function's name still to be typed: the next line is the body's,
         // unless it reads as the name with its parameters.
         ErrorCase{"export func\n    println(label);\n    return;\n}\nfunc g() {}",

@@ -147,6 +147,13 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
     const size_t block_open = m_toki > 0 ? m_toki - 1 : SIZE_MAX;
     // Found only when an arm line asks for it.
     const auto block_column = [&] { return block_open != SIZE_MAX ? header_column(block_open) : 0; };
+    // In a body whose braces do not pair, a "}" first on its line left of
+    // the block's own line closes an enclosing block: this block's "}" is
+    // still to come (`if found {` typed above the last lines of a method),
+    // and that "}" stays the method's.
+    const auto closes_outer_block = [&](const Token* t) {
+        return t->type == TokenType::RBRACE && !m_body_balanced && opens_line(t) && t->pos.col < block_column();
+    };
     const auto opens_arm_line = [this](const Token* t) {
         return (t->type == TokenType::IDEN || t->type == TokenType::KW_ELSE) && opens_line(t) && opens_switch_arm(t);
     };
@@ -164,6 +171,10 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             break;
         }
         if (token->type == TokenType::RBRACE) {
+            if (closes_outer_block(token)) {
+                expected_got(TokenType::RBRACE, token);
+                break;
+            }
             next();
             block->end_token = token;
             break;
@@ -233,7 +244,11 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
                 }
             } else {
                 data->return_expr = stmt;
-                block->end_token = expect(TokenType::RBRACE);
+                if (closes_outer_block(get())) {
+                    expected_got(TokenType::RBRACE, get());
+                } else {
+                    block->end_token = expect(TokenType::RBRACE);
+                }
                 break;
             }
         }
