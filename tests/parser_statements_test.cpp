@@ -601,6 +601,17 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'this') (block :nobraces)) (call (. (. this items) push) 1))))"},
         {in_f("    for x\n        g(x);\n    }\n"), {"3:10: expected 'KW_IN', got 'g'"},
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'g') (block :nobraces (call g x))))))"},
+        // The iterable (or a range's end) still to be typed above the next
+        // header at the loop's column: that header is the next statement.
+        {in_f("    for x in\n    switch e {\n        A => g(1),\n    }\n"), {"3:6: expected '{', got 'switch'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'switch') (block :nobraces)) :ret (switch e (case A (block :arrow :nobraces :ret (call g 1)))))))"},
+        {in_f("    for x in 0..\n    if a {\n        g(x);\n    }\n"), {"3:6: expected '{', got 'if'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr (.. 0 (error 'if')) (block :nobraces)) (if a (block (call g x))))))"},
+        {in_f("    if n >\n    switch e {\n        A => g(1),\n    }\n"), {"3:6: expected '{', got 'switch'"},
+         "(root (fn f () :body (block (if (> n (error 'switch')) (block :nobraces)) :ret (switch e (case A (block :arrow :nobraces :ret (call g 1)))))))"},
+        // A type's arguments left open above the next statement.
+        {in_f("    var v: Array<\n    n = 1;\n"), {"3:6: expected '>', got 'n'"},
+         "(root (fn f () :body (block (var v :type (subtype Array)) (= n 1))))"},
         // `try` typed above its block's lines, its "}" and `catch` after
         // them: the block's "{" is the one thing missing. A `try` of the
         // expression on the next line stays that.

@@ -233,9 +233,12 @@ bool Parser::opens_line(const Token* token) {
 
 bool Parser::condition_operand_missing() {
     if (!m_in_condition) return false;
-    if (value_missing_before_body()) return true;
-    // Or above the next header at the statement's column (`if n >` typed
-    // above `if found {`): that header is the next statement.
+    return value_missing_before_body() || next_header_below();
+}
+
+bool Parser::next_header_below() {
+    // A header at the statement's column or left of it (`if n >` typed
+    // above `if found {`) is the next statement.
     const Token* token = get();
     return opens_line(token) && token->pos.col <= m_statement_column && opens_header_of_its_own(token->type);
 }

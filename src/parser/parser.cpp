@@ -707,7 +707,9 @@ bool Parser::skip_orphaned_body(const Token* stray, int64_t level, uint64_t end)
 }
 
 bool Parser::opens_header_of_its_own(TokenType t) {
-    return t == TokenType::KW_IF || t == TokenType::KW_FOR || t == TokenType::KW_WHILE;
+    // (A `switch` too: one first on its line is a statement, never the
+    // operand a header's condition still waits for.)
+    return t == TokenType::KW_IF || t == TokenType::KW_FOR || t == TokenType::KW_WHILE || t == TokenType::KW_SWITCH;
 }
 
 bool Parser::header_cut_before_body() {

@@ -487,6 +487,9 @@ public:
     // An operand of a condition still to be typed, the body's statement
     // lines below it (`if n ==` above them).
     bool condition_operand_missing();
+    // Whether the next line opens a header at the statement's column or left
+    // of it: what the header being read still lacks is not taken from it.
+    bool next_header_below();
     // Whether a value still to be typed ends its line above the body's
     // lines (a statement line, or one opening a header of its own).
     bool value_missing_before_body();

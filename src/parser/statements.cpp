@@ -545,6 +545,7 @@ Node* Parser::parse_for_stmt() {
     ast::ForStmt* data = stmt->data.for_stmt;
     Scope* scope = m_ctx->resolver->push_scope(stmt);
 
+    const auto iterable_missing = [this] { return header_cut_before_body() || next_header_below(); };
     enum class Form { Body, Ternary, In };
     Form form = Form::Body;
     TokenType t = get()->type;
@@ -617,15 +618,14 @@ Node* Parser::parse_for_stmt() {
         } else {
             expect(TokenType::KW_IN);
             // Read as a condition is: what the header still lacks is not
-            // taken from the body's lines.
-            a = header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_condition();
+            // taken from the body's lines, nor from the next header.
+            a = iterable_missing() ? create_node(NodeType::Error, get()) : parse_condition();
         }
         if (next_is(TokenType::DOT_DOT)) {
             next();
             Node* range = create_node(NodeType::RangeExpr, a ? a->token : nullptr);
             range->data.range_expr->start = a;
-            range->data.range_expr->end =
-                header_cut_before_body() ? create_node(NodeType::Error, get()) : parse_condition();
+            range->data.range_expr->end = iterable_missing() ? create_node(NodeType::Error, get()) : parse_condition();
             data->expr = range;
         } else {
             data->expr = a;

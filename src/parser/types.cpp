@@ -130,6 +130,9 @@ Node* Parser::parse_type_expr(bool type_only) {
                     if (!quiet_at_end()) report_eof(arg);
                     return subtype;
                 }
+                // Left open above the next statement (`var list: Array<`
+                // typed above `most = n;`): that statement stays whole.
+                if (ends_open_list(arg)) break;
                 if (arg->type == TokenType::LIFETIME) {
                     data->lifetime_args.add(parse_lifetime_param(arg));
                 } else if (arg->type == TokenType::ELLIPSIS) {
