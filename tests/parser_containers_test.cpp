@@ -111,6 +111,11 @@ TEST(ParserContainers, Messages) {
         {"enum E { A(int string) }", {"1:17: expected ',' after tuple enum member type, got 'string'"}},
         {"enum E { A B }", {"1:13: expected ',' after enum member, got 'B'"}},
         {"struct S { 5 }", {"1:13: expected an identifier, got '5'"}},
+        // A stray token between an implement block's methods is one
+        // "unexpected"; the method after it is read whole.
+        {"struct S {\n    impl J {\n        func a() {}  /\n        func b(x: int) {}\n    }\n}",
+         {"3:23: unexpected '/'"}},
+        {"struct S {\n    impl J {\n        func a() {};\n        func b(x: int) {}\n    }\n}", {"3:21: unexpected ';'"}},
         // Each variant's payload has a scope of its own.
         {"enum E { A { x: int; }, B { x: int; } }", {}},
         {"enum E { A { x: int }, B { x: int } }", {"1:22: expected ';', got '}'", "1:36: expected ';', got '}'"}},

@@ -304,6 +304,16 @@ Node* Parser::parse_implement_block() {
             break;
         }
         if (skip_orphaned_member_body(member_column, limit)) continue;
+        // A stray token that begins no method and opens nothing (the `/` of
+        // a comment being typed after a method's "}") is said once and
+        // skipped alone: the next method's header is read whole.
+        const TokenType t = get()->type;
+        const bool bracket = t == TokenType::LBRACE || t == TokenType::LPAREN || t == TokenType::LBRACK ||
+                             t == TokenType::RPAREN || t == TokenType::RBRACK;
+        if (!is_declaration_start(t) && t != TokenType::IDEN && t != TokenType::KW_IMPL && !bracket) {
+            unexpected(get());
+            continue;
+        }
         uint64_t start = m_toki;
         Node* fn = parse_fn_decl(ast::FN_BODY_REQUIRED, nullptr);
         data->members.add(fn);
