@@ -559,10 +559,16 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
 // A value typed on a line of its own in the middle of a body (`this.n` above
 // `let y = 2;`, its ";" not typed yet) reports the missing "}" as any
 // trailing value does, but the statements below stay in the body: the body
-// is checked whole and nothing spills into the struct around it. On one
-// line, `{ a b }` still ends the block at `b`.
+// is checked whole and nothing spills into the struct around it. So does a
+// name alone with a name or a value after it on its line (a keyword
+// misspelt: `retur this.n;`); `{ a b }` still says its "}" is missing at `b`.
 TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
     const RecoveryCase cases[] = {
+        {"struct S {\n    n: int;\n    func f() int {\n        retur this.n;\n    }\n    func g() {}\n}\n",
+         {"4:16: expected '}', got 'this'"},
+         "(root (struct S (field n :type int) (method f () :ret int :body (block retur (. this n))) "
+         "(method g () :body (block))))"},
+        {"func f() {\n    { a b }\n}\n", {"2:10: expected '}', got 'b'"}, "(root (fn f () :body (block (block a :ret b))))"},
         {"func f() {\n    a.b\n    let z = 1;\n}\n", {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (. a b) (let z :init 1))))"},
         {"struct S {\n    n: int;\n    func f() {\n        this.n\n        let y = 2;\n    }\n    func g() {}\n}\n",

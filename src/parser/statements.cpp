@@ -59,7 +59,23 @@ void Parser::register_bindings(Node* pattern) { register_destructure_bindings(th
 bool Parser::continues_after_value(const Node* value) {
     const Token* next = get();
     if (next->type == TokenType::RBRACE || next->type == TokenType::END || !value->end_token) return false;
-    if (next->pos.line <= value->end_token->pos.line) return false;
+    if (next->pos.line <= value->end_token->pos.line) {
+        // A name alone with a name or a value after it on its line
+        // (`retur this.label;`, a keyword misspelt): the rest of the line is
+        // a statement of its own, not the end of the body.
+        if (value->type != NodeType::Identifier || value->start_token != value->end_token) return false;
+        switch (next->type) {
+            case TokenType::IDEN:
+            case TokenType::KW_THIS:
+            case TokenType::INT:
+            case TokenType::FLOAT:
+            case TokenType::STRING:
+            case TokenType::CHAR:
+            case TokenType::BOOL:
+            case TokenType::NULLP: return true;
+            default: return false;
+        }
+    }
     return !opens_top_level_declaration(next);
 }
 
