@@ -111,6 +111,13 @@ TEST(ParserContainers, Messages) {
         {"enum E { A(int string) }", {"1:17: expected ',' after tuple enum member type, got 'string'"}},
         {"enum E { A B }", {"1:13: expected ',' after enum member, got 'B'"}},
         {"struct S { 5 }", {"1:13: expected an identifier, got '5'"}},
+        // A word typed before a modifier or `func` (`mut` on its way), or
+        // standing for `func` before a method's name: one message, and the
+        // method is read whole.
+        {"struct S {\n    mu func f(x: int) {}\n    func g() {}\n}", {"2:6: unexpected 'mu'"}},
+        {"struct S {\n    impl J {\n        pu static func f() {}\n    }\n}", {"3:10: unexpected 'pu'"}},
+        {"interface J {\n    fun run(x: int);\n    func g();\n}", {"2:6: expected 'KW_FUNC', got 'fun'"}},
+        {"struct S {\n    f func(x: int) void;\n}", {"2:8: expected ':', got 'func'"}},
         // A stray token between an implement block's methods is one
         // "unexpected"; the method after it is read whole.
         {"struct S {\n    impl J {\n        func a() {}  /\n        func b(x: int) {}\n    }\n}",

@@ -196,6 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         // read once, as a declaration.
         ErrorCase{"func f(x: int) {\n    if x > 0 {\n        g();\n}\n\nfunc g() int {\n    return 1;\n}",
                   {"4:2: expected '}', got '}'"}},
+        // A word where a declaration begins: `func` misspelt before the
+        // name, or a word before a modifier (`export` being typed). One
+        // message; the declaration after it is read.
+        ErrorCase{"fun h(x: int) int {\n    return x;\n}\nfunc k() int { return h(1); }",
+                  {"1:2: expected 'KW_FUNC', got 'fun'"}},
+        ErrorCase{"expor func main() {\n    g();\n}", {"1:2: unexpected 'expor'"}},
         // A function's own "}" missing: it ends before the next declaration,
         // `async` and `const` ones too.
         ErrorCase{"func f(x: int) {\n    g();\n\nasync func h() Promise<int> {\n    return 1;\n}",

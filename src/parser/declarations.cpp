@@ -52,10 +52,32 @@ bool ends_decl_list(TokenType t) {
 
 // ---- Specs and attributes ----------------------------------------------------
 
+bool Parser::word_before_declaration() {
+    // A word before a modifier or a named `func` on its line (`mu func add(`:
+    // `mut` being typed before a method; `expor func main(`). (`f func(...)`
+    // is a field of a function type.)
+    const Token* word = get();
+    const Token* after = lookahead(1);
+    if (word->type != TokenType::IDEN || after->pos.line != word->pos.line) return false;
+    return after->type == TokenType::KW_EXPORT || modifier_flag(after->type) != ast::DECL_NONE ||
+           (after->type == TokenType::KW_FUNC && lookahead(2)->type == TokenType::IDEN);
+}
+
+bool Parser::word_for_func() {
+    // `fun run(`: a word, the name and its "(" on one line.
+    const Token* word = get();
+    return word->type == TokenType::IDEN && lookahead(1)->type == TokenType::IDEN &&
+           lookahead(2)->type == TokenType::LPAREN && lookahead(1)->pos.line == word->pos.line;
+}
+
 ast::DeclSpec* Parser::parse_decl_spec(ast::DeclSpec* spec) {
     if (!spec) spec = m_ctx->allocator->create_decl_spec();
     parse_attributes(&spec->attributes);
     for (;;) {
+        if (word_before_declaration()) {
+            unexpected(get());
+            continue;
+        }
         uint32_t flag = modifier_flag(get()->type);
         if (flag == ast::DECL_NONE) break;
         next();
@@ -232,7 +254,14 @@ void Parser::skip_decl_body(Node* decl) {
 
 Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
     spec = parse_decl_spec(spec);
-    expect(TokenType::KW_FUNC);
+    // A word where `func` goes, the name and its "(" after it on the line
+    // (`fun run(`, `func` misspelt): that word stands for `func`, said once.
+    if (word_for_func()) {
+        expected_got(TokenType::KW_FUNC, get());
+        next();
+    } else {
+        expect(TokenType::KW_FUNC);
+    }
     Token* name = nullptr;
     ast::FnKind kind = parse_fn_identifier(&name);
 

@@ -60,7 +60,12 @@ void Parser::parse_top_level_decls(array<Node*>* decls) {
     m_top_level_column = get()->pos.col;
     for (Progress progress(this); progress.turn() && !next_is(TokenType::END);) {
         TokenType t = get()->type;
-        if (!is_declaration_start(t) && t != TokenType::KW_INLINE) {
+        // A word where a declaration begins, at the declarations' column,
+        // before the rest of one (`fun h(`, `expor func main(`).
+        const bool word_typed = t == TokenType::IDEN && get()->pos.col <= m_top_level_column &&
+                                (m_toki == 0 || opens_line(get())) &&
+                                (word_for_func() || word_before_declaration());
+        if (!is_declaration_start(t) && t != TokenType::KW_INLINE && !word_typed) {
             recover_to_declaration_boundary(unexpected(get()));
             continue;
         }
@@ -183,6 +188,19 @@ Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
                 spec->flags |= ast::DECL_EXPORTED;
                 spec = parse_decl_spec(spec);
                 continue;
+            }
+            case TokenType::IDEN: {
+                // `fun h(` (`func` misspelt) or a word before a modifier or
+                // a named `func` (`expor func main(`): the declaration after
+                // the word is read, the word said once.
+                if (word_for_func()) return parse_fn_decl(ast::FN_BODY_REQUIRED, spec);
+                if (word_before_declaration()) {
+                    unexpected(token);
+                    continue;
+                }
+                unexpected(token);
+                recover_to_declaration_boundary(token);
+                return create_recovery_error_node();
             }
             default:
                 unexpected(token);

@@ -126,6 +126,11 @@ public:
 
     static bool is_statement_start(TokenType t);
     static bool is_declaration_start(TokenType t);
+    // A word on its line before a modifier or a named `func`, or one where
+    // `func` goes before a name and its "(": a keyword being typed or
+    // misspelt, the declaration after it whole.
+    bool word_before_declaration();
+    bool word_for_func();
     // A top-level declaration keyword (`func` among them) at column 1: the
     // next declaration, where recovery inside a body stops.
     static bool opens_top_level_declaration(const Token* token);
