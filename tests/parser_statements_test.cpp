@@ -569,6 +569,10 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
          "(root (struct S (field n :type int) (method f () :ret int :body (block retur (. this n))) "
          "(method g () :body (block))))"},
         {"func f() {\n    { a b }\n}\n", {"2:10: expected '}', got 'b'"}, "(root (fn f () :body (block (block a :ret b))))"},
+        // A declaration's keyword misspelt (`le`, `va`): one message, and the
+        // variable is declared.
+        {"func f() {\n    le n = 1;\n    va m: int = n;\n}\n", {"2:6: unexpected 'le'", "3:6: unexpected 'va'"},
+         "(root (fn f () :body (block (let n :init 1) (var m :type int :init n))))"},
         {"func f() {\n    a.b\n    let z = 1;\n}\n", {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (. a b) (let z :init 1))))"},
         {"struct S {\n    n: int;\n    func f() {\n        this.n\n        let y = 2;\n    }\n    func g() {}\n}\n",

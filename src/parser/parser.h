@@ -310,6 +310,7 @@ public:
     ast::Node* parse_block(Scope* scope, Token* arrow, std::optional<BracelessBody> braceless = std::nullopt);
     ast::Node* parse_stmt(bool* as_expr);
     ast::Node* parse_var_decl(bool as_field, ast::DeclSpec* decl_spec);
+    bool keyword_misspelt();
     ast::Node* parse_return_stmt();
     ast::Node* parse_branch_stmt();
     ast::Node* parse_while_stmt();

@@ -322,6 +322,11 @@ Node* Parser::parse_stmt(bool* as_expr) {
         case TokenType::DEC:
         case TokenType::LPAREN:
         case TokenType::LBRACK:
+            if (keyword_misspelt()) {
+                stmt = parse_var_decl(false, nullptr);
+                keep_attributes = false;
+                break;
+            }
             stmt = is_construct_expr_with_type() ? parse_construct_expr() : parse_expr();
             if (next_is(TokenType::SEMICOLON)) {
                 next();
@@ -407,6 +412,16 @@ Node* Parser::parse_stmt(bool* as_expr) {
     return stmt;
 }
 
+bool Parser::keyword_misspelt() {
+    // A word, a name and "=" or ":" on one line (`le total = 0;`): no
+    // expression reads so; it is a declaration whose keyword is misspelt.
+    const Token* word = get();
+    const Token* name = lookahead(1);
+    const Token* after = lookahead(2);
+    return word->type == TokenType::IDEN && name->type == TokenType::IDEN && name->pos.line == word->pos.line &&
+           (after->type == TokenType::ASS || after->type == TokenType::COLON) && after->pos.line == word->pos.line;
+}
+
 Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
     // Its type and value sit one level under the declaration (see
     // MAX_NESTING_DEPTH); past the limit, their own guards refuse them.
@@ -445,7 +460,12 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         data->decl_spec = spec;
     } else {
         VarKind kind = VarKind::Mutable;
-        if (next_is(TokenType::KW_LET)) {
+        if (keyword_misspelt()) {
+            // `le total = 0;`: the word stands for `let` (`var` when it
+            // begins with a "v"), said once; the declaration is read.
+            const Token* word = unexpected(get());
+            kind = word->str.starts_with("v") ? VarKind::Mutable : VarKind::Immutable;
+        } else if (next_is(TokenType::KW_LET)) {
             next();
             kind = VarKind::Immutable;
         } else if (next_is(TokenType::KW_CONST)) {
