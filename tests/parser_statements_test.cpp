@@ -568,7 +568,7 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
          {"4:16: expected '}', got 'this'"},
          "(root (struct S (field n :type int) (method f () :ret int :body (block retur (. this n))) "
          "(method g () :body (block))))"},
-        {"func f() {\n    { a b }\n}\n", {"2:10: expected '}', got 'b'"}, "(root (fn f () :body (block (block a :ret b))))"},
+        {"func f() {\n    { a b }\n}\n", {"2:10: expected '}', got 'b'"}, "(root (fn f () :body (block (block :ret a) :ret b)))"},
         // A declaration's keyword misspelt (`le`, `va`): one message, and the
         // variable is declared.
         {"func f() {\n    le n = 1;\n    va m: int = n;\n}\n", {"2:6: unexpected 'le'", "3:6: unexpected 'va'"},

@@ -61,9 +61,13 @@ bool Parser::continues_after_value(const Node* value) {
     if (next->type == TokenType::RBRACE || next->type == TokenType::END || !value->end_token) return false;
     if (next->pos.line <= value->end_token->pos.line) {
         // A name alone with a name or a value after it on its line
-        // (`retur this.label;`, a keyword misspelt): the rest of the line is
-        // a statement of its own, not the end of the body.
-        if (value->type != NodeType::Identifier || value->start_token != value->end_token) return false;
+        // (`retur this.label;`, a keyword misspelt): the rest of the line,
+        // up to its ";", is a statement of its own, not the end of the body.
+        // (A header misspelt, `fo x in items {`, still ends it.)
+        if (value->type != NodeType::Identifier || value->start_token != value->end_token ||
+            !line_ends_with(m_toki, TokenType::SEMICOLON)) {
+            return false;
+        }
         switch (next->type) {
             case TokenType::IDEN:
             case TokenType::KW_THIS:
