@@ -8,6 +8,11 @@ interface Job {
 
 struct Counter {
     count: int;
+    privat limit: int;  // error@5: unexpected 'privat'
+
+    fun left() int {  // error@5: expected 'KW_FUNC', got 'fun'
+        return this.limit - this.count;
+    }
 
     mu func bump() int {  // error@5: unexpected 'mu'
         return this.count + 1;
@@ -29,5 +34,5 @@ fun twice(n: int) int {  // error@1: expected 'KW_FUNC', got 'fun'
 }
 
 func total(c: &Counter) int {
-    return twice(c.run(c.bump()));
+    return twice(c.run(c.bump() + c.left()));
 }
