@@ -621,7 +621,7 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (if (> n (error 'switch')) (block :nobraces)) :ret (switch e (case A (block :arrow :nobraces :ret (call g 1)))))))"},
         // A type's arguments left open above the next statement.
         {in_f("    var v: Array<\n    n = 1;\n"), {"3:6: expected '>', got 'n'"},
-         "(root (fn f () :body (block (var v :type (subtype Array)) (= n 1))))"},
+         "(root (fn f () :body (block (var v :type (error 'n')) (= n 1))))"},
         // `try` typed above its block's lines, its "}" and `catch` after
         // them: the block's "{" is the one thing missing. A `try` of the
         // expression on the next line stays that.

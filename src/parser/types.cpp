@@ -146,7 +146,11 @@ Node* Parser::parse_type_expr(bool type_only) {
                 }
                 if (!next_list_item(TokenType::GT)) break;
             }
+            // Cut short above the next statement, the type is still being
+            // typed: which arguments it will have is not known yet.
+            const bool cut = get() == m_statement_cut;
             expect_unless_unwinding(TokenType::GT);
+            if (cut) return wrap(create_node(NodeType::Error, get()));
             if (next_is(TokenType::DOT)) return wrap(parse_dot_expr(subtype, false));
             return wrap(subtype);
         }

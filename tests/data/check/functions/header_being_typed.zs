@@ -63,3 +63,14 @@ struct Handler {
 func count_calls(handler: &Handler) int {
     return handler.calls + handler.name.len();
 }
+
+// A type's arguments left open above the next line: the type is still being
+// typed, and its argument count is not checked yet.
+struct Ledger {
+    entries: Array<
+    total: int = 0;  // error@5: expected '>', got 'total'
+}
+
+func last_total(ledger: &Ledger) int {
+    return ledger.total + ledger.entries.len();
+}
