@@ -440,7 +440,12 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    g(a.\n    h(b);\n"), {"3:6: expected an identifier, got 'h'"},
          "(root (fn f () :body (block (call g (. a .)) (call h b))))"},
         {in_f("    g(a.\n        b);\n"), {}, "(root (fn f () :body (block (call g (. a b)))))"},
-        {in_f("    g(func() {\n        a.\n        b();\n    });\n"), {},
+        // Outside a list, above a statement at its own column: likewise;
+        // deeper, the line below continues the access.
+        {in_f("    x = a.\n    b = 1;\n"), {"3:6: expected an identifier, got 'b'"},
+         "(root (fn f () :body (block (= x (. a .)) (= b 1))))"},
+        {in_f("    x = a.\n        b;\n"), {}, "(root (fn f () :body (block (= x (. a b)))))"},
+        {in_f("    g(func() {\n        a.\n            b();\n    });\n"), {},
          "(root (fn f () :body (block (call g (lambda () :body (block (call (. a b))))))))"},
         // A "(" or a lambda parameter's type left at the end of the line
         // above a statement that calls a member: that statement stays whole.

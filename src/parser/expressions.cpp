@@ -964,15 +964,17 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
             member = next();
             member->str = std::to_string(static_cast<uint64_t>(member->val.i));
             member->int_base = 10;
-        } else if (opens_line(get()) && (opens_switch_arm(get()) || condition_operand_missing() ||
-                                          (m_open_lists > 0 && asks_statement_line(get())))) {
+        } else if (opens_line(get()) &&
+                   (opens_switch_arm(get()) || condition_operand_missing() ||
+                    ((m_open_lists > 0 || get()->pos.col <= m_statement_column) && asks_statement_line(get())))) {
             // The member still to be typed above the next arm (`=> State.`
             // above `Hangup(reason) => ...`), above the body of the header
             // whose condition it ends (`if a || item.` above `best = x;`) or
             // in a list above a line that holds a `;` of its own
             // (`find(slot.` above `this.slots = [];`, which no list reaches
-            // into): that arm, body or statement stays whole. The access
-            // stands at its ".", nameless.
+            // into), or above such a line at the statement's column (`a =
+            // other.` above `b = 1;`, no continuation): that arm, body or
+            // statement stays whole. The access stands at its ".", nameless.
             expected_got(TokenType::IDEN, get());
             data->field = dot;
             return node;
