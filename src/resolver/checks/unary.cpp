@@ -66,6 +66,9 @@ ZelType* Resolver::case_unary_op_expr(ast::Node* node, ResolveScope& scope, uint
     switch (op) {
         case TokenType::KW_MOVE:
         case TokenType::MOVEREF: {
+            // What failed (a member still to be typed, `move queue.`) was
+            // reported there: a move of it says nothing more.
+            if (type->kind == TypeKind::Unknown) return type;
             if (!is_addressable(operand)) report_plain(node, errors::UNADDRESSABLE);
             // A move out of what a reference points to is refused: it moves
             // nothing, so the variable behind the reference stays usable.
