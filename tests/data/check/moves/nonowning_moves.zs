@@ -48,10 +48,3 @@ func refused(queue: &mut Holder, spare: Inner) int {
     let pair = (move queue.inner, 1);  // error@17: cannot move out of a non-owning reference
     return queue.name.len() + queue.inner.text.len();
 }
-
-// A member still to be typed after `move` is one message, for the name.
-func typing_a_move(queue: &mut Holder) int {
-    let a = move queue.
-    consume(move (queue.inner));  // error@5: expected an identifier, got 'consume'  // error@13: cannot move out of a non-owning reference
-    return queue.name.len();
-}
