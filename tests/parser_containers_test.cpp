@@ -123,6 +123,10 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n    impl J {\n        func a() {}  /\n        func b(x: int) {}\n    }\n}",
          {"3:23: unexpected '/'"}},
         {"struct S {\n    impl J {\n        func a() {};\n        func b(x: int) {}\n    }\n}", {"3:21: unexpected ';'"}},
+        // A statement left in an implement block (its method's header and
+        // "}" deleted): one message a line.
+        {"struct S {\n    impl J {\n            this.n = o.n;\n            this.n += 1;\n    }\n    func g() {}\n}",
+         {"3:14: unexpected 'this'", "4:14: unexpected 'this'"}},
         // Each variant's payload has a scope of its own.
         {"enum E { A { x: int; }, B { x: int; } }", {}},
         {"enum E { A { x: int }, B { x: int } }", {"1:22: expected ';', got '}'", "1:36: expected ';', got '}'"}},

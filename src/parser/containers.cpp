@@ -311,13 +311,25 @@ Node* Parser::parse_implement_block() {
         }
         if (skip_orphaned_member_body(member_column, limit)) continue;
         // A stray token that begins no method and opens nothing (the `/` of
-        // a comment being typed after a method's "}") is said once and
-        // skipped alone: the next method's header is read whole.
+        // a comment being typed after a method's "}", a statement left
+        // behind by a deleted header) is said once and skipped with the
+        // rest of its line, unless a brace there pairs with lines below:
+        // the next method's header is read whole.
         const TokenType t = get()->type;
         const bool bracket = t == TokenType::LBRACE || t == TokenType::LPAREN || t == TokenType::LBRACK ||
                              t == TokenType::RPAREN || t == TokenType::RBRACK;
         if (!is_declaration_start(t) && t != TokenType::IDEN && t != TokenType::KW_IMPL && !bracket) {
+            const Token* stray = get();
             unexpected(get());
+            size_t end = m_toki;
+            const array<Token*>& tokens = m_ctx->tokens;
+            while (end < tokens.size() && tokens[end]->pos.line == stray->pos.line &&
+                   tokens[end]->type != TokenType::LBRACE && tokens[end]->type != TokenType::RBRACE &&
+                   tokens[end]->type != TokenType::END) {
+                ++end;
+            }
+            const bool line_ends = end >= tokens.size() || tokens[end]->pos.line != stray->pos.line;
+            if (line_ends && end <= limit) jump_to(end);
             continue;
         }
         uint64_t start = m_toki;
