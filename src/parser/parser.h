@@ -663,6 +663,10 @@ private:
     // read stands in, counted from the innermost block: a line below that
     // holds a `;` of its own can be none of theirs.
     int m_open_lists = 0;
+    // Set when a block ended before a "}" that closes an enclosing block
+    // (its own "}" still to come): a switch whose arm held it does not say
+    // the arm's value is missing.
+    bool m_block_left_open = false;
     struct ListLevel {
         int& level;
         explicit ListLevel(int& n) : level(++n) {}

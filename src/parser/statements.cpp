@@ -193,6 +193,7 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         if (token->type == TokenType::RBRACE) {
             if (closes_outer_block(token)) {
                 expected_got(TokenType::RBRACE, token);
+                m_block_left_open = true;
                 break;
             }
             next();
@@ -266,6 +267,7 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
                 data->return_expr = stmt;
                 if (closes_outer_block(get())) {
                     expected_got(TokenType::RBRACE, get());
+                    m_block_left_open = true;
                 } else {
                     block->end_token = expect(TokenType::RBRACE);
                 }

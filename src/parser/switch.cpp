@@ -261,6 +261,9 @@ Node* Parser::parse_switch_expr(bool require_value) {
                                 !next_is(TokenType::LBRACE) && opens_line(get());
     // Cut off by the end of input, the switch has no cases to read.
     const bool cut_off = header_cut || expect(TokenType::LBRACE)->type == TokenType::END;
+    // Whether a block in an arm ended before its "}" (see parse_block): the
+    // value it held, or will hold, is not known.
+    const bool outer_left_open = std::exchange(m_block_left_open, false);
     for (Progress progress(this); progress.turn() && !cut_off && !next_is(TokenType::RBRACE) &&
                                   !next_is(TokenType::END) && !next_is(TokenType::SEMICOLON);) {
         bool cut = false;
@@ -297,8 +300,10 @@ Node* Parser::parse_switch_expr(bool require_value) {
     if (!header_cut) expect(TokenType::RBRACE);
     m_ctx->resolver->pop_scope();
 
+    const bool arm_left_open = std::exchange(m_block_left_open, outer_left_open || m_block_left_open);
     if (require_value && !header_cut && !every_case_has_value(node)) {
-        error(kw, msg::SWITCH_VALUE);
+        // (An arm whose block was left open has its one message there.)
+        if (!arm_left_open) error(kw, msg::SWITCH_VALUE);
         data->missing_value_reported = true;
     }
     return node;

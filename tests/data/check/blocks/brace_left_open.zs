@@ -33,3 +33,20 @@ func total(jobs: &Counter, n: int) int {
 func count(keep: func(x: int) bool) int {
     return keep(1) ? 1 : 0;
 }
+
+enum Kind {
+    A,
+    B,
+}
+
+// In a switch arm's block: the one message, and no missing value for the
+// switch, whose arm's value is in the block left open.
+func pick(n: int, k: Kind) int {
+    return switch k {
+        A => {
+            if n > 0 {
+            n + 1
+        },  // error@9: expected '}', got '}'
+        B => 0
+    };
+}
