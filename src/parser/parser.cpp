@@ -198,9 +198,7 @@ Node* Parser::parse_top_level_decl(ast::DeclSpec* spec) {
                     unexpected(token);
                     continue;
                 }
-                unexpected(token);
-                recover_to_declaration_boundary(token);
-                return create_recovery_error_node();
+                [[fallthrough]];
             }
             default:
                 unexpected(token);
