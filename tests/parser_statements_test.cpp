@@ -624,6 +624,14 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (.. 0 (error 'if')) (block :nobraces)) (if a (block (call g x))))))"},
         {in_f("    if n >\n    switch e {\n        A => g(1),\n    }\n"), {"3:6: expected '{', got 'switch'"},
          "(root (fn f () :body (block (if (> n (error 'switch')) (block :nobraces)) :ret (switch e (case A (block :arrow :nobraces :ret (call g 1)))))))"},
+        // A value still to be typed above a header at the statement's
+        // column: the header is the next statement. Deeper, it is the value.
+        {in_f("    let n =\n    if a {\n        g(1);\n    }\n"), {"3:6: unexpected 'if'"},
+         "(root (fn f () :body (block (let n :init (error 'if')) (if a (block (call g 1))))))"},
+        {in_f("    n =\n    while a {\n        g(1);\n    }\n"), {"3:6: unexpected 'while'"},
+         "(root (fn f () :body (block (= n (error 'while')) (while a (block (call g 1))))))"},
+        {in_f("    let n =\n        if a { 1 } else { 2 };\n"), {},
+         "(root (fn f () :body (block (let n :init (if a (block :ret 1) :else (block :ret 2))))))"},
         // A type's arguments left open above the next statement.
         {in_f("    var v: Array<\n    n = 1;\n"), {"3:6: expected '>', got 'n'"},
          "(root (fn f () :body (block (var v :type (error 'n')) (= n 1))))"},

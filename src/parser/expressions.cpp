@@ -418,6 +418,9 @@ bool Parser::value_missing_before_assignment() {
     // no value reads on into another assignment.
     const Token* token = get();
     if (token->type == TokenType::END || !opens_line(token)) return false;
+    // Nor into a header at the statement's column (`let n =` above
+    // `if n > 0 {`): that is the next statement.
+    if (next_header_below()) return true;
     return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
         if (depth > 0) return std::nullopt;
         if (is_assignment(t->type)) return true;
