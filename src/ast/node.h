@@ -277,6 +277,9 @@ struct FnProto {
     // missing): the body may name parameters not written yet, and calls
     // may pass them.
     bool params_still_to_type = false;
+    // The header's line ended after its result type, before its "{" or
+    // ";" (`func f() Array` above the body): the type may still grow.
+    bool return_still_to_type = false;
     array<ZelLifetime*> resolved_param_lifetimes;
     ZelLifetime* resolved_return_lifetime = nullptr;
     array<int32_t> this_copy_edge_param_indices;
@@ -341,6 +344,9 @@ struct FnDef {
 struct ParamDecl {
     Node* type = nullptr;
     bool is_variadic = false;
+    // The last parameter of a list left open (`words: &Array` above the
+    // body): its type may still be being typed.
+    bool end_still_to_type = false;
     Node* default_value = nullptr;
     Node* resolved_default_value = nullptr;
     ZelLifetime* borrow_lifetime = nullptr;

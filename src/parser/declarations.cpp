@@ -399,8 +399,10 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
         // result may yet come, and fit everything meanwhile (the list's
         // end is the one message).
         Node* last = data->params.empty() ? nullptr : data->params.back();
-        if (last && last->type == NodeType::ParamDecl && !last->data.param_decl->type) {
-            last->data.param_decl->type = create_node(NodeType::Error, get());
+        if (last && last->type == NodeType::ParamDecl) {
+            ast::ParamDecl* param = last->data.param_decl;
+            if (!param->type) param->type = create_node(NodeType::Error, get());
+            param->end_still_to_type = true;
         }
         data->return_type = create_node(NodeType::Error, get());
         data->params_still_to_type = true;
@@ -426,7 +428,13 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
     // body's, unless it ends with the "{" (a result type written on a line
     // of its own).
     if (has_return_type && opens_line(get()) && !line_ends_with_brace(m_toki)) has_return_type = false;
-    if (has_return_type) data->return_type = parse_type_expr(true);
+    if (has_return_type) {
+        data->return_type = parse_type_expr(true);
+        const TokenType after = get()->type;
+        if (opens_line(get()) && after != TokenType::LBRACE && after != TokenType::SEMICOLON) {
+            data->return_still_to_type = true;
+        }
+    }
 
     m_ctx->resolver->pop_scope();
     return proto;

@@ -181,6 +181,12 @@ public:
     // A type expression as a value type; a bare generic struct becomes its
     // default instance.
     ZelType* resolve_value(ast::Node* node, ResolveScope& scope);
+    // The written type of a declaration (a variable, a field, a parameter,
+    // a function's result); when its line ended before the declaration did,
+    // a generic named without its arguments (`var out: Array`, on the way
+    // to `Array<Token>`) is reported where written and the declaration's
+    // type fits every use meanwhile.
+    ZelType* resolve_declared_type(ast::Node* node, ResolveScope& scope, bool end_still_to_type);
     // The where-condition of an implement block, or null without clauses.
     WhereCondition* build_where_condition(ast::ImplementBlockData* impl_data, ZelTypeStruct* struct_,
                                           ResolveScope& scope);
@@ -511,6 +517,10 @@ public:
     // Whether a function may change `this`: a `mut` method, a constructor
     // or a destructor.
     static bool mutates_this(const ast::Node* fn);
+    // A method whose header is still being typed and whose name may yet be
+    // `new` or `delete` (`func` alone above its body, `func ne`): its writes
+    // to `this` may be a constructor's.
+    static bool may_become_constructor(const ast::Node* fn);
     // A method named without a call, as a lambda that calls it on the
     // receiver: the lambda's definition, resolved.
     ast::Node* synthesize_method_lambda(ast::Node* dot_node, ZelStructMember* member, ResolveScope& scope);

@@ -232,7 +232,7 @@ ZelType* Resolver::case_fn_proto(ast::Node* node, ResolveScope& scope, uint32_t 
     const bool expected_failed = is_lambda && !expected_fn && scope.value_type && holds_unknown(scope.value_type);
     ZelType* return_type = nullptr;
     if (proto->return_type) {
-        return_type = resolve_value(proto->return_type, proto_scope);
+        return_type = resolve_declared_type(proto->return_type, proto_scope, proto->return_still_to_type);
     } else if (expected_failed) {
         return_type = create_type(TypeKind::Unknown);
     } else if (is_lambda && is_arrow_body(proto->fn_def_node)) {
@@ -412,7 +412,7 @@ void Resolver::settle_param_borrow_lifetimes(ast::Node* fn_node, ZelType* parent
 
 ZelType* Resolver::case_param_decl(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::ParamDecl* param = node->data.param_decl;
-    ZelType* type = param->type ? resolve_value(param->type, scope) : scope.value_type;
+    ZelType* type = param->type ? resolve_declared_type(param->type, scope, param->end_still_to_type) : scope.value_type;
     if (!type) {
         // A parameter without a name is what is left of one the parser
         // could not read; it was reported there.

@@ -487,6 +487,14 @@ bool Resolver::is_friend_struct(ZelType* a, ZelType* b) {
     return first->node == second->node || resolve_global_id(first->node) == resolve_global_id(second->node);
 }
 
+bool Resolver::may_become_constructor(const ast::Node* fn) {
+    if (!params_still_to_type(fn) || fn->data.fn_def->fn_kind != ast::FnKind::Method) return false;
+    // Nameless: the header stands at its `func` or a modifier.
+    if (!fn->token || fn->token->type != TokenType::IDEN) return true;
+    const std::string_view name = fn->name;
+    return std::string_view("new").starts_with(name) || std::string_view("delete").starts_with(name);
+}
+
 bool Resolver::mutates_this(const ast::Node* fn) {
     if (!fn || fn->type != ast::NodeType::FnDef) return false;
     const ast::FnKind kind = fn->data.fn_def->fn_kind;
@@ -508,7 +516,7 @@ bool Resolver::is_struct_access_mutable(ZelType* type, ResolveScope* scope, ast:
             while (fn && fn->type == ast::NodeType::FnDef && fn->data.fn_def->is_generated && fn->parent_fn) {
                 fn = fn->parent_fn;
             }
-            return mutates_this(fn);
+            return mutates_this(fn) || may_become_constructor(fn);
         }
         case TypeKind::Pointer:
         case TypeKind::MutRef:

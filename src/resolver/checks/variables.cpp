@@ -26,7 +26,7 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
     if (var->type && var->type->type == ast::NodeType::Error) return create_type(TypeKind::Unknown);
 
     if (var->type) {
-        type = resolve_value(var->type, scope);
+        type = resolve_declared_type(var->type, scope, var->end_still_to_type);
         if (is_interface_struct(type) && (!var->is_embed || var->is_field)) {
             const std::string text = format_type_display(type);
             error(node, errors::INTERFACE_BY_VALUE, text, text);
@@ -85,7 +85,8 @@ ZelType* Resolver::case_var_decl(ast::Node* node, ResolveScope& scope, uint32_t)
         type = create_type(TypeKind::Unknown);
     }
     ast::FnDef* fn = scope.parent_fn_def();
-    if (!var->expr && !var->is_field && !var->is_embed && !var->is_generated && fn) {
+    // A line that ended before its ";" may get its "= value" yet.
+    if (!var->expr && !var->is_field && !var->is_embed && !var->is_generated && !var->end_still_to_type && fn) {
         error(node, errors::VAR_NEEDS_INITIALIZER, node->name);
     }
 

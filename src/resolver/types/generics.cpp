@@ -716,6 +716,17 @@ ZelType* Resolver::resolve_value(ast::Node* node, ResolveScope& scope) {
     return to_value_type(get_subtype(type, defaults));
 }
 
+ZelType* Resolver::resolve_declared_type(ast::Node* node, ResolveScope& scope, bool end_still_to_type) {
+    ZelType* type = resolve_value(node, scope);
+    if (!end_still_to_type) return type;
+    const ZelType* part = type;
+    while (part && part->kind != TypeKind::Struct && part->kind != TypeKind::This && part->has_elem()) {
+        part = part->get_elem();
+    }
+    const bool lacks_arguments = part && part->kind == TypeKind::Struct && part->data.struct_->is_generic();
+    return lacks_arguments ? create_type(TypeKind::Unknown) : type;
+}
+
 WhereCondition* Resolver::build_where_condition(ast::ImplementBlockData* impl_data, ZelTypeStruct* struct_,
                                                 ResolveScope& scope) {
     if (!impl_data || impl_data->where_clauses.empty()) return nullptr;

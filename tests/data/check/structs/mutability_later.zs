@@ -46,3 +46,13 @@ func drive(w: &mut Worker, view: &Worker) int {
     view.run();  // error@9: cannot access mutating method 'run' on immutable reference 'view'
     return view.inspect();
 }
+
+// A method whose header is still being typed and whose name can no longer
+// be `new` writes as before.
+struct Lamp {
+    on: bool = false;
+
+    func turn
+        this.on = true;  // error@9: expected '(', got 'this' // error@13: immutable reference this cannot be modified
+    }
+}
