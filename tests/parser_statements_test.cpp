@@ -557,6 +557,14 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    g(1,\n      2);\n    h(x,\n      [y]);\n"), {},
          "(root (fn f () :body (block (call g 1 2) (call h x (construct _ :array y)))))"},
         {in_f("    g(a; b);\n"), {"2:9: unexpected ';'"}, "(root (fn f () :body (block (call g a))))"},
+        // A subscript still to be typed above the next statement or a loop's
+        // body: the missing "]" is the one message. One written on the
+        // lines below stays the subscript.
+        {in_f("    let m = a[\n    n = 2;\n"), {"3:6: expected ']', got 'n'"},
+         "(root (fn f () :body (block (let m :init (index a (error 'n'))) (= n 2))))"},
+        {in_f("    for p in a[\n        if p {\n            g(p);\n        }\n    }\n"), {"3:10: expected ']', got 'if'"},
+         "(root (fn f () :body (block (for :in :bind (bind p) :expr (index a (error 'if')) (block :nobraces (if p (block (call g p))))))))"},
+        {in_f("    return a[\n        n\n    ];\n"), {}, "(root (fn f () :body (block (return (index a n)))))"},
     };
     for (const RecoveryCase& c : cases) expect_recovery(c);
 }

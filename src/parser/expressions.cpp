@@ -1008,7 +1008,12 @@ Node* Parser::parse_index_expr(Node* expr) {
         slice = create_node(NodeType::SliceExpr, lb);
         slice->data.slice_expr->expr = expr;
     } else {
-        Node* first = parse_child_expr_construct(false, nullptr);
+        // The subscript still to be typed above the next statement or the
+        // body's lines (`for p in this.entries[` above `if p.doc == d {`):
+        // the missing "]" is the one message, and they stay whole.
+        const bool missing = opens_line(get()) && (ends_open_list(get()) || condition_operand_missing() ||
+                                                   value_missing_before_assignment());
+        Node* first = missing ? create_node(NodeType::Error, get()) : parse_child_expr_construct(false, nullptr);
         if (!next_is(TokenType::DOT_DOT)) {
             Node* node = create_node(NodeType::IndexExpr, lb);
             node->data.index_expr->expr = expr;

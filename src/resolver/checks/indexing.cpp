@@ -98,6 +98,10 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
             return create_type(TypeKind::Unknown);
     }
 
+    // A subscript the parser could not read (`this.entries[` with the rest
+    // still to be typed) was said there; what the expression goes on to is
+    // not known yet either.
+    if (index->subscript && index->subscript->type == ast::NodeType::Error) return create_type(TypeKind::Unknown);
     ZelType* subscript_type = nullptr;
     {
         ResolveScope subscript_scope = scope.set_value_type(expected).set_is_lhs(false);
