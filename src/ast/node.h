@@ -580,6 +580,9 @@ struct IndexExpr {
     Node* expr = nullptr;
     Node* subscript = nullptr;
     ZelStructMember* resolved_method = nullptr;
+    // The "]" is missing (`this.entries[at` with the rest still to be
+    // typed): what the expression goes on to is not known yet.
+    bool left_open = false;
 };
 
 struct SliceExpr {

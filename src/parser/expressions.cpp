@@ -1018,7 +1018,7 @@ Node* Parser::parse_index_expr(Node* expr) {
             Node* node = create_node(NodeType::IndexExpr, lb);
             node->data.index_expr->expr = expr;
             node->data.index_expr->subscript = first;
-            expect_unless_unwinding(TokenType::RBRACK);
+            node->data.index_expr->left_open = expect_unless_unwinding(TokenType::RBRACK)->type != TokenType::RBRACK;
             return node;
         }
         next();

@@ -98,9 +98,7 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
             return create_type(TypeKind::Unknown);
     }
 
-    // A subscript the parser could not read (`this.entries[` with the rest
-    // still to be typed) was said there; what the expression goes on to is
-    // not known yet either.
+    // A subscript the parser could not read was said there.
     if (index->subscript && index->subscript->type == ast::NodeType::Error) return create_type(TypeKind::Unknown);
     ZelType* subscript_type = nullptr;
     {
@@ -108,6 +106,9 @@ ZelType* Resolver::case_index_expr(ast::Node* node, ResolveScope& scope, uint32_
         subscript_type = resolve(index->subscript, subscript_scope, 0);
     }
     if (!subscript_type) return nullptr;
+    // Its "]" still to be typed (said there): the subscript may still grow,
+    // and what the expression goes on to is not known yet.
+    if (index->left_open) return create_type(TypeKind::Unknown);
     check_assignment(index->subscript, subscript_type, expected, &scope, false);
 
     if (type->kind == TypeKind::Pointer) {

@@ -1,7 +1,7 @@
 // A loop's iterable still being typed with its subscript to come
 // (`for p in this.entries[` above the body's lines): the missing "]" is the
 // one message; the body stays the loop's, and what the iterable will be is
-// not known yet.
+// not known yet. So for a condition whose subscript's "]" is missing.
 
 struct Posting {
     doc: int;
@@ -22,6 +22,13 @@ struct Index {
             }
         }
         return n;
+    }
+
+    func some(doc: int) bool {
+        if this.entries[doc
+            return true;  // error@13: expected ']', got 'return'
+        }
+        return false;
     }
 
     func first(doc: int) int {
