@@ -455,6 +455,10 @@ struct StructDecl {
     // A method's header is still being typed (its parameter list open) or
     // went, its body left: the interfaces may be implemented by it.
     bool member_being_typed = false;
+    // Its type-parameter list is still being typed (`struct Pair<` above
+    // the fields): the names its members read and the arguments its uses
+    // pass may be parameters to come.
+    bool type_params_still_to_type = false;
     ContainerKind kind{};
     array<Node*> type_params;
     array<Node*> lifetime_params;

@@ -53,6 +53,10 @@ Node* Parser::parse_struct_decl(TokenType keyword, ast::DeclSpec* spec) {
         if (!parse_type_param_list(TypeParamForm::Struct, node, &data->type_params, &data->lifetime_params)) {
             return node;
         }
+    } else if (!missing && opens_line(get()) && !next_is(TokenType::LBRACE)) {
+        // The header's line ended at the name (`struct Pair` above the
+        // fields): its parameters may come before its "{".
+        data->type_params_still_to_type = true;
     }
     skip_decl_body(node);
     if (next_is(TokenType::SEMICOLON)) next();

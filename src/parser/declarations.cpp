@@ -215,6 +215,9 @@ bool Parser::parse_type_param_list(TypeParamForm form, Node* decl, array<Node*>*
         if (!at_comma(TokenType::GT)) break;
         next();
     }
+    if (!next_is(TokenType::GT) && opens_line(get()) && decl && decl->type == NodeType::StructDecl) {
+        decl->data.struct_decl->type_params_still_to_type = true;
+    }
     expect(TokenType::GT);
     return true;
 }

@@ -23,6 +23,14 @@ bool in_header_being_typed(const ast::Node* fn) {
     return false;
 }
 
+// Whether the struct being checked has its type-parameter list still being
+// typed: a name its members read may be a parameter to come.
+bool in_struct_params_being_typed(const ResolveScope& scope) {
+    const ZelType* parent = scope.parent_struct;
+    const ast::Node* decl = parent && parent->kind == TypeKind::Struct ? parent->data.struct_->node : nullptr;
+    return decl && decl->type == ast::NodeType::StructDecl && decl->data.struct_decl->type_params_still_to_type;
+}
+
 // The variable narrowing made for `name` in the block's scope chain, or null.
 ast::Node* find_narrowed(const ResolveScope& scope, std::string_view name) {
     if (!scope.block || !scope.block->scope || name.empty()) return nullptr;
@@ -212,7 +220,7 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         // most likely one of its variants (`let s: Shap = Circle{...}`,
         // `state == Idle` after `state` failed): not a second fault.
         const bool expected_failed = scope.value_type && holds_unknown(scope.value_type);
-        if (!expected_failed && !in_header_being_typed(scope.parent_fn_node)) {
+        if (!expected_failed && !in_header_being_typed(scope.parent_fn_node) && !in_struct_params_being_typed(scope)) {
             error(node, errors::UNDECLARED_IDENTIFIER,
                   node->name.empty() && node->token ? node->token->str : node->name);
         }
