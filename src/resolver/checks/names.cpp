@@ -31,6 +31,16 @@ bool in_struct_params_being_typed(const ResolveScope& scope) {
     return decl && decl->type == ast::NodeType::StructDecl && decl->data.struct_decl->type_params_still_to_type;
 }
 
+// Whether the innermost loop is a `for` whose header is still being typed
+// (its "{" missing, its body read from the lines below it): a name its
+// body reads may be a variable the header is about to declare.
+bool in_loop_header_being_typed(const ResolveScope& scope) {
+    const ast::Node* loop = scope.parent_loop;
+    if (!loop || loop->type != ast::NodeType::ForStmt) return false;
+    const ast::Node* body = loop->data.for_stmt->body;
+    return body && body->type == ast::NodeType::Block && !body->data.block->has_braces;
+}
+
 // The variable narrowing made for `name` in the block's scope chain, or null.
 ast::Node* find_narrowed(const ResolveScope& scope, std::string_view name) {
     if (!scope.block || !scope.block->scope || name.empty()) return nullptr;
@@ -220,7 +230,8 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         // most likely one of its variants (`let s: Shap = Circle{...}`,
         // `state == Idle` after `state` failed): not a second fault.
         const bool expected_failed = scope.value_type && holds_unknown(scope.value_type);
-        if (!expected_failed && !in_header_being_typed(scope.parent_fn_node) && !in_struct_params_being_typed(scope)) {
+        if (!expected_failed && !in_header_being_typed(scope.parent_fn_node) && !in_struct_params_being_typed(scope) &&
+            !in_loop_header_being_typed(scope)) {
             error(node, errors::UNDECLARED_IDENTIFIER,
                   node->name.empty() && node->token ? node->token->str : node->name);
         }

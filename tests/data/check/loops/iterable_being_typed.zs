@@ -1,7 +1,9 @@
 // A loop's iterable still being typed with its subscript to come
 // (`for p in this.entries[` above the body's lines): the missing "]" is the
 // one message; the body stays the loop's, and what the iterable will be is
-// not known yet. So for a condition whose subscript's "]" is missing.
+// not known yet. So for a condition whose subscript's "]" is missing. A
+// loop whose header is still being typed may yet declare the names its body
+// reads; a whole one still reports them.
 
 struct Posting {
     doc: int;
@@ -29,6 +31,19 @@ struct Index {
             return true;  // error@13: expected ']', got 'return'
         }
         return false;
+    }
+
+    func filled() int {
+        var n = 0;
+        for var
+            if this.entries[i].postings.len() > 0 {  // error@13: expected an identifier, got 'if'
+                n++;
+            }
+        }
+        for e in this.entries {
+            n += j;  // error@18: undeclared identifier 'j'
+        }
+        return n;
     }
 
     func first(doc: int) int {
