@@ -640,6 +640,10 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (= n (error 'while')) (while a (block (call g 1))))))"},
         {in_f("    let n =\n        if a { 1 } else { 2 };\n"), {},
          "(root (fn f () :body (block (let n :init (if a (block :ret 1) :else (block :ret 2))))))"},
+        // So does a line with a ";" of its own at the statement's column.
+        {in_f("    let n =\n    g(1);\n    return\n    h(n);\n"), {"3:6: unexpected 'g'", "5:6: unexpected 'h'"},
+         "(root (fn f () :body (block (let n :init (error 'g')) (call g 1) (return (error 'h')) (call h n))))"},
+        {in_f("    let n =\n        g(1);\n"), {}, "(root (fn f () :body (block (let n :init (call g 1)))))"},
         // A type's arguments left open above the next statement.
         {in_f("    var v: Array<\n    n = 1;\n"), {"3:6: expected '>', got 'n'"},
          "(root (fn f () :body (block (var v :type (error 'n')) (= n 1))))"},

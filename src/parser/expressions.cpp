@@ -418,9 +418,11 @@ bool Parser::value_missing_before_assignment() {
     // no value reads on into another assignment.
     const Token* token = get();
     if (token->type == TokenType::END || !opens_line(token)) return false;
-    // Nor into a header at the statement's column (`let n =` above
-    // `if n > 0 {`): that is the next statement.
+    // Nor into a header or a line with a ";" of its own at the statement's
+    // column (`let n =` above `if n > 0 {` or `ran++;`): that is the next
+    // statement. A value is written deeper.
     if (next_header_below()) return true;
+    if (token->pos.col <= m_statement_column && asks_statement_line(token)) return true;
     return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
         if (depth > 0) return std::nullopt;
         if (is_assignment(t->type)) return true;
