@@ -243,14 +243,18 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n    x: int =\n        limit;\n    f: F =\n        func(a: int) int { return a; };\n}", {}},
         {"struct S {\n    func at(i: int) &mut {\n        return 1;\n    }\n    func g() {}\n}",
          {"2:27: expected type identifier, got '{'"}},
-        // A "}" typed above the rest of a method's body in an `impl` block:
-        // the lines below it go with one message, the methods after them
-        // stay the block's.
+        // A "}" typed above the rest of a method's body in an `impl` block,
+        // deeper than the method's line and above the method's own "}": it
+        // is the one message, the lines below it stay the method's and the
+        // methods after them the block's.
         {"struct S {\n    impl C {\n        func f() {\n            }\n            return;\n        }\n        func g() {}\n    }\n}",
-         {"5:14: unexpected 'return'"}},
-        // A local there begins no member either.
+         {"4:14: unexpected '}'"}},
         {"struct S {\n    impl C {\n        func f() {\n            }\n            let a = 1;\n            var b = a;\n        }\n        func g() {}\n    }\n}",
-         {"5:14: unexpected 'let'"}},
+         {"4:14: unexpected '}'"}},
+        // Typed at the method's column, it ends the method: the lines below
+        // it go with one message.
+        {"struct S {\n    impl C {\n        func f() {\n        }\n            return;\n        }\n        func g() {}\n    }\n}",
+         {"5:14: unexpected 'return'"}},
         // The header of a block's first method gone (deleted, being retyped):
         // its body up to its "}" goes with one message, the members after it
         // stay.

@@ -174,6 +174,19 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
     const auto closes_outer_block = [&](const Token* t) {
         return t->type == TokenType::RBRACE && !m_body_balanced && opens_line(t) && t->pos.col < block_column();
     };
+    // And a "}" alone on its line deeper than the block's own line, above
+    // the "}" at that line's column, is left from a header that went (`if
+    // n > 0 {` deleted above its lines): said once and skipped, so the block
+    // goes on to its own "}". That one is looked for once per block.
+    size_t own_close = 0;
+    const auto stray_closer = [&](const Token* t) {
+        if (m_body_balanced || limit != SIZE_MAX || block_open == SIZE_MAX || !opens_line(t) ||
+            t->pos.col <= block_column() || lookahead(1)->pos.line == t->pos.line) {
+            return false;
+        }
+        if (own_close == 0) own_close = outdented_close(block_open);
+        return m_toki < own_close && own_close < m_ctx->tokens.size();
+    };
     const auto opens_arm_line = [this](const Token* t) {
         return (t->type == TokenType::IDEN || t->type == TokenType::KW_ELSE) && opens_line(t) && opens_switch_arm(t);
     };
@@ -195,6 +208,10 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
                 expected_got(TokenType::RBRACE, token);
                 m_block_left_open = true;
                 break;
+            }
+            if (stray_closer(token)) {
+                unexpected(token);
+                continue;
             }
             next();
             block->end_token = token;
