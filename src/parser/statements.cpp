@@ -185,7 +185,21 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
             return false;
         }
         if (own_close == 0) own_close = outdented_close(block_open);
-        return m_toki < own_close && own_close < m_ctx->tokens.size();
+        if (m_toki >= own_close || own_close >= m_ctx->tokens.size()) return false;
+        // One at the column of a header line above it in the block closes
+        // that header's block, whose "{" went (`catch E as e {` cut above,
+        // `for` being typed).
+        const array<Token*>& tokens = m_ctx->tokens;
+        constexpr size_t kLookBack = 4096;  // tokens, so a body of many such lines stays linear
+        const size_t stop = m_toki - block_open > kLookBack ? m_toki - kLookBack : block_open;
+        for (size_t k = m_toki - 1; k > stop; --k) {
+            const Token* u = tokens[k];
+            if (u->pos.col == t->pos.col && tokens[k - 1]->pos.line < u->pos.line &&
+                (opens_header_of_its_own(u->type) || line_ends_with_brace(k))) {
+                return false;
+            }
+        }
+        return true;
     };
     const auto opens_arm_line = [this](const Token* t) {
         return (t->type == TokenType::IDEN || t->type == TokenType::KW_ELSE) && opens_line(t) && opens_switch_arm(t);
