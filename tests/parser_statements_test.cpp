@@ -586,6 +586,11 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
         // variable is declared.
         {"func f() {\n    le n = 1;\n    va m: int = n;\n}\n", {"2:6: unexpected 'le'", "3:6: unexpected 'va'"},
          "(root (fn f () :body (block (let n :init 1) (var m :type int :init n))))"},
+        // So for `for` misspelt before a header that ends with "{".
+        {"func f() {\n    fo x in a {\n        g(x);\n    }\n    fo var i = 0; i < n; i++ {\n    }\n}\n",
+         {"2:6: unexpected 'fo'", "5:6: unexpected 'fo'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr a (block (call g x))) "
+         "(for :ternary :init (var i :init 0) :cond (< i n) :post (post++ i) (block)))))"},
         {"func f() {\n    a.b\n    let z = 1;\n}\n", {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (. a b) (let z :init 1))))"},
         {"struct S {\n    n: int;\n    func f() {\n        this.n\n        let y = 2;\n    }\n    func g() {}\n}\n",

@@ -311,10 +311,14 @@ public:
     ast::Node* parse_stmt(bool* as_expr);
     ast::Node* parse_var_decl(bool as_field, ast::DeclSpec* decl_spec);
     bool keyword_misspelt();
+    // A word first on its line where `for` goes: a name and `in`, or `var`,
+    // after it, the line ending with "{" (`fo x in items {`).
+    bool for_keyword_misspelt();
     ast::Node* parse_return_stmt();
     ast::Node* parse_branch_stmt();
     ast::Node* parse_while_stmt();
-    ast::Node* parse_for_stmt();
+    // `keyword`: the word that stood for `for`, already said and read.
+    ast::Node* parse_for_stmt(Token* keyword = nullptr);
     bool starts_destructure_pattern();
     ast::Node* parse_any_destructure_pattern(ast::VarKind kind);
     ast::Node* parse_destructure_pattern(ast::VarKind kind);

@@ -364,6 +364,12 @@ Node* Parser::parse_stmt(bool* as_expr) {
                 keep_attributes = false;
                 break;
             }
+            if (for_keyword_misspelt()) {
+                Token* word = unexpected(get());
+                stmt = parse_for_stmt(word);
+                keep_attributes = false;
+                break;
+            }
             stmt = is_construct_expr_with_type() ? parse_construct_expr() : parse_expr();
             if (next_is(TokenType::SEMICOLON)) {
                 next();
@@ -457,6 +463,19 @@ bool Parser::keyword_misspelt() {
     const Token* after = lookahead(2);
     return word->type == TokenType::IDEN && name->type == TokenType::IDEN && name->pos.line == word->pos.line &&
            (after->type == TokenType::ASS || after->type == TokenType::COLON) && after->pos.line == word->pos.line;
+}
+
+bool Parser::for_keyword_misspelt() {
+    // No expression begins with two words, and one that ends its line with
+    // "{" and holds `in` or `var` after them is a loop's header.
+    const Token* word = get();
+    if (word->type != TokenType::IDEN || !opens_line(word)) return false;
+    const Token* next = lookahead(1);
+    if (next->pos.line != word->pos.line || !line_ends_with_brace(m_toki)) return false;
+    if (next->type == TokenType::KW_VAR) return true;
+    const Token* after = lookahead(2);
+    return next->type == TokenType::IDEN && after->pos.line == word->pos.line &&
+           (after->type == TokenType::KW_IN || after->type == TokenType::COMMA);
 }
 
 Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
@@ -613,8 +632,8 @@ Node* Parser::parse_while_stmt() {
     return stmt;
 }
 
-Node* Parser::parse_for_stmt() {
-    Node* stmt = create_node(NodeType::ForStmt, expect(TokenType::KW_FOR));
+Node* Parser::parse_for_stmt(Token* keyword) {
+    Node* stmt = create_node(NodeType::ForStmt, keyword ? keyword : expect(TokenType::KW_FOR));
     ast::ForStmt* data = stmt->data.for_stmt;
     Scope* scope = m_ctx->resolver->push_scope(stmt);
 
