@@ -334,7 +334,8 @@ bool Parser::skip_orphaned_arm_body(int64_t switch_column) {
     // "}" and its ",".
     Token* token = get();
     if (!opens_line(token) || opens_switch_arm(token) || token->pos.col <= switch_column) return false;
-    if (!asks_statement_line(token)) return false;
+    // (A header line, `if n > 0 {`, is no arm either.)
+    if (!opens_header_of_its_own(token->type) && !asks_statement_line(token)) return false;
     const array<Token*>& tokens = m_ctx->tokens;
     size_t k = orphaned_body_end(m_toki, token->pos.col - 1, m_body_end);
     if (k >= tokens.size() || tokens[k]->type != TokenType::RBRACE || tokens[k]->pos.col <= switch_column) return false;

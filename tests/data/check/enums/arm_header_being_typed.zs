@@ -46,3 +46,19 @@ struct Call {
         };
     }
 }
+
+// An arm's pattern line deleted above its block's lines: they go, up to the
+// arm's "}", with one message, whether they begin with a statement or a
+// header.
+func pattern_gone(event: Event, n: int) int {
+    var m = n;
+    switch event {
+        Dial => {},
+            if n > 0 {  // error@13: unexpected 'if'
+                m += 1;
+            }
+        },
+        else => {}
+    }
+    return m;
+}
