@@ -229,10 +229,7 @@ Node* Parser::parse_struct_member(ContainerKind kind, Node* parent) {
     if (next_is(TokenType::KW_FUNC) || word_for_func()) return parse_fn_decl(ast::FN_BODY_REQUIRED, spec);
     // A word before a field's name and ":" (`privat count: int;`, a
     // modifier misspelt): said once; the field is read.
-    if (next_is(TokenType::IDEN) && lookahead(1)->type == TokenType::IDEN &&
-        lookahead(2)->type == TokenType::COLON && lookahead(2)->pos.line == get()->pos.line) {
-        unexpected(get());
-    }
+    if (word_and_name_before({TokenType::COLON})) unexpected(get());
     return parse_var_decl(true, spec);
 }
 

@@ -63,12 +63,16 @@ bool Parser::word_before_declaration() {
            (after->type == TokenType::KW_FUNC && lookahead(2)->type == TokenType::IDEN);
 }
 
-bool Parser::word_for_func() {
-    // `fun run(`: a word, the name and its "(" on one line.
+bool Parser::word_and_name_before(std::initializer_list<TokenType> after) {
     const Token* word = get();
-    return word->type == TokenType::IDEN && lookahead(1)->type == TokenType::IDEN &&
-           lookahead(2)->type == TokenType::LPAREN && lookahead(1)->pos.line == word->pos.line;
+    const Token* name = lookahead(1);
+    const Token* then = lookahead(2);
+    return word->type == TokenType::IDEN && name->type == TokenType::IDEN && name->pos.line == word->pos.line &&
+           then->pos.line == word->pos.line && std::find(after.begin(), after.end(), then->type) != after.end();
 }
+
+// `fun run(`: a word, the name and its "(".
+bool Parser::word_for_func() { return word_and_name_before({TokenType::LPAREN}); }
 
 ast::DeclSpec* Parser::parse_decl_spec(ast::DeclSpec* spec) {
     if (!spec) spec = m_ctx->allocator->create_decl_spec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -131,6 +132,9 @@ public:
     // misspelt, the declaration after it whole.
     bool word_before_declaration();
     bool word_for_func();
+    // A word, a name and then one of `after`, all on one line: no expression
+    // begins with two words, so the first stands for a keyword.
+    bool word_and_name_before(std::initializer_list<TokenType> after);
     // A top-level declaration keyword (`func` among them) at column 1: the
     // next declaration, where recovery inside a body stops.
     static bool opens_top_level_declaration(const Token* token);

@@ -456,26 +456,19 @@ Node* Parser::parse_stmt(bool* as_expr) {
 }
 
 bool Parser::keyword_misspelt() {
-    // A word, a name and "=" or ":" on one line (`le total = 0;`): no
-    // expression reads so; it is a declaration whose keyword is misspelt.
-    const Token* word = get();
-    const Token* name = lookahead(1);
-    const Token* after = lookahead(2);
-    return word->type == TokenType::IDEN && name->type == TokenType::IDEN && name->pos.line == word->pos.line &&
-           (after->type == TokenType::ASS || after->type == TokenType::COLON) && after->pos.line == word->pos.line;
+    // A word, a name and "=" or ":" (`le total = 0;`): a declaration whose
+    // keyword is misspelt.
+    return word_and_name_before({TokenType::ASS, TokenType::COLON});
 }
 
 bool Parser::for_keyword_misspelt() {
     // No expression begins with two words, and one that ends its line with
     // "{" and holds `in` or `var` after them is a loop's header.
     const Token* word = get();
-    if (word->type != TokenType::IDEN || !opens_line(word)) return false;
+    if (word->type != TokenType::IDEN || !opens_line(word) || !line_ends_with_brace(m_toki)) return false;
     const Token* next = lookahead(1);
-    if (next->pos.line != word->pos.line || !line_ends_with_brace(m_toki)) return false;
-    if (next->type == TokenType::KW_VAR) return true;
-    const Token* after = lookahead(2);
-    return next->type == TokenType::IDEN && after->pos.line == word->pos.line &&
-           (after->type == TokenType::KW_IN || after->type == TokenType::COMMA);
+    if (next->type == TokenType::KW_VAR) return next->pos.line == word->pos.line;
+    return word_and_name_before({TokenType::KW_IN, TokenType::COMMA});
 }
 
 Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {

@@ -966,6 +966,9 @@ public:
     // being typed (its "(" or ")" missing): its body may read, and its calls
     // pass, parameters not written yet.
     static bool params_still_to_type(const ast::Node* fn);
+    // The declaration a struct type was made from, or null (a type of the
+    // runtime's or an import's without one).
+    static const ast::StructDecl* struct_decl_of(const ZelTypeStruct* record);
     // Whether a call's arguments or a tuple-enum construction's values are
     // still being typed (the ")" missing).
     static bool arguments_left_open(const ast::Node* call);

@@ -418,8 +418,8 @@ bool is_given(const array<ast::Node*>& field_inits, const ZelStructMember* field
     ZelTypeStruct* record = build->data.struct_;
     // A method whose header is still being typed may be the constructor
     // that gives the fields.
-    const ast::Node* decl = record->node;
-    if (decl && decl->type == ast::NodeType::StructDecl && decl->data.struct_decl->member_being_typed) return;
+    const ast::StructDecl* decl = Resolver::struct_decl_of(record);
+    if (decl && decl->member_being_typed) return;
     ZelTypeStruct* spread_record = nullptr;
     if (data->spread_expr) {
         // A spread value that failed before may have had any field.

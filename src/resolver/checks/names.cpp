@@ -27,8 +27,9 @@ bool in_header_being_typed(const ast::Node* fn) {
 // typed: a name its members read may be a parameter to come.
 bool in_struct_params_being_typed(const ResolveScope& scope) {
     const ZelType* parent = scope.parent_struct;
-    const ast::Node* decl = parent && parent->kind == TypeKind::Struct ? parent->data.struct_->node : nullptr;
-    return decl && decl->type == ast::NodeType::StructDecl && decl->data.struct_decl->type_params_still_to_type;
+    const ast::StructDecl* decl =
+        parent && parent->kind == TypeKind::Struct ? Resolver::struct_decl_of(parent->data.struct_) : nullptr;
+    return decl && decl->type_params_still_to_type;
 }
 
 // Whether the innermost loop is a `for` whose header is still being typed
@@ -208,6 +209,11 @@ bool Resolver::arguments_left_open(const ast::Node* call) {
     if (!call) return false;
     if (call->type == ast::NodeType::FnCallExpr) return call->data.fn_call_expr->args_left_open;
     return call->type == ast::NodeType::ConstructExpr && call->data.construct_expr->values_left_open;
+}
+
+const ast::StructDecl* Resolver::struct_decl_of(const ZelTypeStruct* record) {
+    const ast::Node* decl = record ? record->node : nullptr;
+    return decl && decl->type == ast::NodeType::StructDecl ? decl->data.struct_decl : nullptr;
 }
 
 bool Resolver::params_still_to_type(const ast::Node* fn) {

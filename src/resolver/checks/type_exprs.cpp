@@ -169,9 +169,8 @@ ZelType* Resolver::case_subtype_expr(ast::Node* node, ResolveScope& scope, uint3
 }
 
 [[gnu::noinline]] ZelType* Resolver::instantiate_generic(ast::Node* node, ZelType* base, ResolveScope& scope) {
-    const ast::Node* base_decl = base->kind == TypeKind::Struct ? base->data.struct_->node : nullptr;
-    if (base_decl && base_decl->type == ast::NodeType::StructDecl &&
-        base_decl->data.struct_decl->type_params_still_to_type) {
+    const ast::StructDecl* base_decl = base->kind == TypeKind::Struct ? struct_decl_of(base->data.struct_) : nullptr;
+    if (base_decl && base_decl->type_params_still_to_type) {
         // Its parameters still being typed (`struct Pair<A` above the
         // fields): the arguments may fit them once written.
         for (ast::Node* arg : node->data.subtype_expr->args) resolve_value(arg, scope);

@@ -289,8 +289,8 @@ void Resolver::resolve_vtable(ZelType* base_type, ZelType* derived_type, ast::No
             }
             // A method whose header is still being typed (`func cop` above
             // its body) may be this one, and what it gives is then unknown.
-            const ast::Node* decl = derived->node;
-            if (decl && decl->type == ast::NodeType::StructDecl && decl->data.struct_decl->member_being_typed) {
+            const ast::StructDecl* decl = struct_decl_of(derived);
+            if (decl && decl->member_being_typed) {
                 derived->lost_base = true;
                 continue;
             }
