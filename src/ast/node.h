@@ -438,6 +438,12 @@ struct FnCallExpr {
     bool args_left_open = false;
     Node* generated_fn = nullptr;
     array<Node*> post_narrow_vars;
+    // The prototype whose summaries the call reads, kept from its first
+    // lookup: the passes after the bodies read it at every call site, when
+    // the callee's declaration is long out of the caches. Forgotten when
+    // the call is resolved again.
+    FnProto* effect_proto = nullptr;
+    bool effect_proto_known = false;
 };
 
 struct IfExpr {

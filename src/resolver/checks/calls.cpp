@@ -738,6 +738,9 @@ ZelType* Resolver::resolve_fn_call(ast::Node* node, ResolveScope& scope, ZelType
 
 ZelType* Resolver::case_fn_call_expr(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::FnCallExpr* call = node->data.fn_call_expr;
+    // A call resolved again (in another instance of a generic body) may
+    // reach another callee.
+    call->effect_proto_known = false;
     if (ast::FnDef* enclosing = scope.parent_fn_def(); enclosing && !scope.is_unsafe_block) {
         enclosing->call_sites.add(node);
     }

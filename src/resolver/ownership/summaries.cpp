@@ -13,6 +13,7 @@
 
 #include "resolver/ownership/ownership.h"
 #include "resolver/resolver.h"
+#include "util/panic.h"
 #include "util/map.h"
 #include "util/pointer_map.h"
 
@@ -162,13 +163,32 @@ ast::Node* get_summary_decl(ast::Node* decl) {
     }
 }
 
-ast::FnProto* get_call_effect_proto(ast::Node* call_node) {
+namespace {
+
+ast::FnProto* look_up_call_effect_proto(ast::Node* call_node) {
     ast::Node* decl = get_summary_decl(call_callee_decl(call_node));
     if (!decl) return nullptr;
     ast::Node* proto = nullptr;
     if (decl->type == ast::NodeType::FnDef) proto = decl->data.fn_def->fn_proto;
     if (decl->type == ast::NodeType::GeneratedFn) proto = decl->data.generated_fn->fn_proto;
     return proto && proto->type == ast::NodeType::FnProto ? proto->data.fn_proto : nullptr;
+}
+
+}  // namespace
+
+ast::FnProto* get_call_effect_proto(ast::Node* call_node) {
+    if (!call_node || call_node->type != ast::NodeType::FnCallExpr) return nullptr;
+    ast::FnCallExpr* call = call_node->data.fn_call_expr;
+    if (!call->effect_proto_known) {
+        call->effect_proto = look_up_call_effect_proto(call_node);
+        call->effect_proto_known = true;
+    }
+#ifndef NDEBUG
+    if (call->effect_proto != look_up_call_effect_proto(call_node)) {
+        panic("a call's effect prototype changed after it was first looked up");
+    }
+#endif
+    return call->effect_proto;
 }
 
 bool call_has_instance_receiver(ast::Node* call_node, const ast::FnProto* proto) {
