@@ -602,6 +602,34 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
     for (const RecoveryCase& c : cases) expect_recovery(c);
 }
 
+// A word last on its line right after a whole value (`p a` on the way to
+// `p as T`), above a line that begins a statement or the block's "}": one
+// message at the word, which goes; the line below stays whole. In a list the
+// list ends there. Mid-line, a stray word is still read as before.
+TEST(ParserStatementsTest, WordTypedAfterValueKeepsTheNextStatement) {
+    const RecoveryCase cases[] = {
+        {in_f("    g(p a\n    let z = 1;\n"), {"2:10: unexpected 'a'"},
+         "(root (fn f () :body (block (call g p) (let z :init 1))))"},
+        {in_f("    unsafe {\n        g(p a\n    }\n"), {"3:14: unexpected 'a'"},
+         "(root (fn f () :body (block (block :unsafe (call g p)))))"},
+        {in_f("    let q = p a\n    let z = 1;\n"), {"2:16: expected ';', got 'a'"},
+         "(root (fn f () :body (block (let q :init p) (let z :init 1))))"},
+        {in_f("    return p a\n    g(1);\n"), {"2:15: expected ';', got 'a'"},
+         "(root (fn f () :body (block (return p) (call g 1))))"},
+        {in_f("    q = p a\n    if q {\n    }\n"), {"2:12: expected ';', got 'a'"},
+         "(root (fn f () :body (block (= q p) (if q (block)))))"},
+        {in_f("    g(p) a\n    h(q);\n"), {"2:11: expected ';', got 'a'"},
+         "(root (fn f () :body (block (call g p) (call h q))))"},
+        {in_f("    g(a b, c);\n"), {"2:10: unexpected 'b'"}, "(root (fn f () :body (block (call g a c))))"},
+        // The type after `as` still to be typed above a statement that calls
+        // a name; written on the line below, the name is the type.
+        {in_f("    let v = p as\n    h(1);\n"), {"3:6: expected type identifier, got 'h'"},
+         "(root (fn f () :body (block (let v :init (cast (error 'h') p)) (call h 1))))"},
+        {in_f("    let v = p as\n        T;\n"), {}, "(root (fn f () :body (block (let v :init (cast T p)))))"},
+    };
+    for (const RecoveryCase& c : cases) expect_recovery(c);
+}
+
 // A loop's or an `if`'s header still to be typed above the next statement
 // at its column: the statement stays whole, said unexpected once. Below it,
 // deeper, the line still continues the header.

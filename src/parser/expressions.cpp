@@ -301,6 +301,24 @@ bool Parser::asks_statement_line(const Token* token) {
     return statement;
 }
 
+bool Parser::line_begins_statement() {
+    const Token* token = get();
+    if (token->type == TokenType::END || !opens_line(token)) return false;
+    if (token->type == TokenType::RBRACE || opens_header_of_its_own(token->type)) return true;
+    if (is_statement_start(token->type) && token->type != TokenType::LBRACE) return true;
+    if (token->type == TokenType::KW_CONST || token->type == TokenType::KW_THROW) return true;
+    return asks_statement_line(token);
+}
+
+bool Parser::word_typed_after_value() {
+    const Token* word = get();
+    if (word->type != TokenType::IDEN || opens_line(word) || !opens_line(lookahead(1))) return false;
+    next();
+    const bool statement = line_begins_statement();
+    jump_to(m_toki - 1);
+    return statement;
+}
+
 // A switch arm on a line of its own (`Hangup(reason) => ...`, `else =>`):
 // a pattern of names and dots, with at most bracketed parts, then "=>".
 // No expression has that shape (a lambda begins with "(" or `func`), so a

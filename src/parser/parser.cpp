@@ -403,6 +403,13 @@ bool Parser::at_comma(TokenType end) {
     if (t == TokenType::COMMA) return true;
     if (t == end) return false;
     unexpected(get());
+    // The stray token last on its line (`free(p a` on the way to `p as T`)
+    // above the next statement or the block's "}": the list was left open
+    // there, and what fails at that line is the fault said here.
+    if (line_begins_statement()) {
+        cut_statement_said(get());
+        return false;
+    }
     // The stray token is gone; a closer right after it still closes the
     // list (`f(a b)`) instead of being read as the separator, which would
     // leave the list open over what follows.

@@ -497,6 +497,14 @@ public:
     // The same, asked aside: the lists open at the token still read its line
     // for themselves (the token is not recorded as checked).
     bool asks_statement_line(const Token* token);
+    // Whether the current token, first on its line, begins a statement of
+    // its own: a keyword only a statement begins, a header, a line holding
+    // its own `;`, or a "}".
+    bool line_begins_statement();
+    // Whether the current token is a word last on its line, right after a
+    // whole value (`p a` on the way to `p as T`), above a line that begins
+    // a statement: the word is being typed, and that line stays whole.
+    bool word_typed_after_value();
     bool pattern_left_open_above(const Token* token);
     // An operand of a condition still to be typed, the body's statement
     // lines below it (`if n ==` above them).

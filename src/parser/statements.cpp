@@ -373,6 +373,8 @@ Node* Parser::parse_stmt(bool* as_expr) {
             stmt = is_construct_expr_with_type() ? parse_construct_expr() : parse_expr();
             if (next_is(TokenType::SEMICOLON)) {
                 next();
+            } else if (word_typed_after_value()) {
+                expected_got(TokenType::SEMICOLON, next());
             } else if (get() != m_statement_cut) {
                 // (A list cut short before the next statement leaves an
                 // unfinished statement, not the block's value.)
@@ -581,8 +583,15 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         }
         data->initialized_at = var;
     }
-    if (!next_is(TokenType::SEMICOLON) && opens_line(get())) data->end_still_to_type = true;
-    expect(TokenType::SEMICOLON);
+    if (word_typed_after_value()) {
+        // Its value is still being typed (`as` to come): as for a line
+        // that ended before its ";".
+        data->end_still_to_type = true;
+        expected_got(TokenType::SEMICOLON, next());
+    } else {
+        if (!next_is(TokenType::SEMICOLON) && opens_line(get())) data->end_still_to_type = true;
+        expect(TokenType::SEMICOLON);
+    }
 
     Scope* scope = get_scope();
     if (!(scope && scope->owner && scope->owner->type == NodeType::StructDecl)) add_to_scope(var);
@@ -604,7 +613,11 @@ Node* Parser::parse_return_stmt() {
     } else if (!next_is(TokenType::SEMICOLON)) {
         stmt->data.return_stmt->expr = parse_child_expr_construct(false, stmt);
     }
-    expect(TokenType::SEMICOLON);
+    if (word_typed_after_value()) {
+        expected_got(TokenType::SEMICOLON, next());
+    } else {
+        expect(TokenType::SEMICOLON);
+    }
     return stmt;
 }
 

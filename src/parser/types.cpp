@@ -198,13 +198,14 @@ bool Parser::declares_field_or_method() {
 bool Parser::type_missing_before_line(const Token* token) {
     if (token->type == TokenType::END || !opens_line(token)) return false;
     // `status: int;` and `func name(` are the next declaration's; only
-    // `func(` starts a function type. After a ":" or a prefix ending the
-    // line above, a name called, indexed, assigned or stepped begins a
-    // statement (`(event: &` above a lambda's body).
+    // `func(` starts a function type. After a ":", an `as` or a prefix
+    // ending the line above, a name called, indexed, assigned or stepped
+    // begins a statement (`(event: &` above a lambda's body).
     if (token->type == TokenType::IDEN || token->type == TokenType::KW_FUNC) {
         if (declares_field_or_method()) return true;
         const TokenType before = lookahead(-1)->type;
-        return (before == TokenType::COLON || get_sigil_kind(before)) && name_opens_statement(0) &&
+        return (before == TokenType::COLON || before == TokenType::KW_AS || get_sigil_kind(before)) &&
+               name_opens_statement(0) &&
                !opens_switch_arm(token);
     }
     switch (token->type) {
