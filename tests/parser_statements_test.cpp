@@ -626,6 +626,12 @@ TEST(ParserStatementsTest, WordTypedAfterValueKeepsTheNextStatement) {
         {in_f("    let v = p as\n    h(1);\n"), {"3:6: expected type identifier, got 'h'"},
          "(root (fn f () :body (block (let v :init (cast (error 'h') p)) (call h 1))))"},
         {in_f("    let v = p as\n        T;\n"), {}, "(root (fn f () :body (block (let v :init (cast T p)))))"},
+        // A keyword last on its line where a member's name goes (`b.move` on
+        // the way to `b.move_to(at);`, `t.in` to `t.index(i)`): likewise.
+        {in_f("    b.move\n    for x in a {\n    }\n"), {"2:8: expected an identifier, got 'move'"},
+         "(root (fn f () :body (block (. b .) (for :in :bind (bind x) :expr a (block)))))"},
+        {in_f("    g(t.in\n    let z = 1;\n"), {"2:10: expected an identifier, got 'in'"},
+         "(root (fn f () :body (block (call g (. t .)) (let z :init 1))))"},
     };
     for (const RecoveryCase& c : cases) expect_recovery(c);
 }

@@ -441,6 +441,9 @@ bool Parser::value_missing_before_assignment() {
     // statement. A value is written deeper.
     if (next_header_below()) return true;
     if (token->pos.col <= m_statement_column && asks_statement_line(token)) return true;
+    // Nor into a switch arm (`Insert(at) => "insert " +` above the next
+    // arm): no value has an arm's shape.
+    if (opens_switch_arm(token)) return true;
     return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
         if (depth > 0) return std::nullopt;
         if (is_assignment(t->type)) return true;
@@ -1000,6 +1003,16 @@ Node* Parser::parse_dot_expr(Node* expr, bool is_optional_chain) {
             // statement stays whole. The access stands at its ".", nameless.
             expected_got(TokenType::IDEN, get());
             data->field = dot;
+            return node;
+        } else if (const Token* word = get(); is_keyword(word->type) && !reads_as_identifier(word->type) &&
+                                              lookahead(1)->pos.line > word->pos.line) {
+            // A keyword as the last word of its line (`b.move` on the way to
+            // `b.move_to(at);`, `t.in` to `t.index(i)`) is the member still
+            // being typed: it goes with its message, the access stands at
+            // its ".", nameless, and the next line stays whole.
+            expected_got(TokenType::IDEN, next());
+            data->field = dot;
+            cut_statement_said(get());
             return node;
         } else {
             member = expect_identifier();

@@ -416,24 +416,29 @@ bool Parser::at_comma(TokenType end) {
     return !next_is(end);
 }
 
-Token* Parser::expect_identifier() {
-    Token* token = get();
-    switch (token->type) {
+bool Parser::reads_as_identifier(TokenType t) {
+    switch (t) {
         case TokenType::IDEN:
         case TokenType::KW_NEW:
         case TokenType::KW_DELETE:
         case TokenType::KW_THIS:
         case TokenType::KW_THIS_TYPE:
         case TokenType::KW_CATCH:
-            break;
         case TokenType::KW_MUT:
         case TokenType::KW_ASYNC:
-            token->type = TokenType::IDEN;
-            break;
+            return true;
         default:
-            expected_got(TokenType::IDEN, token);
-            return token;
+            return false;
     }
+}
+
+Token* Parser::expect_identifier() {
+    Token* token = get();
+    if (!reads_as_identifier(token->type)) {
+        expected_got(TokenType::IDEN, token);
+        return token;
+    }
+    if (token->type == TokenType::KW_MUT || token->type == TokenType::KW_ASYNC) token->type = TokenType::IDEN;
     next();
     return token;
 }

@@ -158,6 +158,8 @@ public:
     Token* unexpected(Token* token);
     bool at_comma(TokenType end);
     Token* expect_identifier();
+    // A name, or a keyword that `expect_identifier` takes for one.
+    static bool reads_as_identifier(TokenType t);
     // Steps over a body; false when it did not end at the "}" its "{"
     // pairs with by nesting (something inside is left open or missing).
     bool skip_block();

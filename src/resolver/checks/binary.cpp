@@ -252,7 +252,9 @@ ZelType* Resolver::case_bin_op_expr(ast::Node* node, ResolveScope& scope, uint32
     // whether the operator takes it is unknown, not a second fault.
     const bool right_failed = right_kind == TypeKind::Unknown;
     if (is_comparison(op)) {
-        if (right_failed) return bool_type;
+        // (One still to be typed, `x <` above the next arm, may yet become
+        // more than a comparison's right side: its result is unknown too.)
+        if (right_failed) return bin->op2->type == ast::NodeType::Error ? right_type : bool_type;
         const bool equality = op == TokenType::EQ || op == TokenType::NE;
         if ((left_kind == TypeKind::Pointer || right_kind == TypeKind::Pointer) && !equality && !unsafe) {
             report_plain(node, errors::POINTER_COMPARISON_UNSAFE);
