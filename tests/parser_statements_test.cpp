@@ -621,6 +621,9 @@ TEST(ParserStatementsTest, WordTypedAfterValueKeepsTheNextStatement) {
         {in_f("    g(p) a\n    h(q);\n"), {"2:11: expected ';', got 'a'"},
          "(root (fn f () :body (block (call g p) (call h q))))"},
         {in_f("    g(a b, c);\n"), {"2:10: unexpected 'b'"}, "(root (fn f () :body (block (call g a c))))"},
+        // Last in the text, the word is being typed too.
+        {"func f() {\n    let q = p a", {"2:16: unexpected end-of-file", "2:16: expected ';', got 'a'"},
+         "(root (fn f () :body (block (let q :init p))))"},
         // The type after `as` still to be typed above a statement that calls
         // a name; written on the line below, the name is the type.
         {in_f("    let v = p as\n    h(1);\n"), {"3:6: expected type identifier, got 'h'"},

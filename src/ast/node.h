@@ -649,6 +649,9 @@ struct SwitchExpr {
     // (`switch this` on the way to `switch this.kind {`): the arms below
     // are not held against what it gives so far.
     bool subject_being_typed = false;
+    // Its "}" is missing (the text ends among its arms, or they are still
+    // being typed): more arms may come, so none is known to be missing.
+    bool arms_left_open = false;
 };
 
 struct CaseExpr {

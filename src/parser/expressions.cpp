@@ -312,7 +312,10 @@ bool Parser::line_begins_statement() {
 
 bool Parser::word_typed_after_value() {
     const Token* word = get();
-    if (word->type != TokenType::IDEN || opens_line(word) || !opens_line(lookahead(1))) return false;
+    if (word->type != TokenType::IDEN || opens_line(word)) return false;
+    // (Last in the text, it is being typed too: nothing below to keep.)
+    if (lookahead(1)->type == TokenType::END) return true;
+    if (lookahead(1)->pos.line == word->pos.line) return false;
     next();
     const bool statement = line_begins_statement();
     jump_to(m_toki - 1);

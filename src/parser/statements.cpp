@@ -589,7 +589,10 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         data->end_still_to_type = true;
         expected_got(TokenType::SEMICOLON, next());
     } else {
-        if (!next_is(TokenType::SEMICOLON) && opens_line(get())) data->end_still_to_type = true;
+        // (The text's end too: the ";" and what comes before it may follow.)
+        if (!next_is(TokenType::SEMICOLON) && (opens_line(get()) || next_is(TokenType::END))) {
+            data->end_still_to_type = true;
+        }
         expect(TokenType::SEMICOLON);
     }
 

@@ -297,13 +297,17 @@ Node* Parser::parse_switch_expr(bool require_value) {
         if (statement_after_arms() || !at_comma(TokenType::RBRACE)) break;
         next();
     }
-    if (!header_cut) expect(TokenType::RBRACE);
+    if (!header_cut) {
+        data->arms_left_open = !next_is(TokenType::RBRACE);
+        expect(TokenType::RBRACE);
+    }
     m_ctx->resolver->pop_scope();
 
     const bool arm_left_open = std::exchange(m_block_left_open, outer_left_open || m_block_left_open);
     if (require_value && !header_cut && !every_case_has_value(node)) {
-        // (An arm whose block was left open has its one message there.)
-        if (!arm_left_open) error(kw, msg::SWITCH_VALUE);
+        // (An arm whose block was left open, or the arms left open, have
+        // their one message there.)
+        if (!arm_left_open && !data->arms_left_open) error(kw, msg::SWITCH_VALUE);
         data->missing_value_reported = true;
     }
     return node;

@@ -301,9 +301,10 @@ ZelType* Resolver::case_switch_expr(ast::Node* node, ResolveScope& scope, uint32
     }
 
     // Nothing can be known missing from a subject whose type failed, nor
-    // where an arm's clause failed (a variant's name being typed).
+    // where an arm's clause failed (a variant's name being typed), nor
+    // while more arms may come (the switch's "}" is missing).
     const bool exhaustive = has_else || coverage.complete() || is_unknown(expr_type) || clause_failed;
-    if (!exhaustive && ret_type && ret_type->kind != TypeKind::Void) {
+    if (!exhaustive && !data->arms_left_open && ret_type && ret_type->kind != TypeKind::Void) {
         report_plain(node, errors::SWITCH_EXPR_MUST_HAVE_ELSE);
     }
     flows.join(exhaustive);
