@@ -84,6 +84,8 @@ void Parser::parse_struct_block(Node* decl, bool body_cut) {
         Token* token = get();
         if (token->type == TokenType::END) {
             report_eof(token);
+            // The text ends among the members: more may come.
+            note_member_being_typed();
             break;
         }
         if (past_body_end()) {

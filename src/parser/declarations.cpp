@@ -443,6 +443,8 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
             data->return_still_to_type = true;
         }
     }
+    // The text ends with the header: its result and body may still come.
+    if (next_is(TokenType::END)) data->return_still_to_type = true;
 
     m_ctx->resolver->pop_scope();
     return proto;

@@ -1131,7 +1131,10 @@ Node* Parser::parse_construct_expr() {
     if (!next_is(TokenType::LBRACE)) data->type = parse_type_expr(true);
     // Without its "{" (`throw new Fetch` being typed) no item is written
     // yet: reading items up to some "}" would take the enclosing block's.
-    if (expect_unless_unwinding(TokenType::LBRACE)->type != TokenType::LBRACE) return node;
+    if (expect_unless_unwinding(TokenType::LBRACE)->type != TokenType::LBRACE) {
+        data->values_left_open = true;
+        return node;
+    }
 
     ListLevel in_list(m_open_lists);
     for (Progress progress(this); progress.turn() && !next_is(TokenType::RBRACE);) {
@@ -1141,6 +1144,7 @@ Node* Parser::parse_construct_expr() {
         TokenType after = lookahead(1)->type;
         if (t == TokenType::END) {
             if (!quiet_at_end()) report_eof(token);
+            data->values_left_open = true;
             return node;
         }
         if (ends_open_list(token)) break;

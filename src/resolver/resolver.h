@@ -966,6 +966,10 @@ public:
     // being typed (its "(" or ")" missing): its body may read, and its calls
     // pass, parameters not written yet.
     static bool params_still_to_type(const ast::Node* fn);
+    // Whether the function declared at `fn` is still being written: its
+    // parameter list as above, or its body's "}" missing (the text ends in
+    // it): what its body does is not all there yet.
+    static bool body_still_to_type(const ast::Node* fn);
     // The declaration a struct type was made from, or null (a type of the
     // runtime's or an import's without one).
     static const ast::StructDecl* struct_decl_of(const ZelTypeStruct* record);

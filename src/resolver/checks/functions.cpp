@@ -131,7 +131,8 @@ void Resolver::check_fn_decl_spec(ast::Node* node) {
     const ast::DeclSpec* spec = fn->decl_spec;
     if (!spec) return;
     if (fn->fn_kind == ast::FnKind::Constructor && spec->is_static()) error(node, errors::STATIC_CONSTRUCTOR);
-    if (spec->is_mutable() && !fn->body) error(node, errors::ONLY_WITH_BODY, "mut");
+    // (A header still being typed has its body to come.)
+    if (spec->is_mutable() && !fn->body && !body_still_to_type(node)) error(node, errors::ONLY_WITH_BODY, "mut");
     if (spec->is_mutable() && !fn->is_instance_method()) error(node, errors::MUT_ON_NON_METHOD);
 }
 

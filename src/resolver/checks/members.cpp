@@ -425,6 +425,11 @@ ZelStructMember* Resolver::get_struct_member_access(ast::Node* node, ZelType* st
     ZelStructMember* member = record ? record->find_member(field_name) : nullptr;
     if (!member) {
         if (record && record->lost_base) return nullptr;
+        // A member still being typed (a method's header, or the text ending
+        // among the members) may be the one named.
+        if (const ast::StructDecl* decl = record ? struct_decl_of(record) : nullptr; decl && decl->member_being_typed) {
+            return nullptr;
+        }
         error(node, errors::MEMBER_NOT_FOUND, field_name, format_type_display(struct_type));
         return nullptr;
     }

@@ -222,6 +222,19 @@ bool Resolver::params_still_to_type(const ast::Node* fn) {
     return proto && proto->type == ast::NodeType::FnProto && proto->data.fn_proto->params_still_to_type;
 }
 
+bool Resolver::body_still_to_type(const ast::Node* fn) {
+    if (params_still_to_type(fn)) return true;
+    if (!fn || fn->type != ast::NodeType::FnDef) return false;
+    const ast::Node* body = fn->data.fn_def->body;
+    if (!body) {
+        // (A header the text ends with has its body to come.)
+        const ast::Node* proto = fn->data.fn_def->fn_proto;
+        return proto && proto->type == ast::NodeType::FnProto && proto->data.fn_proto->return_still_to_type;
+    }
+    if (body->type != ast::NodeType::Block) return false;
+    return body->data.block->has_braces && (!body->end_token || body->end_token->type != TokenType::RBRACE);
+}
+
 ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_t) {
     ast::Identifier* id = node->data.identifier;
     if (id->kind == ast::IdentifierKind::This) return resolve_this_identifier(node, scope);

@@ -343,8 +343,11 @@ bool needs_initialization(const ast::Node* field, const ast::Node* struct_node, 
 void Resolver::check_field_initialization(ast::Node* node, ZelType* type) {
     ZelTypeStruct* record = type->data.struct_;
     const array<ast::Node*>& members = node->data.struct_decl->members;
-    // Without a constructor every construction names the fields itself.
-    if (record->kind != ContainerKind::Struct || record->get_constructor()) {
+    // Without a constructor every construction names the fields itself; a
+    // constructor still being written may set the rest further on.
+    const ZelStructMember* constructor = record->get_constructor();
+    const bool constructor_being_written = constructor && body_still_to_type(constructor->node);
+    if ((record->kind != ContainerKind::Struct || constructor) && !constructor_being_written) {
         for (ast::Node* member : members) {
             if (!needs_initialization(member, node, record) || member->data.var_decl->initialized_at) continue;
             // A field whose type failed was reported at its type.

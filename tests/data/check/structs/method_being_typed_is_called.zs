@@ -1,0 +1,13 @@
+// A method whose header is being typed above its body may be the one the
+// struct's other methods call.
+struct Queue {
+    items: Array<int>;
+
+    func total() int {
+        return this.count();
+    }
+
+    func cou
+        return this.items.len();  // error@9: expected '(', got 'return'
+    }
+}
