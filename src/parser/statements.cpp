@@ -561,6 +561,9 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         const bool line_ends = t != TokenType::COLON && opens_line(get());
         if (line_ends) {
             cut_statement_said(get());
+            // A field's name still being typed may be the member the
+            // struct's code names.
+            if (as_field) note_member_being_typed();
         }
         if (t == TokenType::RBRACE || t == TokenType::SEMICOLON || t == TokenType::END || line_ends) {
             error(iden, msg::MISSING_VAR_TYPE, excerpt_for_message(var->name));

@@ -11,3 +11,13 @@ struct Queue {
         return this.items.len();  // error@9: expected '(', got 'return'
     }
 }
+
+// So may a field whose name is being typed.
+struct Pair {
+    fir  // error@5: missing type declaration for variable 'fir'
+    second: int;
+
+    func sum() int {
+        return this.first + this.second;
+    }
+}
