@@ -652,6 +652,10 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (if (error 'g') (block :nobraces)) (call g 1))))"},
         {in_f("    if\n    let y = 2;\n"), {"3:6: unexpected 'let'"},
          "(root (fn f () :body (block (if (error 'let') (block :nobraces)) (let y :init 2))))"},
+        // A condition's `=` on the way to `==`, above the body: the body's
+        // first line is no value.
+        {in_f("    if a =\n        g(1);\n    }\n"), {"3:10: unexpected 'g'"},
+         "(root (fn f () :body (block (if (= a (error 'g')) (block :nobraces (call g 1))))))"},
         {in_f("    if\n        let y = a {\n        g(y);\n    }\n"), {},
          "(root (fn f () :body (block (if a (block (call g y)) :bind (let y)))))"},
         // A loop's `in` being typed (`for x i`): the iterable is still to

@@ -430,7 +430,10 @@ Node* Parser::parse_expr() {
     ast::BinOpExpr* data = node->data.bin_op_expr;
     data->op1 = lhs;
     data->op_type = op->type;
-    data->op2 = value_missing_before_assignment() ? missing_value() : parse_child_expr_construct(false, node);
+    // In a header's condition (`if n =` on the way to `==`), the body's
+    // lines below are no value either.
+    const bool missing = value_missing_before_assignment() || (m_in_condition && value_missing_before_body());
+    data->op2 = missing ? missing_value() : parse_child_expr_construct(false, node);
     return node;
 }
 
