@@ -438,8 +438,7 @@ Node* Parser::parse_fn_proto(Token* token, Node* fn) {
     if (has_return_type) {
         data->return_type = parse_type_expr(true);
         const TokenType after = get()->type;
-        if ((opens_line(get()) || after == TokenType::END) && after != TokenType::LBRACE &&
-            after != TokenType::SEMICOLON) {
+        if (opens_line(get()) && after != TokenType::LBRACE && after != TokenType::SEMICOLON) {
             data->return_still_to_type = true;
         }
     }

@@ -152,18 +152,7 @@ bool Parser::begins_next_statement(const Token* token) {
     // still there) would take the rest of the body into itself. A keyword
     // that can only start a statement, first on its line, starts the next
     // one: the list ends before it, and the statement stays whole.
-    switch (token->type) {
-        case TokenType::KW_LET:
-        case TokenType::KW_VAR:
-        case TokenType::KW_CONST:
-        case TokenType::KW_RETURN:
-        case TokenType::KW_FOR:
-        case TokenType::KW_WHILE:
-        case TokenType::KW_BREAK:
-        case TokenType::KW_CONTINUE:
-        case TokenType::KW_UNSAFE:
-        case TokenType::KW_THROW:
-            break;
+    if (token->type == TokenType::KW_IF || token->type == TokenType::KW_SWITCH) {
         // `if` and `switch` also give values, which a list may hold on a
         // line of its own; one first on its line no deeper than the
         // statement the list stands in, on a line that closes no bracket
@@ -171,13 +160,10 @@ bool Parser::begins_next_statement(const Token* token) {
         // typed above `if full {`). In a header's condition the lines below
         // are its body: there one deeper does too when its line ends with
         // the "{" of its block (`while ready(` above the body's `if`).
-        case TokenType::KW_IF:
-        case TokenType::KW_SWITCH:
-            if (token != get() || closes_outer_bracket(token)) return false;
-            if (token->pos.col > m_statement_column && !(m_in_condition && line_ends_with_brace(m_toki))) return false;
-            break;
-        default:
-            return false;
+        if (token != get() || closes_outer_bracket(token)) return false;
+        if (token->pos.col > m_statement_column && !(m_in_condition && line_ends_with_brace(m_toki))) return false;
+    } else if (!only_begins_statement(token->type)) {
+        return false;
     }
     if (!opens_line(token)) return false;
     cut_statement_at(token);
@@ -301,25 +287,47 @@ bool Parser::asks_statement_line(const Token* token) {
     return statement;
 }
 
+bool Parser::only_begins_statement(TokenType t) {
+    switch (t) {
+        case TokenType::KW_LET:
+        case TokenType::KW_VAR:
+        case TokenType::KW_CONST:
+        case TokenType::KW_RETURN:
+        case TokenType::KW_FOR:
+        case TokenType::KW_WHILE:
+        case TokenType::KW_BREAK:
+        case TokenType::KW_CONTINUE:
+        case TokenType::KW_UNSAFE:
+        case TokenType::KW_THROW:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool Parser::line_begins_statement() {
     const Token* token = get();
     if (token->type == TokenType::END || !opens_line(token)) return false;
-    if (token->type == TokenType::RBRACE || opens_header_of_its_own(token->type)) return true;
-    if (is_statement_start(token->type) && token->type != TokenType::LBRACE) return true;
-    if (token->type == TokenType::KW_CONST || token->type == TokenType::KW_THROW) return true;
+    const TokenType t = token->type;
+    if (t == TokenType::RBRACE || t == TokenType::AT || opens_header_of_its_own(t) || only_begins_statement(t)) {
+        return true;
+    }
     return asks_statement_line(token);
 }
 
-bool Parser::word_typed_after_value() {
+bool Parser::skip_word_typed_after_value() {
     const Token* word = get();
     if (word->type != TokenType::IDEN || opens_line(word)) return false;
     // (Last in the text, it is being typed too: nothing below to keep.)
-    if (lookahead(1)->type == TokenType::END) return true;
-    if (lookahead(1)->pos.line == word->pos.line) return false;
-    next();
-    const bool statement = line_begins_statement();
-    jump_to(m_toki - 1);
-    return statement;
+    if (const Token* below = lookahead(1); below->type != TokenType::END) {
+        if (below->pos.line == word->pos.line) return false;
+        next();
+        const bool statement = line_begins_statement();
+        jump_to(m_toki - 1);
+        if (!statement) return false;
+    }
+    expected_got(TokenType::SEMICOLON, next());
+    return true;
 }
 
 // A switch arm on a line of its own (`Hangup(reason) => ...`, `else =>`):

@@ -398,6 +398,9 @@ public:
     // a list or an operand is still open (and is remembered for the
     // "expected" reports that follow at it).
     bool begins_next_statement(const Token* token);
+    // A keyword that begins nothing but a statement (`let`, `return`, ...;
+    // not `if` or `switch`, which also give values).
+    static bool only_begins_statement(TokenType t);
     bool continues_after_value(const ast::Node* value);
     // The same, or, while a list is open, a `;` that ends the line the list
     // ran into, the start of a line that is a statement of its own, or a
@@ -503,10 +506,12 @@ public:
     // its own: a keyword only a statement begins, a header, a line holding
     // its own `;`, or a "}".
     bool line_begins_statement();
-    // Whether the current token is a word last on its line, right after a
-    // whole value (`p a` on the way to `p as T`), above a line that begins
-    // a statement: the word is being typed, and that line stays whole.
-    bool word_typed_after_value();
+    // A word last on its line (or in the text) right after a whole value
+    // where a statement's ";" goes (`p a` on the way to `p as T`), above a
+    // line that begins a statement: the word is being typed. Says the ";"
+    // missing at it and steps over it, so that line stays whole; false,
+    // and nothing read, for anything else.
+    bool skip_word_typed_after_value();
     bool pattern_left_open_above(const Token* token);
     // An operand of a condition still to be typed, the body's statement
     // lines below it (`if n ==` above them).

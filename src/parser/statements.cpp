@@ -373,11 +373,10 @@ Node* Parser::parse_stmt(bool* as_expr) {
             stmt = is_construct_expr_with_type() ? parse_construct_expr() : parse_expr();
             if (next_is(TokenType::SEMICOLON)) {
                 next();
-            } else if (word_typed_after_value()) {
-                expected_got(TokenType::SEMICOLON, next());
-            } else if (get() != m_statement_cut) {
-                // (A list cut short before the next statement leaves an
-                // unfinished statement, not the block's value.)
+            } else if (!skip_word_typed_after_value() && get() != m_statement_cut) {
+                // (A list cut short before the next statement, or a word
+                // being typed after the value, leaves an unfinished
+                // statement, not the block's value.)
                 *as_expr = true;
             }
             keep_attributes = false;
@@ -586,11 +585,10 @@ Node* Parser::parse_var_decl(bool as_field, ast::DeclSpec* decl_spec) {
         }
         data->initialized_at = var;
     }
-    if (word_typed_after_value()) {
+    if (skip_word_typed_after_value()) {
         // Its value is still being typed (`as` to come): as for a line
         // that ended before its ";".
         data->end_still_to_type = true;
-        expected_got(TokenType::SEMICOLON, next());
     } else {
         // (The text's end too: the ";" and what comes before it may follow.)
         if (!next_is(TokenType::SEMICOLON) && (opens_line(get()) || next_is(TokenType::END))) {
@@ -619,11 +617,7 @@ Node* Parser::parse_return_stmt() {
     } else if (!next_is(TokenType::SEMICOLON)) {
         stmt->data.return_stmt->expr = parse_child_expr_construct(false, stmt);
     }
-    if (word_typed_after_value()) {
-        expected_got(TokenType::SEMICOLON, next());
-    } else {
-        expect(TokenType::SEMICOLON);
-    }
+    if (!skip_word_typed_after_value()) expect(TokenType::SEMICOLON);
     return stmt;
 }
 

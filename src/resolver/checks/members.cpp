@@ -427,9 +427,7 @@ ZelStructMember* Resolver::get_struct_member_access(ast::Node* node, ZelType* st
         if (record && record->lost_base) return nullptr;
         // A member still being typed (a method's header, or the text ending
         // among the members) may be the one named.
-        if (const ast::StructDecl* decl = record ? struct_decl_of(record) : nullptr; decl && decl->member_being_typed) {
-            return nullptr;
-        }
+        if (const ast::StructDecl* decl = struct_decl_of(record); decl && decl->member_being_typed) return nullptr;
         error(node, errors::MEMBER_NOT_FOUND, field_name, format_type_display(struct_type));
         return nullptr;
     }
