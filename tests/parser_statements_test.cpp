@@ -591,6 +591,17 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
          {"2:6: unexpected 'fo'", "5:6: unexpected 'fo'"},
          "(root (fn f () :body (block (for :in :bind (bind x) :expr a (block (call g x))) "
          "(for :ternary :init (var i :init 0) :cond (< i n) :post (post++ i) (block)))))"},
+        // So for `while`, `if` and `switch` misspelt before a value on a
+        // line ending with "{": a body whose first line is an arm is a
+        // switch's, else the word's first letter tells a loop from an `if`.
+        {in_f("    whil a > 0 {\n        g(a);\n    }\n    i a < b {\n    }\n    swich e {\n        A => g(1),\n    }\n"),
+         {"2:6: unexpected 'whil'", "5:6: unexpected 'i'", "7:6: unexpected 'swich'"},
+         "(root (fn f () :body (block (while (> a 0) (block (call g a))) (if (< a b) (block)) "
+         ":ret (switch e (case A (block :arrow :nobraces :ret (call g 1)))))))"},
+        // A declaration's keyword misspelt before a construction is still a
+        // declaration.
+        {in_f("    le p = P {\n        x: 1,\n    };\n"), {"2:6: unexpected 'le'"},
+         "(root (fn f () :body (block (let p :init (construct P :fields ((init x 1)))))))"},
         {"func f() {\n    a.b\n    let z = 1;\n}\n", {"3:6: expected '}', got 'let'"},
          "(root (fn f () :body (block (. a b) (let z :init 1))))"},
         {"struct S {\n    n: int;\n    func f() {\n        this.n\n        let y = 2;\n    }\n    func g() {}\n}\n",
@@ -656,6 +667,10 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
         // first line is no value.
         {in_f("    if a =\n        g(1);\n    }\n"), {"3:10: unexpected 'g'"},
          "(root (fn f () :body (block (if (= a (error 'g')) (block :nobraces (call g 1))))))"},
+        // Deeper, a declaration whose line ends with ";" is the body's
+        // first statement; one ending with "{" is the `if let` binding.
+        {in_f("    if\n        let y = 2;\n        g(y);\n    }\n"), {"3:10: expected '{', got 'let'"},
+         "(root (fn f () :body (block (if (error 'let') (block :nobraces (let y :init 2) (call g y))))))"},
         {in_f("    if\n        let y = a {\n        g(y);\n    }\n"), {},
          "(root (fn f () :body (block (if a (block (call g y)) :bind (let y)))))"},
         // A loop's `in` being typed (`for x i`): the iterable is still to

@@ -613,6 +613,10 @@ struct Identifier {
     bool decl_is_provisional = false;
     ResolvedDeclSourceKind resolved_decl_source = ResolvedDeclSourceKind::None;
     bool resolved_decl_is_ambiguous = false;
+    // A word standing alone for a statement still being typed (`l` on the
+    // way to `let` above the next statement, `retur this.x;`): the parser
+    // says the fault; the word is not said undeclared as well.
+    bool statement_being_typed = false;
 };
 
 struct CastExpr {

@@ -320,10 +320,15 @@ public:
     // A word first on its line where `for` goes: a name and `in`, or `var`,
     // after it, the line ending with "{" (`fo x in items {`).
     bool for_keyword_misspelt();
+    // A word first on its line where `while`, `if` or `switch` goes: a value
+    // after it on the line, which ends with "{" (`whil ready {`). Gives the
+    // keyword it stands for.
+    std::optional<TokenType> header_keyword_misspelt();
     ast::Node* parse_return_stmt();
     ast::Node* parse_branch_stmt();
-    ast::Node* parse_while_stmt();
-    // `keyword`: the word that stood for `for`, already said and read.
+    // `keyword` (here and for `if`, `for` and `switch`): the word that stood
+    // for the keyword, already said and read.
+    ast::Node* parse_while_stmt(Token* keyword = nullptr);
     ast::Node* parse_for_stmt(Token* keyword = nullptr);
     bool starts_destructure_pattern();
     ast::Node* parse_any_destructure_pattern(ast::VarKind kind);
@@ -339,8 +344,8 @@ public:
     void register_bindings(ast::Node* pattern);
     // ---- If, switch and case ----
 
-    ast::Node* parse_if_expr(bool require_value);
-    ast::Node* parse_switch_expr(bool require_value);
+    ast::Node* parse_if_expr(bool require_value, Token* keyword = nullptr);
+    ast::Node* parse_switch_expr(bool require_value, Token* keyword = nullptr);
     // `cut` is set when the arm ended before its "=>" (still being typed)
     // and the next arm needs no comma before it.
     ast::Node* parse_case_expr(bool is_type_switch, bool* cut);
@@ -402,6 +407,9 @@ public:
     // not `if` or `switch`, which also give values).
     static bool only_begins_statement(TokenType t);
     bool continues_after_value(const ast::Node* value);
+    // A token that begins a value and cannot continue one that a word
+    // before it began (`retur this.n;`, `whil ready {`: a keyword misspelt).
+    static bool begins_value_after_word(TokenType t);
     // The same, or, while a list is open, a `;` that ends the line the list
     // ran into, the start of a line that is a statement of its own, or a
     // "]" or ")" first on its line that closes an enclosing list.

@@ -68,19 +68,23 @@ bool Parser::continues_after_value(const Node* value) {
             !line_ends_with(m_toki, TokenType::SEMICOLON)) {
             return false;
         }
-        switch (next->type) {
-            case TokenType::IDEN:
-            case TokenType::KW_THIS:
-            case TokenType::INT:
-            case TokenType::FLOAT:
-            case TokenType::STRING:
-            case TokenType::CHAR:
-            case TokenType::BOOL:
-            case TokenType::NULLP: return true;
-            default: return false;
-        }
+        return begins_value_after_word(next->type);
     }
     return !opens_top_level_declaration(next);
+}
+
+bool Parser::begins_value_after_word(TokenType t) {
+    switch (t) {
+        case TokenType::IDEN:
+        case TokenType::KW_THIS:
+        case TokenType::INT:
+        case TokenType::FLOAT:
+        case TokenType::STRING:
+        case TokenType::CHAR:
+        case TokenType::BOOL:
+        case TokenType::NULLP: return true;
+        default: return false;
+    }
 }
 
 bool Parser::in_being_typed(int ahead) {
@@ -286,6 +290,9 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
                 // (Not when its "}" goes on, `} else {`: that header's
                 // lines stay statements.)
                 expect(TokenType::RBRACE);
+                if (stmt->type == NodeType::Identifier && stmt->start_token == stmt->end_token) {
+                    stmt->data.identifier->statement_being_typed = true;
+                }
                 if (m_toki < limit) {
                     const std::optional<BracelessBody> body = braceless_body();
                     const array<Token*>& tokens = m_ctx->tokens;
@@ -331,7 +338,16 @@ Node* Parser::parse_stmt(bool* as_expr) {
     Token* token = get();
     Node* stmt = nullptr;
     bool keep_attributes = true;
-    switch (token->type) {
+    // A header whose keyword is misspelt (`whil ready {`) is said once and
+    // read as the header it stands for, so its body and what follows it
+    // stay checked.
+    Token* misspelt = nullptr;
+    TokenType kind = token->type;
+    if (const std::optional<TokenType> header = header_keyword_misspelt()) {
+        misspelt = unexpected(token);
+        kind = *header;
+    }
+    switch (kind) {
         case TokenType::KW_VAR:
         case TokenType::KW_LET:
             stmt = parse_var_decl(false, nullptr);
@@ -389,17 +405,17 @@ Node* Parser::parse_stmt(bool* as_expr) {
             stmt = parse_for_stmt();
             break;
         case TokenType::KW_WHILE:
-            stmt = parse_while_stmt();
+            stmt = parse_while_stmt(misspelt);
             break;
         case TokenType::KW_IF:
-            stmt = parse_if_expr(false);
+            stmt = parse_if_expr(false, misspelt);
             if (next_is(TokenType::RBRACE) && if_expr_returns_value(stmt)) *as_expr = true;
             break;
         case TokenType::KW_RETURN:
             stmt = parse_return_stmt();
             break;
         case TokenType::KW_SWITCH: {
-            stmt = parse_switch_expr(false);
+            stmt = parse_switch_expr(false, misspelt);
             if (next_is(TokenType::SEMICOLON)) {
                 next();
             } else if (next_is(TokenType::RBRACE) && stmt->type == NodeType::SwitchExpr) {
@@ -460,6 +476,28 @@ bool Parser::keyword_misspelt() {
     // A word, a name and "=" or ":" (`le total = 0;`): a declaration whose
     // keyword is misspelt.
     return word_and_name_before({TokenType::ASS, TokenType::COLON});
+}
+
+std::optional<TokenType> Parser::header_keyword_misspelt() {
+    // No expression begins with a word and a value after it, and one whose
+    // line ends with "{" is a header. The body tells a switch (its first
+    // line an arm); else the word's first letter tells `while` from `if`.
+    const Token* word = get();
+    if (word->type != TokenType::IDEN || !opens_line(word)) return std::nullopt;
+    const Token* value = lookahead(1);
+    if (value->pos.line != word->pos.line || !begins_value_after_word(value->type) || keyword_misspelt() ||
+        for_keyword_misspelt()) {
+        return std::nullopt;
+    }
+    const array<Token*>& tokens = m_ctx->tokens;
+    size_t brace = m_toki + 1;
+    while (brace + 1 < tokens.size() && tokens[brace + 1]->pos.line == word->pos.line) ++brace;
+    if (tokens[brace]->type != TokenType::LBRACE || brace + 1 >= tokens.size()) return std::nullopt;
+    const Token* first = tokens[brace + 1];
+    if (opens_line(first) && (opens_switch_arm(first) || lookahead(brace + 2 - m_toki)->type == TokenType::ARROW)) {
+        return TokenType::KW_SWITCH;
+    }
+    return word->str.starts_with("w") ? TokenType::KW_WHILE : TokenType::KW_IF;
 }
 
 bool Parser::for_keyword_misspelt() {
@@ -627,8 +665,8 @@ Node* Parser::parse_branch_stmt() {
     return stmt;
 }
 
-Node* Parser::parse_while_stmt() {
-    Node* stmt = create_node(NodeType::WhileStmt, expect(TokenType::KW_WHILE));
+Node* Parser::parse_while_stmt(Token* keyword) {
+    Node* stmt = create_node(NodeType::WhileStmt, keyword ? keyword : expect(TokenType::KW_WHILE));
     Scope* scope = m_ctx->resolver->push_scope(stmt);
     if (!next_is(TokenType::LBRACE) && !header_cut_before_body() && !header_cut_before_statement(stmt->token)) {
         stmt->data.while_stmt->condition = parse_condition();

@@ -32,20 +32,24 @@ bool Parser::if_expr_returns_value(Node* node) {
     return false;
 }
 
-Node* Parser::parse_if_expr(bool require_value) {
+Node* Parser::parse_if_expr(bool require_value, Token* keyword) {
     DepthGuard guard(this, get());
     if (!guard) {
         Node* error_node = create_node(NodeType::Error, get());
         skip_nested_group();
         return error_node;
     }
-    Token* kw = expect(TokenType::KW_IF);
+    Token* kw = keyword ? keyword : expect(TokenType::KW_IF);
     Node* node = create_node(NodeType::IfExpr, kw);
     ast::IfExpr* data = node->data.if_expr;
     Scope* scope = m_ctx->resolver->push_scope(node);
 
     const bool cut = header_cut_before_statement(kw);
-    if (!cut && (next_is(TokenType::KW_LET) || next_is(TokenType::KW_VAR))) {
+    // A declaration on a line of its own that ends with ";" is the body's
+    // first statement below a condition still to be typed, not a binding.
+    const bool binding = (next_is(TokenType::KW_LET) || next_is(TokenType::KW_VAR)) &&
+                         !(opens_line(get()) && line_ends_with(m_toki, TokenType::SEMICOLON));
+    if (!cut && binding) {
         Token* keyword = next();
         ast::VarKind kind = keyword->type == TokenType::KW_LET ? ast::VarKind::Immutable : ast::VarKind::Mutable;
         if (starts_destructure_pattern()) {
@@ -217,9 +221,9 @@ bool every_case_has_value(Node* node) {
 
 }  // namespace
 
-Node* Parser::parse_switch_expr(bool require_value) {
-    const int64_t switch_column = header_column(m_toki);
-    Token* kw = expect(TokenType::KW_SWITCH);
+Node* Parser::parse_switch_expr(bool require_value, Token* keyword) {
+    const int64_t switch_column = header_column(keyword ? m_toki - 1 : m_toki);
+    Token* kw = keyword ? keyword : expect(TokenType::KW_SWITCH);
     Node* node = create_node(NodeType::SwitchExpr, kw);
     ast::SwitchExpr* data = node->data.switch_expr;
     m_ctx->resolver->push_scope(node);

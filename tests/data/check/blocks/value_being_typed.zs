@@ -62,3 +62,14 @@ func record(step: Step, total: int) int {
     }
     return sum;
 }
+
+// A word alone where a statement is being typed (`l` on the way to `let`
+// above the next line, a keyword misspelt before its value): the missing "}"
+// is the one message; the word is not said undeclared as well. Last in its
+// block, it is the block's value, and said undeclared.
+func typed(n: int) int {
+    l
+    let m = n;  // error@5: expected '}', got 'let'
+    retur m;  // error@11: expected '}', got 'm'
+    re  // error@5: undeclared identifier 're'
+}

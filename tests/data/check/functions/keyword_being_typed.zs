@@ -24,7 +24,7 @@ struct Counter {
         }
 
         func name() string {
-            retur "counter";  // error@19: expected '}', got '"counter"'  // error@13: undeclared identifier 'retur'
+            retur "counter";  // error@19: expected '}', got '"counter"'
         }
     }
 }
