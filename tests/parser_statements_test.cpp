@@ -679,6 +679,13 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'g') (block :nobraces (call g x))))))"},
         {in_f("    for x, n i\n    g(1);\n"), {"2:15: expected 'KW_IN', got 'i'"},
          "(root (fn f () :body (block (for :in :bind (bind x) :index (bind n) :expr (error 'g') (block :nobraces)) (call g 1))))"},
+        // The variable's name being typed through `in` (`for in` on the way
+        // to `for input in`): the name is the one fault, the iterable still
+        // to come; `for in items {` lacks only the name.
+        {in_f("    for in\n        g(input);\n    }\n"), {"2:10: expected an identifier, got 'in'"},
+         "(root (fn f () :body (block (for :in :bind (bind) :expr (error 'g') (block :nobraces (call g input))))))"},
+        {in_f("    for in items {\n        g(1);\n    }\n"), {"2:10: expected an identifier, got 'in'"},
+         "(root (fn f () :body (block (for :in :bind (bind) :expr items (block (call g 1))))))"},
         // The header ending its line before its `in`: nothing below is the
         // iterable.
         {in_f("    for x\n    this.items.push(1);\n"), {"3:6: expected 'KW_IN', got 'this'"},

@@ -706,7 +706,7 @@ Node* Parser::parse_for_stmt(Token* keyword) {
             data->bind_sigil = ast::SigilKind::MutRef;
         }
         form = Form::In;
-    } else if (lookahead(1)->type != TokenType::KW_IN && lookahead(1)->type != TokenType::COMMA &&
+    } else if (t != TokenType::KW_IN && lookahead(1)->type != TokenType::KW_IN && lookahead(1)->type != TokenType::COMMA &&
                !(t == TokenType::IDEN && (lookahead(1)->pos.line > get()->pos.line || in_being_typed(1)))) {
         // (A name alone on the line is a loop variable whose `in` is still
         // to come, and so is one followed by a name ending the line.)
@@ -731,6 +731,11 @@ Node* Parser::parse_for_stmt(Token* keyword) {
         expect(TokenType::SEMICOLON);
         if (!next_is(TokenType::LBRACE) && !header_cut_before_body()) data->post = parse_condition();
     } else if (form == Form::In) {
+        // `for in` ending its line, on the way to `for input in`: the
+        // variable's name is being typed, and the iterable is still to come.
+        const Token* name = get();
+        const bool name_typed = name->type == TokenType::KW_IN && (lookahead(1)->type == TokenType::END ||
+                                                                   lookahead(1)->pos.line > name->pos.line);
         Node* bind = create_node(NodeType::BindIdentifier, expect(TokenType::IDEN));
         bind->parent_fn = enclosing_fn(scope);
         data->bind = bind;
@@ -745,9 +750,9 @@ Node* Parser::parse_for_stmt(Token* keyword) {
         // `in` being typed (`for item i`), or the header ending its line
         // before its `in` (`for it` above the next statement): the iterable
         // is still to come, and the lines below are not it.
-        const bool in_typed = in_being_typed(0);
+        const bool in_typed = name_typed || in_being_typed(0);
         if (in_typed || (!next_is(TokenType::KW_IN) && opens_line(get()))) {
-            expected_got(TokenType::KW_IN, get());
+            if (!name_typed) expected_got(TokenType::KW_IN, get());
             if (in_typed) next();
             cut_statement_said(get());
             a = create_node(NodeType::Error, get());
@@ -766,7 +771,7 @@ Node* Parser::parse_for_stmt(Token* keyword) {
         } else {
             data->expr = a;
         }
-        if (bind->name != "_") add_to_scope(bind);
+        if (name->type == TokenType::IDEN && bind->name != "_") add_to_scope(bind);
         if (data->index_bind && data->index_bind->name != "_") add_to_scope(data->index_bind);
     }
 

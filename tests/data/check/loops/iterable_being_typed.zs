@@ -46,6 +46,14 @@ struct Index {
         return n;
     }
 
+    func docs() int {
+        var n = 0;
+        for in  // error@13: expected an identifier, got 'in'
+            n += index;
+        }
+        return n;
+    }
+
     func first(doc: int) int {
         let e = this.entries[
         return e.postings.len() + doc;  // error@9: expected ']', got 'return'
