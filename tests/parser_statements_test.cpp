@@ -700,6 +700,16 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
          "(root (fn f () :body (block (for :in :bind (bind x) :expr (.. 0 (error 'if')) (block :nobraces)) (if a (block (call g x))))))"},
         {in_f("    if n >\n    switch e {\n        A => g(1),\n    }\n"), {"3:6: expected '{', got 'switch'"},
          "(root (fn f () :body (block (if (> n (error 'switch')) (block :nobraces)) :ret (switch e (case A (block :arrow :nobraces :ret (call g 1)))))))"},
+        // A `try {` block below an iterable or an operand still to be typed
+        // is the body's first statement, as a header below it is.
+        {in_f("    for x in\n        try {\n            g(x);\n        } catch E as e {\n        }\n    }\n"),
+         {"3:10: expected '{', got 'try'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'try') "
+         "(block :nobraces :ret (try (block (call g x)) :catch E :err (var e) :block (block)))))))"},
+        {in_f("    if a ==\n        try {\n            g(a);\n        } catch E as e {\n        }\n    }\n"),
+         {"3:10: expected '{', got 'try'"},
+         "(root (fn f () :body (block (if (== a (error 'try')) "
+         "(block :nobraces :ret (try (block (call g a)) :catch E :err (var e) :block (block)))))))"},
         // A value still to be typed above a header at the statement's
         // column: the header is the next statement. Deeper, it is the value.
         {in_f("    let n =\n    if a {\n        g(1);\n    }\n"), {"3:6: unexpected 'if'"},

@@ -232,7 +232,7 @@ bool Parser::next_header_below() {
 bool Parser::value_missing_before_body() {
     if (!opens_line(get())) return false;
     // A line opening a header of its own is the body's first statement.
-    if (opens_header_of_its_own(get()->type)) return header_cut_before_body();
+    if (opens_own_header()) return header_cut_before_body();
     // Only the line is read first (a condition written over many lines
     // costs each line once); the body's extent only for a statement line.
     return asks_statement_line(get()) && header_cut_before_body();

@@ -740,12 +740,17 @@ bool Parser::opens_header_of_its_own(TokenType t) {
     return t == TokenType::KW_IF || t == TokenType::KW_FOR || t == TokenType::KW_WHILE || t == TokenType::KW_SWITCH;
 }
 
+bool Parser::opens_own_header() {
+    const TokenType t = get()->type;
+    return opens_header_of_its_own(t) || (t == TokenType::KW_TRY && lookahead(1)->type == TokenType::LBRACE);
+}
+
 bool Parser::header_cut_before_body() {
     const Token* token = get();
     // A line that opens a header of its own (`if item.sku == sku {`) is the
     // body's first statement, not the rest of this header.
     return token->type != TokenType::LBRACE && opens_line(token) &&
-           (opens_header_of_its_own(token->type) || !line_ends_with_brace(m_toki)) && braceless_body().has_value();
+           (opens_own_header() || !line_ends_with_brace(m_toki)) && braceless_body().has_value();
 }
 
 bool Parser::header_cut_before_statement(const Token* keyword) {

@@ -499,10 +499,13 @@ public:
     // begins the lines of its body (`if ` above them): what the header still
     // lacks is not read from the body. A next line that ends with "{" may
     // hold the rest of the header, and is read as such, unless it begins
-    // with `if`, `for` or `while`.
+    // with `if`, `for`, `while`, `switch` or a `try {` block.
     bool header_cut_before_body();
     // `if`, `for` and `while`: a line they begin opens a header of its own.
     static bool opens_header_of_its_own(TokenType t);
+    // The current token begins such a header, or a `try {` block: a
+    // statement, never the rest of a header above it.
+    bool opens_own_header();
     // Whether the line that token `first` begins ends with a "{" (with `t`).
     bool line_ends_with_brace(size_t first) const { return line_ends_with(first, TokenType::LBRACE); }
     bool line_ends_with(size_t first, TokenType t) const;
