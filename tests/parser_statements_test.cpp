@@ -671,6 +671,10 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
         // first statement; one ending with "{" is the `if let` binding.
         {in_f("    if\n        let y = 2;\n        g(y);\n    }\n"), {"3:10: expected '{', got 'let'"},
          "(root (fn f () :body (block (if (error 'let') (block :nobraces (let y :init 2) (call g y))))))"},
+        // `if let` ending its line above the body: its name and value are
+        // still to be typed, and the body's lines are not them.
+        {in_f("    if let\n        g(y);\n    }\n"), {"3:10: expected an identifier, got 'g'"},
+         "(root (fn f () :body (block (if (error 'g') (block :nobraces (call g y))))))"},
         {in_f("    if\n        let y = a {\n        g(y);\n    }\n"), {},
          "(root (fn f () :body (block (if a (block (call g y)) :bind (let y)))))"},
         // A loop's `in` being typed (`for x i`): the iterable is still to

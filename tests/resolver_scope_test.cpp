@@ -180,7 +180,7 @@ auto fields(const zk::ResolveScope& s) {
     return std::make_tuple(s.skip_fn_bodies, s.parent_fn_node, s.parent_fn, s.parent_struct, s.value_type,
                            s.next_enum_value, s.parent_loop, s.is_escaping, s.module, s.move_outlet, s.block,
                            s.is_lhs, s.parent_type_symbol, s.is_fn_call, s.is_unsafe_block, s.is_sizeof_operand,
-                           s.fn_lifetime_params);
+                           s.binding_to_come, s.fn_lifetime_params);
 }
 
 class ResolveScopeTest : public ::testing::Test, protected zk::testing::ResolverFixture {};
@@ -189,7 +189,7 @@ TEST_F(ResolveScopeTest, DefaultIsEmpty) {
     zk::ResolveScope scope;
     EXPECT_EQ(fields(scope), fields(zk::ResolveScope{false, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false,
                                                      nullptr, nullptr, nullptr, false, nullptr, false, false,
-                                                     false, nullptr}));
+                                                     false, false, nullptr}));
     EXPECT_EQ(scope.parent_fn_def(), nullptr);
 }
 
@@ -217,6 +217,7 @@ TEST_F(ResolveScopeTest, EachSetterChangesOneFieldOfACopy) {
     base.is_fn_call = true;
     base.is_unsafe_block = true;
     base.is_sizeof_operand = true;
+    base.binding_to_come = true;
     base.fn_lifetime_params = &lifetimes;
     const auto original = fields(base);
 
@@ -251,6 +252,8 @@ TEST_F(ResolveScopeTest, EachSetterChangesOneFieldOfACopy) {
          [&](auto& s) { s.is_unsafe_block = false; }},
         {"set_is_sizeof_operand", [&](auto& s) { return s.set_is_sizeof_operand(false); },
          [&](auto& s) { s.is_sizeof_operand = false; }},
+        {"set_binding_to_come", [&](auto& s) { return s.set_binding_to_come(false); },
+         [&](auto& s) { s.binding_to_come = false; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setter);

@@ -454,6 +454,9 @@ struct IfExpr {
     Node* else_node = nullptr;
     array<Node*> post_narrow_vars;
     bool is_ternary = false;
+    // `if let` ending its line above the body: the name it binds and its
+    // value are still to be typed.
+    bool binding_still_to_type = false;
 };
 
 struct StructDecl {

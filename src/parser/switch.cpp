@@ -49,7 +49,20 @@ Node* Parser::parse_if_expr(bool require_value, Token* keyword) {
     // first statement below a condition still to be typed, not a binding.
     const bool binding = (next_is(TokenType::KW_LET) || next_is(TokenType::KW_VAR)) &&
                          !(opens_line(get()) && line_ends_with(m_toki, TokenType::SEMICOLON));
-    if (!cut && binding) {
+    // `if let` ending its line above the body's lines: the name it binds and
+    // its value are still to be typed, and the body is not them.
+    bool binding_to_type = false;
+    if (!cut && binding && opens_line(lookahead(1))) {
+        const size_t keyword_at = m_toki;
+        next();
+        binding_to_type = header_cut_before_body();
+        if (!binding_to_type) jump_to(keyword_at);
+    }
+    if (binding_to_type) {
+        expected_got(TokenType::IDEN, get());
+        cut_statement_said(get());
+        data->binding_still_to_type = true;
+    } else if (!cut && binding) {
         Token* keyword = next();
         ast::VarKind kind = keyword->type == TokenType::KW_LET ? ast::VarKind::Immutable : ast::VarKind::Mutable;
         if (starts_destructure_pattern()) {

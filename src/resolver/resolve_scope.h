@@ -44,6 +44,9 @@ struct ResolveScope {
     bool is_fn_call = false;
     bool is_unsafe_block = false;
     bool is_sizeof_operand = false;  // only the later revision sets it
+    // Inside an `if let` whose name and value are still being typed: names
+    // it may yet bind are not said undeclared.
+    bool binding_to_come = false;
     map<std::string, ZelLifetime*>* fn_lifetime_params = nullptr;
 
     ResolveScope set_parent_fn(ZelType* value) const { return with(&ResolveScope::parent_fn, value); }
@@ -61,6 +64,7 @@ struct ResolveScope {
     ResolveScope set_is_lhs(bool value) const { return with(&ResolveScope::is_lhs, value); }
     ResolveScope set_is_fn_call(bool value) const { return with(&ResolveScope::is_fn_call, value); }
     ResolveScope set_is_unsafe_block(bool value) const { return with(&ResolveScope::is_unsafe_block, value); }
+    ResolveScope set_binding_to_come(bool value) const { return with(&ResolveScope::binding_to_come, value); }
     ResolveScope set_is_sizeof_operand(bool value) const {
         return with(&ResolveScope::is_sizeof_operand, value);
     }

@@ -130,7 +130,13 @@ ZelType* Resolver::case_if_expr(ast::Node* node, ResolveScope& scope, uint32_t) 
     ast::FlowMark mark;
     if (fn) mark = fn->flow.open_branch();
 
-    ZelType* then_type = resolve(data->then_block, scope, 0);
+    ZelType* then_type = nullptr;
+    if (data->binding_still_to_type) {
+        ResolveScope then_scope = scope.set_binding_to_come(true);
+        then_type = resolve(data->then_block, then_scope, 0);
+    } else {
+        then_type = resolve(data->then_block, scope, 0);
+    }
     const bool then_terminates = always_terminates(data->then_block);
 
     if (!data->else_node) {

@@ -249,7 +249,8 @@ ZelType* Resolver::case_identifier(ast::Node* node, ResolveScope& scope, uint32_
         // most likely one of its variants (`let s: Shap = Circle{...}`,
         // `state == Idle` after `state` failed): not a second fault.
         const bool expected_failed = scope.value_type && holds_unknown(scope.value_type);
-        if (!expected_failed && !id->statement_being_typed && !in_header_being_typed(scope.parent_fn_node) &&
+        if (!expected_failed && !id->statement_being_typed && !scope.binding_to_come &&
+            !in_header_being_typed(scope.parent_fn_node) &&
             !in_struct_params_being_typed(scope) && !in_loop_header_being_typed(scope)) {
             error(node, errors::UNDECLARED_IDENTIFIER,
                   node->name.empty() && node->token ? node->token->str : node->name);
