@@ -129,6 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
         // An arm's "{" still to be typed above its statements.
         ErrorCase{"    switch x {\n        A(n) =>\n            g(n);\n        },\n        B => {}\n    }\n    let z = ;",
                   {"4:14: expected '{', got 'g'", "8:14: unexpected ';'"}},
+        // Also when the first statement is a header or a declaration; an
+        // `if` value on the line below an arm, the next arm after it, stays
+        // the value.
+        ErrorCase{"    let v = switch x {\n        A =>\n            if c {\n                g();\n            }\n            n\n"
+                  "        },\n        B => 1,\n    };\n    let z = ;",
+                  {"4:14: expected '{', got 'if'", "11:14: unexpected ';'"}},
+        ErrorCase{"    switch x {\n        A =>\n            let n = 1;\n            g(n);\n        },\n    }\n    let z = ;",
+                  {"4:14: expected '{', got 'let'", "8:14: unexpected ';'"}},
+        ErrorCase{"    let v = switch x {\n        A =>\n            if c { 1 } else { 2 },\n        B => 3,\n    };\n    let z = ;",
+                  {"7:14: unexpected ';'"}},
         // The header alone above the next statement at its column.
         ErrorCase{"    switch\n    if c {\n        g();\n    }", {"3:6: unexpected 'if'"}},
         ErrorCase{"    let v = switch\n    return;", {"3:6: unexpected 'return'"}},

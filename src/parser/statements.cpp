@@ -113,7 +113,15 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         return block;
     }
 
-    if (arrow && !next_is(TokenType::LBRACE)) {
+    // An arm's "=>" ending its line above statement lines that the "}" at
+    // the arm's column closes: the block's "{" is still to be typed, and the
+    // lines are its statements, not a value.
+    std::optional<BracelessBody> arm_body;
+    if (arrow && !next_is(TokenType::LBRACE) && line_begins_statement()) {
+        arm_body = braceless_body();
+        if (arm_body && !arm_body->closed) arm_body.reset();
+    }
+    if (arrow && !next_is(TokenType::LBRACE) && !arm_body) {
         Node* block = create_node(NodeType::Block, arrow);
         ast::Block* data = block->data.block;
         block->start_token = arrow;
@@ -138,7 +146,13 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
     size_t limit = SIZE_MAX;
     bool closed_at_limit = false;
     if (arrow) {
-        next();  // the "{"
+        if (arm_body) {
+            expected_got(TokenType::LBRACE, get());
+            limit = arm_body->end;
+            closed_at_limit = true;
+        } else {
+            next();  // the "{"
+        }
         block = create_node(NodeType::Block, arrow);
         block->data.block->is_arrow = true;
     } else {

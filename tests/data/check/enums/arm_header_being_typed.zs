@@ -62,3 +62,18 @@ func pattern_gone(event: Event, n: int) int {
     }
     return m;
 }
+
+// An arm's "=>" ending its line above its block's statements, the "{"
+// still to be typed: one message; the lines are the block, checked as
+// usual, and its last line is the arm's value.
+func block_brace_to_come(event: Event, n: int) int {
+    return switch event {
+        Dial => n,
+        else =>
+            if n == 0 {  // error@13: expected '{', got 'if'
+                let wrong: string = n;  // error@37: cannot convert from int to string
+            }
+            n + 1
+        },
+    };
+}
