@@ -684,10 +684,15 @@ TEST(ParserStatementsTest, HeaderTypedAboveTheNextStatementKeepsIt) {
         {in_f("    for x, n i\n    g(1);\n"), {"2:15: expected 'KW_IN', got 'i'"},
          "(root (fn f () :body (block (for :in :bind (bind x) :index (bind n) :expr (error 'g') (block :nobraces)) (call g 1))))"},
         // The variable's name being typed through `in` (`for in` on the way
-        // to `for input in`): the name is the one fault, the iterable still
-        // to come; `for in items {` lacks only the name.
+        // to `for input in`), or the iterable (`for x in in`): the word is
+        // the one fault, the iterable still to come; `for in items {` lacks
+        // only the name.
         {in_f("    for in\n        g(input);\n    }\n"), {"2:10: expected an identifier, got 'in'"},
          "(root (fn f () :body (block (for :in :bind (bind) :expr (error 'g') (block :nobraces (call g input))))))"},
+        {in_f("    for x in in\n        try {\n            g(x);\n        } catch E as e {\n        }\n    }\n"),
+         {"2:15: unexpected 'in'"},
+         "(root (fn f () :body (block (for :in :bind (bind x) :expr (error 'try') "
+         "(block :nobraces :ret (try (block (call g x)) :catch E :err (var e) :block (block)))))))"},
         {in_f("    for in items {\n        g(1);\n    }\n"), {"2:10: expected an identifier, got 'in'"},
          "(root (fn f () :body (block (for :in :bind (bind) :expr items (block (call g 1))))))"},
         // The header ending its line before its `in`: nothing below is the

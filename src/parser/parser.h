@@ -569,6 +569,10 @@ public:
     // Whether the token `ahead` places on is a name ending its line where a
     // loop's `in` goes: the `in` still being typed (`for item i`).
     bool in_being_typed(int ahead);
+    // Whether the current token is `in` ending its line: a name being typed
+    // through it where a loop's variable or iterable goes (`for in`, on the
+    // way to `for input in`; `for x in in`).
+    bool in_ends_line();
     // at_comma plus the separator: true when another list item follows.
     // `item_at`: the index of the item's first token, for a list written
     // one item per line (SIZE_MAX where the list has no such form).

@@ -87,6 +87,11 @@ bool Parser::begins_value_after_word(TokenType t) {
     }
 }
 
+bool Parser::in_ends_line() {
+    const Token* after = lookahead(1);
+    return next_is(TokenType::KW_IN) && (after->type == TokenType::END || after->pos.line > get()->pos.line);
+}
+
 bool Parser::in_being_typed(int ahead) {
     const Token* word = lookahead(ahead);
     const Token* after = lookahead(ahead + 1);
@@ -748,8 +753,7 @@ Node* Parser::parse_for_stmt(Token* keyword) {
         // `for in` ending its line, on the way to `for input in`: the
         // variable's name is being typed, and the iterable is still to come.
         const Token* name = get();
-        const bool name_typed = name->type == TokenType::KW_IN && (lookahead(1)->type == TokenType::END ||
-                                                                   lookahead(1)->pos.line > name->pos.line);
+        const bool name_typed = in_ends_line();
         Node* bind = create_node(NodeType::BindIdentifier, expect(TokenType::IDEN));
         bind->parent_fn = enclosing_fn(scope);
         data->bind = bind;
@@ -772,9 +776,17 @@ Node* Parser::parse_for_stmt(Token* keyword) {
             a = create_node(NodeType::Error, get());
         } else {
             expect(TokenType::KW_IN);
-            // Read as a condition is: what the header still lacks is not
-            // taken from the body's lines, nor from the next header.
-            a = iterable_missing() ? create_node(NodeType::Error, get()) : parse_condition();
+            if (in_ends_line()) {
+                // `for x in in`, on the way to `for x in inputs`: the
+                // iterable is being typed through `in`.
+                unexpected(get());
+                cut_statement_said(get());
+                a = create_node(NodeType::Error, get());
+            } else {
+                // Read as a condition is: what the header still lacks is not
+                // taken from the body's lines, nor from the next header.
+                a = iterable_missing() ? create_node(NodeType::Error, get()) : parse_condition();
+            }
         }
         if (next_is(TokenType::DOT_DOT)) {
             next();
