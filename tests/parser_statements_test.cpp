@@ -598,6 +598,12 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
          {"2:6: unexpected 'whil'", "5:6: unexpected 'i'", "7:6: unexpected 'swich'"},
          "(root (fn f () :body (block (while (> a 0) (block (call g a))) (if (< a b) (block)) "
          ":ret (switch e (case A (block :arrow :nobraces :ret (call g 1)))))))"},
+        {in_f("    whil !done {\n    }\n    swich e {\n        A(x, y) => g(x),\n    }\n"),
+         {"2:6: unexpected 'whil'", "4:6: unexpected 'swich'"},
+         "(root (fn f () :body (block (while (! done) (block)) "
+         ":ret (switch e (case A :pattern (() var x y) (block :arrow :nobraces :ret (call g x)))))))"},
+        {in_f("    thro new E{};\n    g(1);\n"), {"2:11: expected '}', got 'new'"},
+         "(root (fn f () :body (block thro (new E) (call g 1))))"},
         // A declaration's keyword misspelt before a construction is still a
         // declaration.
         {in_f("    le p = P {\n        x: 1,\n    };\n"), {"2:6: unexpected 'le'"},

@@ -77,6 +77,7 @@ bool Parser::begins_value_after_word(TokenType t) {
     switch (t) {
         case TokenType::IDEN:
         case TokenType::KW_THIS:
+        case TokenType::KW_NEW:
         case TokenType::INT:
         case TokenType::FLOAT:
         case TokenType::STRING:
@@ -504,18 +505,24 @@ std::optional<TokenType> Parser::header_keyword_misspelt() {
     const Token* word = get();
     if (word->type != TokenType::IDEN || !opens_line(word)) return std::nullopt;
     const Token* value = lookahead(1);
-    if (value->pos.line != word->pos.line || !begins_value_after_word(value->type) || keyword_misspelt() ||
-        for_keyword_misspelt()) {
+    // (`whil !done {`: no value goes on with a postfix "!" and a name.)
+    const bool negated = value->type == TokenType::LNOT && lookahead(2)->pos.line == word->pos.line &&
+                         (lookahead(2)->type == TokenType::IDEN || lookahead(2)->type == TokenType::KW_THIS);
+    if (value->pos.line != word->pos.line || !(negated || begins_value_after_word(value->type)) ||
+        keyword_misspelt() || for_keyword_misspelt()) {
         return std::nullopt;
     }
     const array<Token*>& tokens = m_ctx->tokens;
     size_t brace = m_toki + 1;
     while (brace + 1 < tokens.size() && tokens[brace + 1]->pos.line == word->pos.line) ++brace;
     if (tokens[brace]->type != TokenType::LBRACE || brace + 1 >= tokens.size()) return std::nullopt;
-    const Token* first = tokens[brace + 1];
-    if (opens_line(first) && (opens_switch_arm(first) || lookahead(brace + 2 - m_toki)->type == TokenType::ARROW)) {
-        return TokenType::KW_SWITCH;
-    }
+    // (Both tests read from the current token: the body's first.)
+    const size_t word_at = m_toki;
+    jump_to(brace + 1);
+    const Token* first = get();
+    const bool arm = opens_line(first) && (opens_switch_arm(first) || lookahead(1)->type == TokenType::ARROW);
+    jump_to(word_at);
+    if (arm) return TokenType::KW_SWITCH;
     return word->str.starts_with("w") ? TokenType::KW_WHILE : TokenType::KW_IF;
 }
 
