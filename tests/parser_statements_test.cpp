@@ -602,6 +602,11 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
          {"2:6: unexpected 'whil'", "4:6: unexpected 'swich'"},
          "(root (fn f () :body (block (while (! done) (block)) "
          ":ret (switch e (case A :pattern (() var x y) (block :arrow :nobraces :ret (call g x)))))))"},
+        // `unsafe` misspelt before its block's "{"; a construction of a
+        // type named so stays one.
+        {in_f("    unsaf {\n        g(p);\n    }\n    h(1);\n"), {"2:6: unexpected 'unsaf'"},
+         "(root (fn f () :body (block (block :unsafe (call g p)) (call h 1))))"},
+        {in_f("    U {\n        x: 1,\n    }\n"), {}, "(root (fn f () :body (block :ret (construct U :fields ((init x 1))))))"},
         {in_f("    thro new E{};\n    g(1);\n"), {"2:11: expected '}', got 'new'"},
          "(root (fn f () :body (block thro (new E) (call g 1))))"},
         // A declaration's keyword misspelt before a construction is still a

@@ -470,7 +470,7 @@ Node* Parser::parse_stmt(bool* as_expr) {
             break;
         }
         case TokenType::KW_UNSAFE:
-            next();
+            if (!misspelt) next();
             stmt = parse_block(nullptr, nullptr);
             stmt->data.block->is_unsafe = true;
             break;
@@ -505,6 +505,17 @@ std::optional<TokenType> Parser::header_keyword_misspelt() {
     const Token* word = get();
     if (word->type != TokenType::IDEN || !opens_line(word)) return std::nullopt;
     const Token* value = lookahead(1);
+    // `unsaf {` ending its line above statements: a block marked unsafe. (A
+    // construction's first line names a field or closes it.)
+    if (value->type == TokenType::LBRACE && word->str.starts_with("u") && value->pos.line == word->pos.line) {
+        const Token* first = lookahead(2);
+        if (first->pos.line == word->pos.line || first->type == TokenType::RBRACE ||
+            first->type == TokenType::END || first->type == TokenType::ELLIPSIS ||
+            (first->type == TokenType::IDEN && lookahead(3)->type == TokenType::COLON)) {
+            return std::nullopt;
+        }
+        return TokenType::KW_UNSAFE;
+    }
     // (`whil !done {`: no value goes on with a postfix "!" and a name.)
     const bool negated = value->type == TokenType::LNOT && lookahead(2)->pos.line == word->pos.line &&
                          (lookahead(2)->type == TokenType::IDEN || lookahead(2)->type == TokenType::KW_THIS);

@@ -35,3 +35,15 @@ func next(l: Light) Light {
         },
     }
 }
+
+// So is `unsafe` before its block's "{": the block is unsafe.
+extern "C" {
+    func free(block: *void);
+}
+
+func release(p: *byte) {
+    unsaf {  // error@5: unexpected 'unsaf'
+        free(p as *void);
+    }
+    let after: string = 1;  // error@25: cannot convert from int to string
+}
