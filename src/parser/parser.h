@@ -321,7 +321,8 @@ public:
     // after it, the line ending with "{" (`fo x in items {`).
     bool for_keyword_misspelt();
     // A word first on its line where `while`, `if` or `switch` goes: a value
-    // after it on the line, which ends with "{" (`whil ready {`). Gives the
+    // after it on the line, which ends with "{" (`whil ready {`); or where
+    // `unsafe` goes, "{" after it ending the line (`unsaf {`). Gives the
     // keyword it stands for.
     std::optional<TokenType> header_keyword_misspelt();
     ast::Node* parse_return_stmt();
@@ -501,7 +502,8 @@ public:
     // hold the rest of the header, and is read as such, unless it begins
     // with `if`, `for`, `while`, `switch` or a `try {` block.
     bool header_cut_before_body();
-    // `if`, `for` and `while`: a line they begin opens a header of its own.
+    // `if`, `for`, `while` and `switch`: a line they begin opens a header of
+    // its own.
     static bool opens_header_of_its_own(TokenType t);
     // The current token begins such a header, or a `try {` block: a
     // statement, never the rest of a header above it.
