@@ -117,6 +117,8 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n    mu func f(x: int) {}\n    func g() {}\n}", {"2:6: unexpected 'mu'"}},
         {"struct S {\n    impl J {\n        pu static func f() {}\n    }\n}", {"3:10: unexpected 'pu'"}},
         {"interface J {\n    fun run(x: int);\n    func g();\n}", {"2:6: expected 'KW_FUNC', got 'fun'"}},
+        // A word standing for `impl` before the interfaces' names.
+        {"struct S {\n    imp J, K {\n        func a() {}\n    }\n    func g() {}\n}", {"2:6: unexpected 'imp'"}},
         {"struct S {\n    f func(x: int) void;\n}", {"2:8: expected ':', got 'func'"}},
         // A stray token between an implement block's methods is one
         // "unexpected"; the method after it is read whole.

@@ -227,6 +227,11 @@ Node* Parser::parse_struct_member(ContainerKind kind, Node* parent) {
         return parse_fn_decl(0, nullptr);
     }
     if (next_is(TokenType::KW_IMPL)) return parse_implement_block();
+    // A word before an interface's name on a line ending with "{" (`imp
+    // Error {`, `impl` misspelt): said once; the block is read.
+    if (word_and_name_before({TokenType::LBRACE, TokenType::COMMA}) && line_ends_with_brace(m_toki)) {
+        return parse_implement_block(unexpected(get()));
+    }
     ast::DeclSpec* spec = parse_decl_spec(nullptr);
     if (next_is(TokenType::KW_FUNC) || word_for_func()) return parse_fn_decl(ast::FN_BODY_REQUIRED, spec);
     // A word before a field's name and ":" (`privat count: int;`, a
@@ -235,8 +240,8 @@ Node* Parser::parse_struct_member(ContainerKind kind, Node* parent) {
     return parse_var_decl(true, spec);
 }
 
-Node* Parser::parse_implement_block() {
-    Token* keyword = expect(TokenType::KW_IMPL);
+Node* Parser::parse_implement_block(Token* keyword) {
+    if (!keyword) keyword = expect(TokenType::KW_IMPL);
     Node* block = create_node(NodeType::ImplementBlock, keyword);
     block->start_token = keyword;
     ast::ImplementBlockData* data = block->data.implement_block;

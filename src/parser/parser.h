@@ -624,7 +624,8 @@ public:
     // of its own (its last token is an inner block's).
     void parse_struct_block(ast::Node* decl, bool body_cut = false);
     ast::Node* parse_struct_member(ContainerKind kind, ast::Node* parent);
-    ast::Node* parse_implement_block();
+    // `keyword`: the word that stood for `impl`, already said and read.
+    ast::Node* parse_implement_block(Token* keyword = nullptr);
     // Whether the "{" at token `open` is closed by the enclosing struct's
     // "}" (its own is still to come).
     bool closed_by_container(size_t open) const;

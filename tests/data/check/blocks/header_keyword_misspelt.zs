@@ -47,3 +47,19 @@ func release(p: *byte) {
     }
     let after: string = 1;  // error@25: cannot convert from int to string
 }
+
+// And `impl` before the interfaces a struct implements: the block is read,
+// so the struct implements them.
+struct Failure {
+    reason: string;
+
+    imp Error {  // error@5: unexpected 'imp'
+        func message() string {
+            return this.reason;
+        }
+    }
+}
+
+func fail() {
+    throw new Failure{reason: "no"};
+}
