@@ -52,7 +52,7 @@ Node* Parser::parse_if_expr(bool require_value, Token* keyword) {
     // `if let` ending its line above the body's lines: the name it binds and
     // its value are still to be typed, and the body is not them.
     bool binding_to_type = false;
-    if (!cut && binding && opens_line(lookahead(1))) {
+    if (!cut && binding && lookahead(1)->pos.line > get()->pos.line) {
         const size_t keyword_at = m_toki;
         next();
         binding_to_type = header_cut_before_body();
