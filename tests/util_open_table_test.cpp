@@ -363,6 +363,16 @@ TEST(NameTable, LooksUpInsertsAndRemoves) {
     EXPECT_EQ(table["new"], 0);  // absent: value-initialised
     EXPECT_TRUE(table.has_key("new"));
 
+    // try_emplace keeps the value already there.
+    auto [kept, inserted] = table.try_emplace("len", 7);
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(kept.second, 2);
+    auto [added, added_now] = table.try_emplace("a name longer than a short string", 8);
+    EXPECT_TRUE(added_now);
+    EXPECT_EQ(added.first, "a name longer than a short string");
+    EXPECT_EQ(*table.get("a name longer than a short string"), 8);
+    table.unset("a name longer than a short string");
+
     table.unset("x");
     EXPECT_FALSE(table.has_key("x"));
     EXPECT_EQ(contents(table), (std::map<std::string, int>{{"", 3}, {"len", 2}, {"new", 0}}));

@@ -12,6 +12,7 @@
 #include "util/array.h"
 #include "util/flat_pointer_map.h"
 #include "util/map.h"
+#include "util/name_table.h"
 #include "util/revision.h"
 
 namespace zk {
@@ -88,7 +89,7 @@ struct ResolveContext {
     map<ZelType*, ZelType*> array_of;
     map<ZelType*, ZelType*> span_of;
     map<ZelType*, ZelType*> mut_span_of;
-    name_map<ZelType*> fixed_array_of;
+    name_table<ZelType*> fixed_array_of;
     // Pointer types by kind and element: asked for at every `&`, `*` and
     // receiver, so an open table (one probe) rather than a node-based map.
     // A pointer to no element (`null` stands for an unknown one) has its own
@@ -97,16 +98,16 @@ struct ResolveContext {
     std::array<ZelType*, TYPE_KIND_COUNT> pointer_to_nothing{};
     ErrorHandler error_handler;  // empty while none is installed
     uint32_t lang_flags = 0;
-    name_map<ZelType*> composite_types;
+    name_table<ZelType*> composite_types;
     map<ZelType*, ZelType*> promise_of;
     map<ZelType*, ZelType*> shared_of;
     // A generic struct to its instance over its own parameters: the type of
     // `this` in its methods, asked for at every use of `this`.
-    map<ZelType*, ZelType*> this_instance_of;
-    name_map<ZelType*> tuple_types;
+    flat_pointer_map<ZelType*, ZelType*> this_instance_of;
+    name_table<ZelType*> tuple_types;
     // Global ids too long to be carried whole (Resolver::compact_global_id)
     // to the number that stands for each.
-    name_map<uint32_t> long_global_ids;
+    name_table<uint32_t> long_global_ids;
     // "{module global id}.{declaration name}" to symbol.
     IntrinsicNameTable intrinsic_symbols;
     map<IntrinsicSymbol, ast::Node*> intrinsic_decls;

@@ -80,6 +80,15 @@ public:
         return m_table.add(Slot{hash, value_type{std::string(name), V{}}}).entry.second;
     }
 
+    // Inserts `value` under `name` unless the name is there already; the
+    // entry under `name` either way and whether it was inserted. The
+    // reference lasts until the next insertion.
+    std::pair<value_type&, bool> try_emplace(std::string name, V value) {
+        const uint32_t hash = name_hash(name);
+        if (Slot* slot = find(name, hash)) return {slot->entry, false};
+        return {m_table.add(Slot{hash, value_type{std::move(name), std::move(value)}}).entry, true};
+    }
+
     // Removes `name` when present.
     void unset(std::string_view name) {
         if (Slot* slot = find(name, name_hash(name))) m_table.erase(*slot);

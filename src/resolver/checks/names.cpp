@@ -81,12 +81,12 @@ ZelType* Resolver::this_instance_type(ZelType* struct_type) {
     if (struct_type->kind != TypeKind::Struct || !struct_type->data.struct_->is_generic()) return struct_type;
     // The instance is the first one made over these arguments, and instances
     // are never dropped: once found, it is the answer for the whole request.
-    map<ZelType*, ZelType*>& known = m_ctx->this_instance_of;
-    if (auto found = known.find(struct_type); found != known.end()) return found->second;
+    flat_pointer_map<ZelType*, ZelType*>& known = m_ctx->this_instance_of;
+    if (ZelType** found = known.get(struct_type)) return *found;
     TypeList args;
     for (ZelType* param : struct_type->data.struct_->type_params) args.add(to_value_type(param));
     ZelType* instance = to_value_type(get_subtype(struct_type, args));
-    known.emplace(struct_type, instance);
+    known[struct_type] = instance;
     return instance;
 }
 

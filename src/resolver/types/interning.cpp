@@ -36,8 +36,8 @@ void append_pointer(std::string& out, const void* pointer) {
 
 void Resolver::compact_global_id(std::string& id) {
     if (id.size() <= MAX_GLOBAL_ID_LENGTH) return;
-    auto [it, inserted] = m_ctx->long_global_ids.try_emplace(id, static_cast<uint32_t>(m_ctx->long_global_ids.size()));
-    const uint32_t number = it->second;
+    const auto next = static_cast<uint32_t>(m_ctx->long_global_ids.size());
+    const uint32_t number = m_ctx->long_global_ids.try_emplace(id, next).first.second;
     size_t open = id.find('<');
     id.resize(open == std::string::npos || open > MAX_GLOBAL_ID_LENGTH / 2 ? 0 : open + 1);
     // '#' never occurs in a declared name, so the short form is no other id.
@@ -110,7 +110,7 @@ ZelType* Resolver::get_fixed_array_type(ZelType* elem, uint32_t size) {
     type->data.fixed_array.size = size;
     type->global_id = key;
     type->is_placeholder = elem && elem->is_placeholder;
-    m_ctx->fixed_array_of.emplace(type->global_id, type);
+    m_ctx->fixed_array_of.try_emplace(type->global_id, type);
     compact_global_id(type->global_id);
     return type;
 }
@@ -124,7 +124,7 @@ ZelType* Resolver::get_tuple_type(const TypeList& elements) {
     std::string stored = key;
     ZelType* type = create_type(TypeKind::Tuple);
     type->data.tuple->elements = elements;
-    m_ctx->tuple_types.emplace(std::move(stored), type);
+    m_ctx->tuple_types.try_emplace(std::move(stored), type);
     return type;
 }
 
@@ -172,7 +172,7 @@ ZelType* Resolver::get_fn_type(ZelType* ret, const TypeList& params, bool is_var
     ZelType* type = create_type(TypeKind::Fn);
     *type->data.fn = std::move(record);
     type->is_placeholder = fn_type_has_placeholder(type);
-    if (interned) m_ctx->composite_types.emplace(std::move(stored), type);
+    if (interned) m_ctx->composite_types.try_emplace(std::move(stored), type);
     return type;
 }
 
