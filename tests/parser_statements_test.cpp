@@ -527,6 +527,12 @@ TEST(ParserStatementsTest, ListLeftOpenEndsBeforeTheNextStatement) {
         {in_f("    let v = a +\n    b.c = 1;\n"), {"3:6: unexpected 'b'"},
          "(root (fn f () :body (block (let v :init (+ a (error 'b'))) (= (. b c) 1))))"},
         {in_f("    let v = a +\n        b;\n"), {}, "(root (fn f () :body (block (let v :init (+ a b)))))"},
+        // So is an `if` header at the statement's column below an operator;
+        // one written deeper is the operand.
+        {in_f("    let v = a %\n    if v < 10 {\n        g(v);\n    }\n"), {"3:6: unexpected 'if'"},
+         "(root (fn f () :body (block (let v :init (% a (error 'if'))) (if (< v 10) (block (call g v))))))"},
+        {in_f("    let v = a +\n        if c { 1 } else { 2 };\n"), {},
+         "(root (fn f () :body (block (let v :init (+ a (if c (block :ret 1) :else (block :ret 2)))))))"},
         {in_f("    let v =\n    if let x = t {\n        g(x);\n    }\n"), {"3:6: unexpected 'if'"},
          "(root (fn f () :body (block (let v :init (error 'if')) (if t (block (call g x)) :bind (let x)))))"},
         // (Below `=>` or an operator, the "=" of `if let` binds: that line

@@ -468,8 +468,11 @@ bool Parser::value_missing_before_assignment() {
 
 bool Parser::operand_missing_before_assignment() {
     // The "=" of `if let` binds: below an operator or a lambda's `=>`, such
-    // a line is the value.
-    return !next_is(TokenType::KW_IF) && value_missing_before_assignment();
+    // a line is the value, unless it is a header at the statement's column
+    // or left of it (`let rest = cents %` above `if rest < 10 {`): that is
+    // the next statement, as for any other header.
+    if (next_is(TokenType::KW_IF)) return next_header_below();
+    return value_missing_before_assignment();
 }
 
 Node* Parser::missing_value() {
