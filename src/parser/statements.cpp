@@ -978,6 +978,15 @@ Node* Parser::parse_any_destructure_decl(VarKind kind) {
         register_bindings(pattern);
         return pattern;
     }
+    // The pattern typed and its "=" still to come (`let (a, b)` above the
+    // next statement): the line below is not its value either. The
+    // missing "=" is the one message.
+    if (!next_is(TokenType::ASS) && (opens_line(get()) || next_is(TokenType::END))) {
+        expected_got(TokenType::ASS, get());
+        cut_statement_said(get());
+        register_bindings(pattern);
+        return pattern;
+    }
     expect(TokenType::ASS);
     if (pattern->type == NodeType::DestructureDecl) {
         pattern->data.destructure_decl->expr = parse_child_expr_construct(false, pattern);

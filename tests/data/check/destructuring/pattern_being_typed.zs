@@ -25,3 +25,17 @@ func sum(points: &Array<Point>) int {
     }
     return total;
 }
+
+func show(n: int) {}
+
+// The pattern typed whole, its "=" still to come: the line below is not its
+// value either, and the names are bound.
+func pairs(point: Point) {
+    let (left, right)
+    show(left + right);  // error@5: expected '=', got 'show'
+    let {x, y}
+    show(x * y);  // error@5: expected '=', got 'show'
+    let (a, b)
+        = (1, 2);
+    let s: string = a;  // error@21: cannot convert from int to string
+}
