@@ -617,7 +617,15 @@ ast::Node* Resolver::synthesize_method_lambda(ast::Node* dot_node, ZelStructMemb
     body->module = dot_node->module;
     body->parent_fn = lambda;
     ast::Block* block = body->data.block;
-    block->scope = allocator->create_scope(scope.block ? scope.block->scope : nullptr);
+    // The parameters are seen by name from the body, as a written
+    // function's are: a binding of the same name around the method value
+    // (`A(id) =>` above `this.get` with `get(id: int)`) does not stand in
+    // for the lambda's own parameter.
+    Scope* params_scope = allocator->create_scope(scope.block ? scope.block->scope : nullptr);
+    for (ast::Node* param : proto_data->params) {
+        if (!param->name.empty()) params_scope->put(param->name, param);
+    }
+    block->scope = allocator->create_scope(params_scope);
     block->is_arrow = true;
     if (!return_type || return_type->kind == TypeKind::Void) {
         block->statements.add(call);
