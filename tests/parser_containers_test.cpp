@@ -117,6 +117,12 @@ TEST(ParserContainers, Messages) {
         {"struct S {\n    mu func f(x: int) {}\n    func g() {}\n}", {"2:6: unexpected 'mu'"}},
         {"struct S {\n    impl J {\n        pu static func f() {}\n    }\n}", {"3:10: unexpected 'pu'"}},
         {"interface J {\n    fun run(x: int);\n    func g();\n}", {"2:6: expected 'KW_FUNC', got 'fun'"}},
+        {"struct S {\n    n: int;\n    fun new() {\n        this.n = 1;\n    }\n    fun delete() {}\n}",
+         {"3:6: expected 'KW_FUNC', got 'fun'", "6:6: expected 'KW_FUNC', got 'fun'"}},
+        // Words between a method's result type and the "{" ending its line
+        // (`mut` misspelt in `&mut S`): one message, the body read.
+        {"struct S {\n    func get(x: int) &mu S {\n        if x > 0 {\n            return this;\n        }\n        return this;\n    }\n    func g() {}\n}",
+         {"2:27: unexpected 'S'"}},
         // A word standing for `impl` before the interfaces' names.
         {"struct S {\n    imp J, K {\n        func a() {}\n    }\n    func g() {}\n}", {"2:6: unexpected 'imp'"}},
         {"struct S {\n    f func(x: int) void;\n}", {"2:8: expected ':', got 'func'"}},

@@ -63,16 +63,19 @@ bool Parser::word_before_declaration() {
            (after->type == TokenType::KW_FUNC && lookahead(2)->type == TokenType::IDEN);
 }
 
-bool Parser::word_and_name_before(std::initializer_list<TokenType> after) {
+bool Parser::word_and_name_before(std::initializer_list<TokenType> after, bool or_lifecycle_name) {
     const Token* word = get();
     const Token* name = lookahead(1);
     const Token* then = lookahead(2);
-    return word->type == TokenType::IDEN && name->type == TokenType::IDEN && name->pos.line == word->pos.line &&
+    const bool named = name->type == TokenType::IDEN ||
+                       (or_lifecycle_name && (name->type == TokenType::KW_NEW || name->type == TokenType::KW_DELETE));
+    return word->type == TokenType::IDEN && named && name->pos.line == word->pos.line &&
            then->pos.line == word->pos.line && std::find(after.begin(), after.end(), then->type) != after.end();
 }
 
-// `fun run(`: a word, the name and its "(".
-bool Parser::word_for_func() { return word_and_name_before({TokenType::LPAREN}); }
+// `fun run(`: a word, the name and its "(" (also `fun new(`: a
+// constructor's or destructor's name is a keyword).
+bool Parser::word_for_func() { return word_and_name_before({TokenType::LPAREN}, true); }
 
 ast::DeclSpec* Parser::parse_decl_spec(ast::DeclSpec* spec) {
     if (!spec) spec = m_ctx->allocator->create_decl_spec();
@@ -259,6 +262,20 @@ void Parser::skip_decl_body(Node* decl) {
     expect(TokenType::LBRACE);
 }
 
+void Parser::skip_words_before_body() {
+    // Words between a header and the "{" that ends its line (`&mu Account {`,
+    // `mut` misspelt in the result type): said once, and the body is read
+    // from that "{" rather than the struct's or module's members from them.
+    if (next_is(TokenType::LBRACE) || next_is(TokenType::END) || opens_line(get()) || !line_ends_with_brace(m_toki)) {
+        return;
+    }
+    const array<Token*>& tokens = m_ctx->tokens;
+    size_t brace = m_toki;
+    while (brace + 1 < tokens.size() && tokens[brace + 1]->pos.line == tokens[m_toki]->pos.line) ++brace;
+    unexpected(get());
+    jump_to(brace);
+}
+
 Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
     spec = parse_decl_spec(spec);
     // A word where `func` goes, the name and its "(" after it on the line
@@ -283,6 +300,7 @@ Node* Parser::parse_fn_decl(unsigned flags, ast::DeclSpec* spec) {
     def->decl_spec = spec;
     def->body = nullptr;
     if (kind != ast::FnKind::TopLevel && proto->data.fn_proto->params_still_to_type) note_member_being_typed();
+    if (!(flags & ast::FN_BODY_NONE)) skip_words_before_body();
 
     if (flags & ast::FN_BODY_NONE) {
         expect(TokenType::SEMICOLON);

@@ -132,9 +132,13 @@ public:
     // misspelt, the declaration after it whole.
     bool word_before_declaration();
     bool word_for_func();
+    // Skips words left between a function's header and the "{" ending its
+    // line, said once.
+    void skip_words_before_body();
     // A word, a name and then one of `after`, all on one line: no expression
-    // begins with two words, so the first stands for a keyword.
-    bool word_and_name_before(std::initializer_list<TokenType> after);
+    // begins with two words, so the first stands for a keyword. The name may
+    // be `new` or `delete` where a method's name goes.
+    bool word_and_name_before(std::initializer_list<TokenType> after, bool or_lifecycle_name = false);
     // A top-level declaration keyword (`func` among them) at column 1: the
     // next declaration, where recovery inside a body stops.
     static bool opens_top_level_declaration(const Token* token);
