@@ -887,6 +887,7 @@ Node* Parser::parse_destructure_pattern(VarKind kind) {
         skip_nested_group();
         return error_node;
     }
+    const size_t open = m_toki;
     Node* pattern = create_node(NodeType::DestructureDecl, expect(TokenType::LBRACE));
     ast::DestructureDecl* data = pattern->data.destructure_decl;
     data->kind = kind;
@@ -915,6 +916,12 @@ Node* Parser::parse_destructure_pattern(VarKind kind) {
         if (!at_comma(TokenType::RBRACE)) break;
         next();
     }
+    // A "}" first on its line, left of the line the pattern begins on, is
+    // not the pattern's: it closes what the pattern stands in (`B{x` being
+    // typed above the switch's "}"). What follows the pattern says it is
+    // missing.
+    const Token* close = get();
+    if (close->type == TokenType::RBRACE && opens_line(close) && close->pos.col < header_column(open)) return pattern;
     expect(TokenType::RBRACE);
     return pattern;
 }

@@ -60,3 +60,14 @@ func field_name(event: Event, n: int) Link {
         else => Link.Idle  // error@9: expected '}', got 'else'
     };
 }
+
+// The last arm's pattern of fields still being typed above the switch's
+// "}": that "}" is the switch's, not the pattern's.
+func sent(link: Link) int {
+    return switch link {
+        Idle => 0,
+        Up{sent
+    };  // error@5: expected '=>', got '}'
+}
+
+func after_sent() {}
