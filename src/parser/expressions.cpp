@@ -745,6 +745,10 @@ Node* Parser::parse_operand(bool lhs, Node* parent) {
     Token* token = get();
     switch (token->type) {
         case TokenType::IDEN:
+            // A word where `switch` goes in a value (`return swich e {` above
+            // its arms): said once, and the switch is read.
+            if (word_before_header_value() == true) return parse_switch_expr(true, unexpected(token));
+            return parse_identifier();
         case TokenType::KW_NEW:
         case TokenType::KW_DELETE:
         case TokenType::KW_THIS_TYPE:

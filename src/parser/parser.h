@@ -329,6 +329,9 @@ public:
     // `unsafe` goes, "{" after it ending the line (`unsaf {`). Gives the
     // keyword it stands for.
     std::optional<TokenType> header_keyword_misspelt();
+    // A word before a value on a line ending with "{": whether the body's
+    // first line is a switch arm, or nothing when the word is not one.
+    std::optional<bool> word_before_header_value();
     ast::Node* parse_return_stmt();
     ast::Node* parse_branch_stmt();
     // `keyword` (here and for `if`, `for` and `switch`): the word that stood

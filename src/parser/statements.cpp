@@ -516,13 +516,21 @@ std::optional<TokenType> Parser::header_keyword_misspelt() {
         }
         return TokenType::KW_UNSAFE;
     }
+    if (keyword_misspelt() || for_keyword_misspelt()) return std::nullopt;
+    const std::optional<bool> arms = word_before_header_value();
+    if (!arms) return std::nullopt;
+    if (*arms) return TokenType::KW_SWITCH;
+    return word->str.starts_with("w") ? TokenType::KW_WHILE : TokenType::KW_IF;
+}
+
+std::optional<bool> Parser::word_before_header_value() {
+    const Token* word = get();
+    const Token* value = lookahead(1);
+    if (word->type != TokenType::IDEN) return std::nullopt;
     // (`whil !done {`: no value goes on with a postfix "!" and a name.)
     const bool negated = value->type == TokenType::LNOT && lookahead(2)->pos.line == word->pos.line &&
                          (lookahead(2)->type == TokenType::IDEN || lookahead(2)->type == TokenType::KW_THIS);
-    if (value->pos.line != word->pos.line || !(negated || begins_value_after_word(value->type)) ||
-        keyword_misspelt() || for_keyword_misspelt()) {
-        return std::nullopt;
-    }
+    if (value->pos.line != word->pos.line || !(negated || begins_value_after_word(value->type))) return std::nullopt;
     const array<Token*>& tokens = m_ctx->tokens;
     size_t brace = m_toki + 1;
     while (brace + 1 < tokens.size() && tokens[brace + 1]->pos.line == word->pos.line) ++brace;
@@ -533,8 +541,7 @@ std::optional<TokenType> Parser::header_keyword_misspelt() {
     const Token* first = get();
     const bool arm = opens_line(first) && (opens_switch_arm(first) || lookahead(1)->type == TokenType::ARROW);
     jump_to(word_at);
-    if (arm) return TokenType::KW_SWITCH;
-    return word->str.starts_with("w") ? TokenType::KW_WHILE : TokenType::KW_IF;
+    return arm;
 }
 
 bool Parser::for_keyword_misspelt() {
