@@ -592,6 +592,11 @@ TEST(ParserStatementsTest, ValueTypedAboveTheNextStatementKeepsTheBody) {
         // variable is declared.
         {"func f() {\n    le n = 1;\n    va m: int = n;\n}\n", {"2:6: unexpected 'le'", "3:6: unexpected 'va'"},
          "(root (fn f () :body (block (let n :init 1) (var m :type int :init n))))"},
+        // So before a pattern of names (`le (a, b) = t;`); a call assigned
+        // to stays a call.
+        {"func f() {\n    le (a, b) = t;\n    va {x, y} = p;\n    g(a, 1) = 2;\n}\n",
+         {"2:6: unexpected 'le'", "3:6: unexpected 'va'"},
+         "(root (fn f () :body (block (() let a b :init t) ({} var x y :init p) (= (call g a 1) 2))))"},
         // So for `for` misspelt before a header that ends with "{".
         {"func f() {\n    fo x in a {\n        g(x);\n    }\n    fo var i = 0; i < n; i++ {\n    }\n}\n",
          {"2:6: unexpected 'fo'", "5:6: unexpected 'fo'"},

@@ -495,7 +495,35 @@ Node* Parser::parse_stmt(bool* as_expr) {
 bool Parser::keyword_misspelt() {
     // A word, a name and "=" or ":" (`le total = 0;`): a declaration whose
     // keyword is misspelt.
-    return word_and_name_before({TokenType::ASS, TokenType::COLON});
+    if (word_and_name_before({TokenType::ASS, TokenType::COLON})) return true;
+    // So is a word before a tuple or field pattern (names only, apart from
+    // the word as a call's or a construction's are not) and "=" on its line
+    // (`le (a, b) = pair;`): no call or construction is assigned to.
+    const Token* word = get();
+    const Token* open = lookahead(1);
+    if (word->type != TokenType::IDEN || (open->type != TokenType::LPAREN && open->type != TokenType::LBRACE) ||
+        open->pos.line != word->pos.line ||
+        int64_t{open->pos.offset} <= int64_t{word->pos.offset} + static_cast<int64_t>(word->str.size())) {
+        return false;
+    }
+    int depth = 0;
+    bool named = false;  // (`make() = 1` names nothing)
+    for (int k = 1;; ++k) {
+        const Token* t = lookahead(k);
+        if (t->type == TokenType::END || t->pos.line != word->pos.line) return false;
+        if (t->type == TokenType::LPAREN || t->type == TokenType::LBRACK || t->type == TokenType::LBRACE) {
+            ++depth;
+        } else if (t->type == TokenType::RPAREN || t->type == TokenType::RBRACK || t->type == TokenType::RBRACE) {
+            if (--depth > 0) continue;
+            const Token* after = lookahead(k + 1);
+            return named && after->type == TokenType::ASS && after->pos.line == word->pos.line;
+        } else if (t->type == TokenType::IDEN) {
+            named = true;
+        } else if (t->type != TokenType::IDEN && t->type != TokenType::COMMA && t->type != TokenType::AND &&
+                   t->type != TokenType::KW_MUT && t->type != TokenType::ELLIPSIS && t->type != TokenType::COLON) {
+            return false;
+        }
+    }
 }
 
 std::optional<TokenType> Parser::header_keyword_misspelt() {
