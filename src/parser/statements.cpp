@@ -3,6 +3,7 @@
 
 #include "errors/messages.h"
 #include "parser/parser.h"
+#include "parser/read_line.h"
 #include "sema/scope_resolver.h"
 #include "sema/scope.h"
 
@@ -506,24 +507,23 @@ bool Parser::keyword_misspelt() {
         int64_t{open->pos.offset} <= int64_t{word->pos.offset} + static_cast<int64_t>(word->str.size())) {
         return false;
     }
-    int depth = 0;
-    bool named = false;  // (`make() = 1` names nothing)
-    for (int k = 1;; ++k) {
-        const Token* t = lookahead(k);
-        if (t->type == TokenType::END || t->pos.line != word->pos.line) return false;
-        if (t->type == TokenType::LPAREN || t->type == TokenType::LBRACK || t->type == TokenType::LBRACE) {
-            ++depth;
-        } else if (t->type == TokenType::RPAREN || t->type == TokenType::RBRACK || t->type == TokenType::RBRACE) {
-            if (--depth > 0) continue;
-            const Token* after = lookahead(k + 1);
-            return named && after->type == TokenType::ASS && after->pos.line == word->pos.line;
-        } else if (t->type == TokenType::IDEN) {
-            named = true;
-        } else if (t->type != TokenType::IDEN && t->type != TokenType::COMMA && t->type != TokenType::AND &&
-                   t->type != TokenType::KW_MUT && t->type != TokenType::ELLIPSIS && t->type != TokenType::COLON) {
-            return false;
+    bool named = false;   // (`make() = 1` names nothing)
+    bool closed = false;  // the pattern's closer read
+    return read_line(this, word, [&](const Token* t, int depth) -> std::optional<bool> {
+        if (closed) return t->type == TokenType::ASS && named;
+        if (t == word || depth == 0) {
+            closed = t != word && t != open;
+            return std::nullopt;
         }
-    }
+        const bool opener = t->type == TokenType::LPAREN || t->type == TokenType::LBRACK || t->type == TokenType::LBRACE;
+        const bool closer = t->type == TokenType::RPAREN || t->type == TokenType::RBRACK || t->type == TokenType::RBRACE;
+        if (t->type == TokenType::IDEN) named = true;
+        if (opener || closer || t->type == TokenType::IDEN || t->type == TokenType::COMMA || t->type == TokenType::AND ||
+            t->type == TokenType::KW_MUT || t->type == TokenType::ELLIPSIS || t->type == TokenType::COLON) {
+            return std::nullopt;
+        }
+        return false;
+    });
 }
 
 std::optional<TokenType> Parser::header_keyword_misspelt() {
