@@ -170,6 +170,8 @@ bool Parser::skip_orphaned_member_body(int64_t& member_column, size_t limit) {
 void Parser::note_member_being_typed() {
     Scope* scope = get_scope();
     Node* owner = scope ? scope->owner : nullptr;
+    // (An enum variant's payload of fields has the variant for its scope.)
+    if (owner && owner->type == NodeType::EnumVariant) owner = owner->data.enum_variant->struct_body;
     if (owner && owner->type == NodeType::StructDecl) owner->data.struct_decl->member_being_typed = true;
 }
 

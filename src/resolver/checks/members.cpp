@@ -426,8 +426,14 @@ ZelStructMember* Resolver::get_struct_member_access(ast::Node* node, ZelType* st
     if (!member) {
         if (record && record->lost_base) return nullptr;
         // A member still being typed (a method's header, or the text ending
-        // among the members) may be the one named.
+        // among the members; for an enum variant, among its payload's
+        // fields) may be the one named.
         if (const ast::StructDecl* decl = struct_decl_of(record); decl && decl->member_being_typed) return nullptr;
+        if (const ZelStructMember* payload = record ? record->find_member("__data") : nullptr) {
+            const ZelType* type = payload->resolved_type;
+            const ZelTypeStruct* fields = type && type->kind == TypeKind::Struct ? type->data.struct_ : nullptr;
+            if (const ast::StructDecl* decl = struct_decl_of(fields); decl && decl->member_being_typed) return nullptr;
+        }
         error(node, errors::MEMBER_NOT_FOUND, field_name, format_type_display(struct_type));
         return nullptr;
     }

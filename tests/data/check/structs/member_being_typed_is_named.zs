@@ -21,3 +21,24 @@ struct Pair {
         return this.first + this.second;
     }
 }
+
+// And a field of an enum variant's payload: its patterns and constructions
+// may name it.
+enum Shift {
+    Stay,
+    Step {
+        sta  // error@9: missing type declaration for variable 'sta'
+        to: int;
+    },
+}
+
+func distance(shift: Shift) int {
+    return switch shift {
+        Stay => 0,
+        Step{start, to} => to - start,
+    };
+}
+
+func step() Shift {
+    return Shift.Step{start: 1, to: 2};
+}
