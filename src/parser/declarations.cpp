@@ -266,9 +266,9 @@ void Parser::skip_words_before_body() {
     // Words between a header and the "{" that ends its line (`&mu Account {`,
     // `mut` misspelt in the result type): said once, and the body is read
     // from that "{" rather than the struct's or module's members from them.
-    if (next_is(TokenType::LBRACE) || next_is(TokenType::END) || opens_line(get()) || !line_ends_with_brace(m_toki)) {
-        return;
-    }
+    // (Only a word: a header broken before its end, `score: fun(item: &T)
+    // int) {`, keeps its body unread, as its parameters are not known.)
+    if (!next_is(TokenType::IDEN) || opens_line(get()) || !line_ends_with_brace(m_toki)) return;
     const array<Token*>& tokens = m_ctx->tokens;
     size_t brace = m_toki;
     while (brace + 1 < tokens.size() && tokens[brace + 1]->pos.line == tokens[m_toki]->pos.line) ++brace;
