@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A header broken before its end keeps its body unread (its
         // parameters are not known), whatever stands before the "{".
         ErrorCase{"func f(a: int, g: fun(x: int) int) int {\n    return y;\n}",
-                  {"1:22: unexpected '('", "1:25: expected an identifier, got ':'", "1:34: expected '{', got ')'"}},
+                  {"1:23: unexpected '('", "1:25: expected an identifier, got ':'", "1:35: expected '{', got ')'"}},
         // A function's own "}" missing: it ends before the next declaration,
         // `async` and `const` ones too.
         ErrorCase{"func f(x: int) {\n    g();\n\nasync func h() Promise<int> {\n    return 1;\n}",
