@@ -135,6 +135,10 @@ TEST(ParserContainers, Messages) {
         // "}" deleted): one message a line.
         {"struct S {\n    impl J {\n            this.n = o.n;\n            this.n += 1;\n    }\n    func g() {}\n}",
          {"3:14: unexpected 'this'", "4:14: unexpected 'this'"}},
+        // A payload of fields whose variant's name is being typed: one
+        // message, and the variants after it are read.
+        {"enum E {\n    A,\n    \n        x: int;\n        y: int;\n    },\n    B(int),\n    C { z: int; },\n}",
+         {"4:10: unexpected 'x'"}},
         // Each variant's payload has a scope of its own.
         {"enum E { A { x: int; }, B { x: int; } }", {}},
         {"enum E { A { x: int }, B { x: int } }", {"1:22: expected ';', got '}'", "1:36: expected ';', got '}'"}},

@@ -440,6 +440,19 @@ void Parser::parse_enum_block(Node* decl) {
         if (token->type == TokenType::SEMICOLON) {
             next();
         } else if (!variants_ended) {
+            // Fields indented below the variant above, on lines of their own
+            // (`attempt: int;` under `Idle,`): the name of the variant they
+            // belong to is being typed. Said once; the payload up to its "}"
+            // at the variants' column goes with it, and the variants after
+            // it stay.
+            if (token->type == TokenType::IDEN && lookahead(1)->type == TokenType::COLON && opens_line(token) &&
+                !data->variants.empty() && token->pos.col > data->variants.last()->token->pos.col) {
+                const int64_t column = data->variants.last()->token->pos.col;
+                if (skip_orphaned_body(unexpected(token), column, limit)) {
+                    if (next_is(TokenType::COMMA)) next();
+                    continue;
+                }
+            }
             uint64_t start = m_toki;
             data->variants.add(parse_enum_member(decl));
             if (m_toki == start) {
