@@ -153,6 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"5:10: expecting if statement or block", "9:14: unexpected ';'"}},
         ErrorCase{"    let v = if c {\n        1\n    } els\n        2\n    } else {\n        3\n    };\n    let z = ;",
                   {"4:8: unexpected 'els'", "9:14: unexpected ';'"}},
+        // So with a word after `else` ending its line: `if` being typed.
+        ErrorCase{"    let v = if c {\n        1\n    } else i\n        2\n    } else {\n        3\n    };\n    let z = ;",
+                  {"4:13: expecting if statement or block", "9:14: unexpected ';'"}},
+        ErrorCase{"    if c {\n        g();\n    } else i\n        h();\n    }\n    let z = ;",
+                  {"4:13: expecting if statement or block", "7:14: unexpected ';'"}},
         // An arm back at the column of the arm whose block is open: that
         // block's "}" is missing, the arm is the switch's.
         ErrorCase{"    switch x {\n        A => {\n            g();\n        else => {}\n    }\n    let z = ;",

@@ -153,6 +153,14 @@ void Parser::parse_else_branch(Node* node, bool require_value) {
                 break;
             default:
                 error(get(), msg::EXPECTED_IF_OR_BLOCK);
+                // A word ending its line (`} else i` on the way to `else if`)
+                // is the `if` being typed, its condition still to come: the
+                // lines below are read as they are after `} else` alone.
+                if (next_is(TokenType::IDEN) && lookahead(1)->type != TokenType::END &&
+                    lookahead(1)->pos.line > get()->pos.line) {
+                    next();
+                    cut_statement_said(get());
+                }
                 // Its "{" still to come: the lines indented below it are
                 // its body (the message above is the one for its "{"); lines
                 // closed by `} else` are an `else if` whose condition is
