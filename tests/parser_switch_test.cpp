@@ -153,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"5:10: expecting if statement or block", "9:14: unexpected ';'"}},
         ErrorCase{"    let v = if c {\n        1\n    } els\n        2\n    } else {\n        3\n    };\n    let z = ;",
                   {"4:8: unexpected 'els'", "9:14: unexpected ';'"}},
+        // An arm's `=>` ending its line above lines closed by `} else` at
+        // the arm's column: its value is an `if` whose header is still to
+        // be typed, and the chain and the arms after it go on.
+        ErrorCase{"    let v = switch x {\n        A(t) =>\n            0\n        } else if t > 1 {\n            1\n        } else {\n"
+                  "            2\n        },\n        B => 3,\n    };\n    let z = ;",
+                  {"4:14: expecting if statement or block", "12:14: unexpected ';'"}},
         // So with a word after `else` ending its line: `if` being typed.
         ErrorCase{"    let v = if c {\n        1\n    } else i\n        2\n    } else {\n        3\n    };\n    let z = ;",
                   {"4:13: expecting if statement or block", "9:14: unexpected ';'"}},

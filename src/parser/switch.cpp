@@ -476,7 +476,26 @@ Node* Parser::parse_case_expr(bool is_type_switch, bool* cut) {
         // (`Done(ms) =>` above `this.total += ms;`): those lines, up to the
         // "}" at the arm's column, are its block, and the "{" is the one
         // message.
-        if (asks_statement_line(get()) && braceless_body()) arrow = nullptr;
+        if (asks_statement_line(get()) && braceless_body()) {
+            arrow = nullptr;
+        } else if (braceless_body() && !braceless_branch()) {
+            // Lines closed by `} else` at the arm's column (`Tick(t) =>`
+            // where `Tick(t) => if t < limit {` stood): the value is an `if`
+            // whose header is still to be typed, the chain going on; its
+            // missing header is the one message.
+            error(get(), msg::EXPECTED_IF_OR_BLOCK);
+            cut_statement_said(get());
+            Scope* scope = pattern ? m_ctx->resolver->push_scope(node) : nullptr;
+            if (pattern) register_bindings(pattern);
+            Node* body = create_node(NodeType::Block, arrow);
+            body->start_token = arrow;
+            body->data.block->is_arrow = true;
+            body->data.block->scope = scope ? scope : get_scope();
+            body->data.block->return_expr = parse_headless_if(true);
+            if (pattern) m_ctx->resolver->pop_scope();
+            data->body = body;
+            return node;
+        }
     }
     if (pattern) {
         Scope* scope = m_ctx->resolver->push_scope(node);

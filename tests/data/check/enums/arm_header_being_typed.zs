@@ -77,3 +77,25 @@ func block_brace_to_come(event: Event, n: int) int {
         },
     };
 }
+
+// Lines below the "=>" closed by `} else` at the arm's column: the value is
+// an `if` whose header is still to be typed; the arm's bindings are seen in
+// its branches, and the arms after it stay.
+enum Pulse {
+    Beat(int),
+    Rest,
+}
+
+func level(pulse: Pulse, limit: int) int {
+    return switch pulse {
+        Beat(strength) =>
+            0  // error@13: expecting if statement or block
+        } else if strength > limit {
+            let wrong: string = strength;  // error@33: cannot convert from int to string
+            1
+        } else {
+            2
+        },
+        Rest => 3,
+    };
+}
