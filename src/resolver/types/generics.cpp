@@ -723,7 +723,10 @@ ZelType* Resolver::resolve_declared_type(ast::Node* node, ResolveScope& scope, b
     while (part && part->kind != TypeKind::Struct && part->kind != TypeKind::This && part->has_elem()) {
         part = part->get_elem();
     }
-    const bool lacks_arguments = part && part->kind == TypeKind::Struct && part->data.struct_->is_generic();
+    // (`Tuple` alone is the empty tuple written whole, and at a line's end
+    // the start of `Tuple<...>` as well.)
+    const bool lacks_arguments = part && ((part->kind == TypeKind::Struct && part->data.struct_->is_generic()) ||
+                                          (part->kind == TypeKind::Tuple && part->data.tuple->elements.empty()));
     return lacks_arguments ? create_type(TypeKind::Unknown) : type;
 }
 
