@@ -314,6 +314,16 @@ bool Parser::skip_word_typed_after_value() {
 // No expression has that shape (a lambda begins with "(" or `func`), so a
 // list left open in the arm above ends before it.
 bool Parser::opens_switch_arm(const Token* token) {
+    if (is_literal_clause_token(token->type)) {
+        // Literal clauses (`'*' =>`, `1, 2 =>`, `-1 =>`): no value or
+        // statement begins with a literal and reaches "=>" through only
+        // more literals and ",".
+        return read_line(this, token, [](const Token* t, int) -> std::optional<bool> {
+            if (t->type == TokenType::ARROW) return true;
+            if (is_literal_clause_token(t->type) || t->type == TokenType::COMMA) return std::nullopt;
+            return false;
+        });
+    }
     if (token->type != TokenType::IDEN && token->type != TokenType::KW_ELSE) return false;
     return read_line(this, token, [](const Token* t, int depth) -> std::optional<bool> {
         if (depth > 0) return std::nullopt;
@@ -332,6 +342,18 @@ bool Parser::opens_switch_arm(const Token* token) {
             default: return false;
         }
     });
+}
+
+bool Parser::is_literal_clause_token(TokenType t) {
+    switch (t) {
+        case TokenType::CHAR:
+        case TokenType::INT:
+        case TokenType::FLOAT:
+        case TokenType::STRING:
+        case TokenType::BOOL:
+        case TokenType::SUB: return true;
+        default: return false;
+    }
 }
 
 void Parser::cut_statement_said(const Token* token) {

@@ -546,6 +546,8 @@ public:
     ast::Node* parse_condition();
     bool payload_being_typed(std::optional<BracelessBody>& body);
     bool opens_switch_arm(const Token* token);
+    // A token a literal arm's clauses are made of (`-` for a negative one).
+    static bool is_literal_clause_token(TokenType t);
     // After an `if`'s block: whether the current token, the last of the
     // line its "}" ends (`} el`), is `else` being typed above the lines
     // of its branch.

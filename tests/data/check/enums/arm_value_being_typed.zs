@@ -25,3 +25,24 @@ func undeclared_right(n: int) {
     let b = n < missing;  // error@17: undeclared identifier 'missing'
     let s: string = b;  // error@21: cannot convert from bool to string
 }
+
+// So above an arm of literal clauses; a value written on the lines below,
+// deeper, is still the arm's.
+func apply(op: byte, a: int, b: int) int {
+    return switch op {
+        '+' => a + b,
+        '-' =>
+        '*', 'x' => a * b,  // error@9: unexpected ''*''
+        '/' =>
+            a / b,
+        else => 0,
+    };
+}
+
+func sign(n: int) int {
+    return switch n {
+        0 =>
+        -1, -2 => 1,  // error@9: unexpected '-'
+        else => 2,
+    };
+}
