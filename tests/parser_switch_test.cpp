@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"    return\n        A => 1,\n        B(n) => n\n    };\n    let z = ;",
                   {"3:10: expected ';', got 'A'", "6:14: unexpected ';'"}},
         ErrorCase{"    return s\n        A => 1,\n    };\n    let z = ;", {"3:10: expected ';', got 'A'", "5:14: unexpected ';'"}},
+        ErrorCase{"    return\n        '+' => 1,\n        -1, 2 => 2,\n    };\n    let z = ;",
+                  {"3:10: expected ';', got ''+''", "6:14: unexpected ';'"}},
         ErrorCase{"    return switch\n        A => 1,\n        else => 2\n    };\n    let z = ;",
                   {"3:10: unexpected 'A'", "6:14: unexpected ';'"}},
         ErrorCase{"    let v = switch x {\n        A => k.\n        B(n) => n,\n    };\n    let z = ;",

@@ -226,9 +226,7 @@ Node* Parser::parse_block(Scope* scope, Token* arrow, std::optional<BracelessBod
         }
         return true;
     };
-    const auto opens_arm_line = [this](const Token* t) {
-        return (t->type == TokenType::IDEN || t->type == TokenType::KW_ELSE) && opens_line(t) && opens_switch_arm(t);
-    };
+    const auto opens_arm_line = [this](const Token* t) { return opens_line(t) && opens_switch_arm(t); };
 
     for (Progress progress(this); progress.turn() && m_toki < limit;) {
         Token* token = get();
