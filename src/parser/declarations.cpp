@@ -269,9 +269,7 @@ void Parser::skip_words_before_body() {
     // (Only a word: a header broken before its end, `score: fun(item: &T)
     // int) {`, keeps its body unread, as its parameters are not known.)
     if (!next_is(TokenType::IDEN) || opens_line(get()) || !line_ends_with_brace(m_toki)) return;
-    const array<Token*>& tokens = m_ctx->tokens;
-    size_t brace = m_toki;
-    while (brace + 1 < tokens.size() && tokens[brace + 1]->pos.line == tokens[m_toki]->pos.line) ++brace;
+    const size_t brace = line_last(m_toki);
     unexpected(get());
     jump_to(brace);
 }

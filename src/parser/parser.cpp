@@ -459,12 +459,15 @@ const BracePair* Parser::find_brace_pair(uint64_t open) {
     return &braces[at];
 }
 
-bool Parser::line_ends_with(size_t first, TokenType type) const {
+size_t Parser::line_last(size_t first) const {
     const array<Token*>& tokens = m_ctx->tokens;
-    if (first >= tokens.size()) return false;
     size_t last = first;
     while (last + 1 < tokens.size() && tokens[last + 1]->pos.line == tokens[first]->pos.line) ++last;
-    return tokens[last]->type == type;
+    return last;
+}
+
+bool Parser::line_ends_with(size_t first, TokenType type) const {
+    return first < m_ctx->tokens.size() && m_ctx->tokens[line_last(first)]->type == type;
 }
 
 size_t Parser::aligned_close(size_t open, size_t close) const {

@@ -518,6 +518,8 @@ public:
     // Whether the line that token `first` begins ends with a "{" (with `t`).
     bool line_ends_with_brace(size_t first) const { return line_ends_with(first, TokenType::LBRACE); }
     bool line_ends_with(size_t first, TokenType t) const;
+    // The index of the last token on the line of token `first` (a valid index).
+    size_t line_last(size_t first) const;
     bool opens_statement_line(const Token* token);
     // The same, asked aside: the lists open at the token still read its line
     // for themselves (the token is not recorded as checked).

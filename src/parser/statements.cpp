@@ -558,8 +558,7 @@ std::optional<bool> Parser::word_before_header_value() {
                          (lookahead(2)->type == TokenType::IDEN || lookahead(2)->type == TokenType::KW_THIS);
     if (value->pos.line != word->pos.line || !(negated || begins_value_after_word(value->type))) return std::nullopt;
     const array<Token*>& tokens = m_ctx->tokens;
-    size_t brace = m_toki + 1;
-    while (brace + 1 < tokens.size() && tokens[brace + 1]->pos.line == word->pos.line) ++brace;
+    const size_t brace = line_last(m_toki);
     if (tokens[brace]->type != TokenType::LBRACE || brace + 1 >= tokens.size()) return std::nullopt;
     // (Both tests read from the current token: the body's first.)
     const size_t word_at = m_toki;

@@ -81,12 +81,15 @@ public:
     }
 
     // Inserts `value` under `name` unless the name is there already; the
-    // entry under `name` either way and whether it was inserted. The
-    // reference lasts until the next insertion.
-    std::pair<value_type&, bool> try_emplace(std::string name, V value) {
-        const uint32_t hash = name_hash(name);
-        if (Slot* slot = find(name, hash)) return {slot->entry, false};
-        return {m_table.add(Slot{hash, value_type{std::move(name), std::move(value)}}).entry, true};
+    // entry under `name` either way and whether it was inserted. The name's
+    // string is made (or moved in) only when inserted. The reference lasts
+    // until the next insertion.
+    template <typename Name>
+    std::pair<value_type&, bool> try_emplace(Name&& name, V value) {
+        const std::string_view text(name);
+        const uint32_t hash = name_hash(text);
+        if (Slot* slot = find(text, hash)) return {slot->entry, false};
+        return {m_table.add(Slot{hash, value_type{std::string(std::forward<Name>(name)), std::move(value)}}).entry, true};
     }
 
     // Removes `name` when present.
